@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what the build needs from Debian's archive, then configures and builds.
+# Usage: scripts/setup.sh [--tests]   (sourced by run.sh and test.sh)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+want_tests=0
+[ "${1:-}" = "--tests" ] && want_tests=1
+
+packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libfmt-dev
+          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev)
+if [ "$want_tests" = 1 ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+  # A machine may already carry its own Node.js or browser; only add Debian's when absent.
+  command -v chromium >/dev/null 2>&1 || packages+=(chromium)
+  command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build="${KINWELL_BUILD_DIR:-$root/build}"
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKINWELL_WERROR="$werror" \
+  -DKINWELL_TESTS="$( [ "$want_tests" = 1 ] && echo ON || echo OFF )" \
+  -DKINWELL_BENCH="$( [ "$want_tests" = 1 ] && echo ON || echo OFF )" >/dev/null
+jobs="${KINWELL_JOBS:-$(nproc)}"
+cmake --build "$build" -j "$jobs"
+
+if [ "$want_tests" = 1 ] && [ -f "$root/tests/browser/package.json" ]; then
+  if [ ! -d "$root/tests/browser/node_modules/playwright-core" ]; then
+    (cd "$root/tests/browser" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "model/Enums.h"
+
+// Static front over the achievement counters and unlock flags.
+class MemoryManager_Addon_2_Achievements {
+ public:
+  static void CheckAchievements();
+  static void NullAchievements();
+  static std::string GetAchievementIdBySpecType(AchievementSpecified specType);
+};

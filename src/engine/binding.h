@@ -1,0 +1,183 @@
+#pragma once
+// What a controller class declares by name: its inspectable fields and public actions,
+// reached by the layout, the script runner and the web UI through the same table.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kinwell::engine {
+
+class Component;
+
+// An action argument: an integer, a float or a word / quoted text.
+using Arg = std::variant<int64_t, double, std::string>;
+using Args = std::vector<Arg>;
+
+// Thrown when arguments do not fit an action or a value does not fit a field.
+class BindingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string ArgToText(const Arg& a);
+
+template <typename T>
+T ConvertArg(const Arg& a);
+
+struct ActionInfo {
+  std::string name;
+  size_t arity = 0;
+  std::function<void(Component&, const Args&)> invoke;
+};
+
+struct FieldInfo {
+  std::string name;
+  std::function<std::string(const Component&)> get;
+  std::function<void(Component&, const nlohmann::json&)> set;
+};
+
+class ClassInfo {
+ public:
+  std::string name;
+  std::function<std::unique_ptr<Component>()> create;
+  std::map<std::string, ActionInfo> actions;
+  std::map<std::string, FieldInfo> fields;
+  // Reference names the layout may bind (filled by the scene's classes).
+  std::vector<std::string> references;
+
+  const ActionInfo* FindAction(const std::string& n) const {
+    auto it = actions.find(n);
+    return it == actions.end() ? nullptr : &it->second;
+  }
+  const FieldInfo* FindField(const std::string& n) const {
+    auto it = fields.find(n);
+    return it == fields.end() ? nullptr : &it->second;
+  }
+};
+
+class ClassRegistry {
+ public:
+  static ClassRegistry& Get();
+  void Add(ClassInfo info);
+  const ClassInfo* Find(const std::string& name) const;
+  std::vector<std::string> Names() const;
+
+ private:
+  std::map<std::string, ClassInfo> classes_;
+};
+
+// Shortest round-trip text of a float or double ("50", "1.75", "101.2").
+std::string FloatText(double v, bool single);
+
+template <typename T>
+std::string FieldToText(const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return v ? "true" : "false";
+  } else if constexpr (std::is_enum_v<T>) {
+    return std::to_string(static_cast<int64_t>(v));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return FloatText(static_cast<double>(v), std::is_same_v<T, float>);
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    return std::to_string(v);
+  } else {
+    return "\"" + std::string(v) + "\"";
+  }
+}
+
+// Builds a class's table: ClassBuilder<T>("Name").Action("X", &T::X).Field("f", &T::f).
+template <typename T>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(std::string name) {
+    info_.name = std::move(name);
+    info_.create = [] { return std::make_unique<T>(); };
+  }
+
+  template <typename R, typename... P>
+  ClassBuilder& Action(const std::string& name, R (T::*fn)(P...)) {
+    info_.actions[name] = ActionInfo{name, sizeof...(P), [fn](Component& c, const Args& args) {
+      CallWith<R, P...>(static_cast<T&>(c), fn, args, std::index_sequence_for<P...>{});
+    }};
+    return *this;
+  }
+
+  template <typename F>
+  ClassBuilder& Field(const std::string& name, F T::*member) {
+    info_.fields[name] = FieldInfo{
+        name, [member](const Component& c) { return FieldToText(static_cast<const T&>(c).*member); },
+        [member, name](Component& c, const nlohmann::json& j) {
+          try {
+            if constexpr (std::is_enum_v<F>) {
+              static_cast<T&>(c).*member = static_cast<F>(j.get<int64_t>());
+            } else {
+              static_cast<T&>(c).*member = j.get<F>();
+            }
+          } catch (const nlohmann::json::exception&) {
+            throw BindingError("field '" + name + "' has the wrong type");
+          }
+        }};
+    return *this;
+  }
+
+  ClassBuilder& Reference(const std::string& name) {
+    info_.references.push_back(name);
+    return *this;
+  }
+
+  ~ClassBuilder() { ClassRegistry::Get().Add(std::move(info_)); }
+
+ private:
+  template <typename R, typename... P, size_t... I>
+  static void CallWith(T& obj, R (T::*fn)(P...), const Args& args, std::index_sequence<I...>) {
+    if (args.size() != sizeof...(P))
+      throw BindingError("takes " + std::to_string(sizeof...(P)) + " argument(s), got " +
+                         std::to_string(args.size()));
+    (obj.*fn)(ConvertArg<std::decay_t<P>>(args[I])...);
+  }
+
+  ClassInfo info_;
+};
+
+template <typename T>
+T ConvertArg(const Arg& a) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return ArgToText(a);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (auto* i = std::get_if<int64_t>(&a)) return *i != 0;
+    if (auto* s = std::get_if<std::string>(&a)) {
+      if (*s == "true" || *s == "on") return true;
+      if (*s == "false" || *s == "off") return false;
+    }
+    throw BindingError("expected true or false, got " + ArgToText(a));
+  } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+    if (auto* i = std::get_if<int64_t>(&a)) return static_cast<T>(*i);
+    throw BindingError("expected an integer, got " + ArgToText(a));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (auto* i = std::get_if<int64_t>(&a)) return static_cast<T>(*i);
+    if (auto* d = std::get_if<double>(&a)) return static_cast<T>(*d);
+    throw BindingError("expected a number, got " + ArgToText(a));
+  } else {
+    static_assert(sizeof(T) == 0, "unsupported action argument type");
+  }
+}
+
+}  // namespace kinwell::engine
+
+// Registers a controller's table at start-up:
+//   KINWELL_REGISTER_CLASS(UI_Manager, .Action("OnClick_X", &UI_Manager::OnClick_X))
+#define KINWELL_REGISTER_CLASS(T, ...)                         \
+  namespace {                                                  \
+  [[maybe_unused]] const bool kinwell_registered_##T = [] {    \
+    ::kinwell::engine::ClassBuilder<T> builder(#T);            \
+    (void)builder __VA_ARGS__;                                 \
+    return true;                                               \
+  }();                                                         \
+  }

@@ -1,0 +1,23 @@
+#pragma once
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kinwell::engine {
+
+// Plays named sound cues. Here it records them; the web UI turns each into a tone.
+class SoundPlayer {
+ public:
+  void Play(const std::string& cue);
+  std::vector<std::string> Drain();
+  // Cues played since `since` (a running count), for the web UI's tone feed.
+  std::vector<std::string> Since(size_t since, size_t* next) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> pending_;
+  std::vector<std::string> history_;
+  size_t base_ = 0;
+};
+
+}  // namespace kinwell::engine

@@ -1,0 +1,12 @@
+#pragma once
+#include "engine/object.h"
+
+// The main screen and its task list.
+class UI_Manager : public kinwell::engine::Component {
+  KINWELL_COMPONENT(UI_Manager)
+ public:
+  void UpdateTasksList();
+  void CheckUncheckedAchievements();
+  void StartIntroProcess();
+  void MainButton_MoveIn();
+};

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing (test packages too), builds and runs every test with ctest.
+# Extra arguments go to ctest, e.g. ./test.sh -R scenario.first_launch
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$root/scripts/setup.sh" --tests
+build="${KINWELL_BUILD_DIR:-$root/build}"
+jobs="${KINWELL_JOBS:-$(nproc)}"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
