@@ -1,1 +1,88 @@
-int main() { return 0; }
+// kinwell: the app (serve) and its headless driver (script).
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "app/script.h"
+#include "app/serve.h"
+#include "app/session.h"
+
+using kinwell::app::Session;
+using kinwell::app::SessionOptions;
+
+namespace {
+// The virtual clock of a script starts here unless the script sets it.
+const kinwell::engine::DateTime kScriptStart(2025, 1, 1, 9, 0, 0);
+
+std::unique_ptr<Session> Open(const SessionOptions& options) {
+  try {
+    return std::make_unique<Session>(options);
+  } catch (const kinwell::app::StartupError& e) {
+    fmt::print(stderr, "kinwell: {}\n", e.what());
+    return nullptr;
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Kinwell: hug the people you love, one small goal at a time."};
+  app.set_version_flag("--version", std::string("kinwell ") + KINWELL_VERSION);
+  app.require_subcommand(1);
+
+  SessionOptions options;
+  std::string layoutDir;
+
+  auto* serve = app.add_subcommand("serve", "Run the app and show it in a browser");
+  kinwell::app::ServeOptions serveOptions;
+  bool virtualClock = false;
+  serve->add_option("--data", options.dataDir,
+                    "Data directory (default $XDG_DATA_HOME/kinwell or ~/.local/share/kinwell)");
+  serve->add_option("--cloud", options.cloudDir, "Cloud directory (default <data>/cloud)");
+  serve->add_option("--host", serveOptions.host, "Address to listen on")->capture_default_str();
+  serve->add_option("--port", serveOptions.port, "Port to listen on")
+      ->capture_default_str()->check(CLI::Range(1, 65535));
+  serve->add_flag("--virtual-clock", virtualClock,
+                  "Start the clock at the real time and let the page move it forward");
+  serve->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
+  serve->add_option("--web", serveOptions.webDir, "Web folder (default: found next to the program)");
+
+  auto* script = app.add_subcommand("script", "Run a headless session on a virtual clock");
+  std::string file = "-";
+  uint64_t seed = 1;
+  script->add_option("--data", options.dataDir, "Data directory");
+  script->add_option("--cloud", options.cloudDir, "Cloud directory (default <data>/cloud)");
+  script->add_option("--seed", seed, "Seed of the random source")->capture_default_str();
+  script->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
+  script->add_option("FILE", file, "Script file, or - for standard input")->capture_default_str();
+  script->footer(kinwell::app::ScriptHelp() +
+                 "\nThe virtual clock starts at 2025-01-01 09:00:00 unless `clock` sets it.");
+
+  CLI11_PARSE(app, argc, argv);
+  options.layoutDir = layoutDir;
+
+  if (serve->parsed()) {
+    options.virtualClock = virtualClock;
+    auto session = Open(options);
+    if (!session) return 1;
+    return kinwell::app::Serve(*session, serveOptions);
+  }
+
+  options.virtualClock = true;
+  options.clockStart = kScriptStart;
+  options.seed = seed;
+  options.logToStderr = false;
+  options.waitForWorkers = true;
+  std::ifstream in;
+  if (file != "-") {
+    in.open(file);
+    if (!in) {
+      fmt::print(stderr, "kinwell: cannot read {}\n", file);
+      return 1;
+    }
+  }
+  auto session = Open(options);
+  if (!session) return 1;
+  return kinwell::app::RunScript(*session, file == "-" ? std::cin : in, std::cout);
+}

@@ -30,7 +30,8 @@ void ClassRegistry::Add(ClassInfo info) {
   }
   for (auto& [k, v] : info.actions) slot.actions[k] = std::move(v);
   for (auto& [k, v] : info.fields) slot.fields[k] = std::move(v);
-  for (auto& r : info.references) slot.references.push_back(std::move(r));
+  for (auto& [k, v] : info.references) slot.references[k] = std::move(v);
+  if (info.self) slot.self = std::move(info.self);
   if (info.create) slot.create = std::move(info.create);
 }
 

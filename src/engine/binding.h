@@ -32,26 +32,41 @@ std::string ArgToText(const Arg& a);
 template <typename T>
 T ConvertArg(const Arg& a);
 
+class GameObject;
+
+// Actions and fields take the object as `void*` pointing at the exact class, so that
+// plain models (the live level progress) can be bound as well as components.
 struct ActionInfo {
   std::string name;
   size_t arity = 0;
-  std::function<void(Component&, const Args&)> invoke;
+  std::function<void(void*, const Args&)> invoke;
 };
 
 struct FieldInfo {
   std::string name;
-  std::function<std::string(const Component&)> get;
-  std::function<void(Component&, const nlohmann::json&)> set;
+  std::function<std::string(const void*)> get;
+  std::function<void(void*, const nlohmann::json&)> set;
+};
+
+// A layout reference: a member pointing at another object's component or at a node.
+struct RefInfo {
+  std::string name;
+  // Binds the member to `target`; false when the target lacks the needed component.
+  std::function<bool(void*, GameObject*)> bind;
+  std::string wants;  // what the target must carry, for error messages
+  // The node the member points at now, or null.
+  std::function<GameObject*(const void*)> node;
 };
 
 class ClassInfo {
  public:
   std::string name;
   std::function<std::unique_ptr<Component>()> create;
+  // From a component of this class to the `void*` its actions and fields take.
+  std::function<void*(Component*)> self;
   std::map<std::string, ActionInfo> actions;
   std::map<std::string, FieldInfo> fields;
-  // Reference names the layout may bind (filled by the scene's classes).
-  std::vector<std::string> references;
+  std::map<std::string, RefInfo> references;
 
   const ActionInfo* FindAction(const std::string& n) const {
     auto it = actions.find(n);
@@ -60,6 +75,10 @@ class ClassInfo {
   const FieldInfo* FindField(const std::string& n) const {
     auto it = fields.find(n);
     return it == fields.end() ? nullptr : &it->second;
+  }
+  const RefInfo* FindRef(const std::string& n) const {
+    auto it = references.find(n);
+    return it == references.end() ? nullptr : &it->second;
   }
 };
 
@@ -92,19 +111,34 @@ std::string FieldToText(const T& v) {
   }
 }
 
+template <typename F>
+bool BindRef(F*& slot, GameObject* target);
+template <typename F>
+GameObject* RefNode(F* slot);
+
+template <typename F>
+std::string RefTypeName() {
+  if constexpr (requires { F::StaticClassName(); }) return F::StaticClassName();
+  else return "a node";
+}
+
 // Builds a class's table: ClassBuilder<T>("Name").Action("X", &T::X).Field("f", &T::f).
 template <typename T>
 class ClassBuilder {
  public:
   explicit ClassBuilder(std::string name) {
     info_.name = std::move(name);
-    info_.create = [] { return std::make_unique<T>(); };
+    if constexpr (std::is_base_of_v<Component, T>) {
+      if constexpr (std::is_default_constructible_v<T>)
+        info_.create = [] { return std::make_unique<T>(); };
+      info_.self = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
+    }
   }
 
   template <typename R, typename... P>
   ClassBuilder& Action(const std::string& name, R (T::*fn)(P...)) {
-    info_.actions[name] = ActionInfo{name, sizeof...(P), [fn](Component& c, const Args& args) {
-      CallWith<R, P...>(static_cast<T&>(c), fn, args, std::index_sequence_for<P...>{});
+    info_.actions[name] = ActionInfo{name, sizeof...(P), [fn](void* o, const Args& args) {
+      CallWith<R, P...>(*static_cast<T*>(o), fn, args, std::index_sequence_for<P...>{});
     }};
     return *this;
   }
@@ -112,13 +146,13 @@ class ClassBuilder {
   template <typename F>
   ClassBuilder& Field(const std::string& name, F T::*member) {
     info_.fields[name] = FieldInfo{
-        name, [member](const Component& c) { return FieldToText(static_cast<const T&>(c).*member); },
-        [member, name](Component& c, const nlohmann::json& j) {
+        name, [member](const void* o) { return FieldToText(static_cast<const T*>(o)->*member); },
+        [member, name](void* o, const nlohmann::json& j) {
           try {
             if constexpr (std::is_enum_v<F>) {
-              static_cast<T&>(c).*member = static_cast<F>(j.get<int64_t>());
+              static_cast<T*>(o)->*member = static_cast<F>(j.get<int64_t>());
             } else {
-              static_cast<T&>(c).*member = j.get<F>();
+              static_cast<T*>(o)->*member = j.get<F>();
             }
           } catch (const nlohmann::json::exception&) {
             throw BindingError("field '" + name + "' has the wrong type");
@@ -127,8 +161,15 @@ class ClassBuilder {
     return *this;
   }
 
-  ClassBuilder& Reference(const std::string& name) {
-    info_.references.push_back(name);
+  // A member `F* T::*` bound to the component F on the named object (or the node itself
+  // when F is GameObject).
+  template <typename F>
+  ClassBuilder& Ref(const std::string& name, F* T::*member) {
+    info_.references[name] = RefInfo{name, [member](void* o, GameObject* target) -> bool {
+      return BindRef(static_cast<T*>(o)->*member, target);
+    }, RefTypeName<F>(), [member](const void* o) -> GameObject* {
+      return RefNode(static_cast<const T*>(o)->*member);
+    }};
     return *this;
   }
 

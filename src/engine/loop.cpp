@@ -1,6 +1,7 @@
 #include "engine/loop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <limits>
 
@@ -60,8 +61,11 @@ FrameLoop* FrameLoop::Current() {
 }
 
 void FrameLoop::Post(std::function<void()> fn) {
-  std::lock_guard lock(postMu_);
-  posted_.push_back(std::move(fn));
+  {
+    std::lock_guard lock(postMu_);
+    posted_.push_back(std::move(fn));
+  }
+  postCv_.notify_all();
 }
 
 bool FrameLoop::HasPosted() const {
@@ -89,6 +93,7 @@ HookId FrameLoop::AddHook(std::vector<Hook>& list, std::function<void()> fn) {
 }
 
 void FrameLoop::RemoveHook(HookId id) {
+  std::erase_if(activity_, [id](const auto& c) { return c.first == id; });
   for (auto* list : {&updates_, &lates_, &ends_})
     for (auto& h : *list)
       if (h.id == id) h.removed = true;
@@ -239,10 +244,13 @@ std::optional<double> FrameLoop::NextDue() const {
 }
 
 bool FrameLoop::Busy() const {
-  auto live = [](const std::vector<Hook>& l) {
-    return std::any_of(l.begin(), l.end(), [](const Hook& h) { return !h.removed; });
-  };
-  return HasPosted() || live(updates_) || live(lates_);
+  if (HasPosted()) return true;
+  return std::any_of(activity_.begin(), activity_.end(), [](const auto& c) { return c.second(); });
+}
+
+void FrameLoop::WaitForWork(double seconds) {
+  std::unique_lock lock(postMu_);
+  postCv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !posted_.empty(); });
 }
 
 Behaviour::~Behaviour() {

@@ -1,5 +1,6 @@
 #pragma once
 // The frame loop: main-thread queue, per-frame hooks, coroutine routines and delayed actions.
+#include <condition_variable>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -108,8 +109,16 @@ class FrameLoop {
   // Game seconds until the next routine or delayed action is due; 0 when something waits
   // on the next frame; nullopt when nothing is due at all.
   std::optional<double> NextDue() const;
-  // Anything that runs every frame (updates, late hooks) or is queued.
+  // True while something needs frames now: posted work, or an activity check that says so
+  // (a component that updates every frame, a running animation).
   bool Busy() const;
+  HookId AddActivityCheck(std::function<bool()> check) {
+    const HookId id = nextId_++;
+    activity_.push_back({id, std::move(check)});
+    return id;
+  }
+  // Sleeps up to `seconds` or until work is posted.
+  void WaitForWork(double seconds);
 
   // The loop whose routine is being resumed or started (for the awaiters).
   static FrameLoop* Current();
@@ -142,6 +151,8 @@ class FrameLoop {
   void RunInvokes();
   void Sweep();
 
+  std::vector<std::pair<HookId, std::function<bool()>>> activity_;
+  std::condition_variable postCv_;
   mutable std::mutex postMu_;
   std::deque<std::function<void()>> posted_;
   std::vector<Hook> updates_, lates_, ends_;

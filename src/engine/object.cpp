@@ -34,6 +34,14 @@ std::string GameObject::Path() const {
 
 Scene::Scene(FrameLoop& loop) : loop_(loop) {
   updateHook_ = loop_.AddUpdate([this] { RunStartsAndUpdates(); });
+  activityHook_ = loop_.AddActivityCheck([this] {
+    bool busy = false;
+    ForEach([&](Component* c) {
+      if (!c->gameObject->ActiveInHierarchy()) return;
+      if ((c->awoken && !c->started) || c->wantsUpdate) busy = true;
+    });
+    return busy;
+  });
   endHook_ = loop_.AddEndOfFrame([this] { FlushDestroyed(); });
 }
 
@@ -41,6 +49,7 @@ Scene::~Scene() {
   Clear();
   loop_.RemoveHook(updateHook_);
   loop_.RemoveHook(endHook_);
+  loop_.RemoveHook(activityHook_);
 }
 
 GameObject* Scene::AddRoot(std::unique_ptr<GameObject> obj) {
@@ -67,6 +76,17 @@ void Scene::AwakeAll() {
   for (auto* c : pending) {
     c->awoken = true;
     c->Awake();
+  }
+}
+
+void Scene::StartAll() {
+  std::vector<Component*> pending;
+  ForEach([&](Component* c) {
+    if (c->awoken && !c->started && c->gameObject->ActiveInHierarchy()) pending.push_back(c);
+  });
+  for (auto* c : pending) {
+    c->started = true;
+    c->Start();
   }
 }
 

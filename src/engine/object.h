@@ -24,6 +24,8 @@ class Component : public Behaviour {
   virtual void OnDestroy() {}
 
   GameObject* gameObject = nullptr;
+  // Set by controllers whose Update does work every frame, so an idle app can sleep.
+  bool wantsUpdate = false;
   bool awoken = false;
   bool started = false;
 };
@@ -82,6 +84,8 @@ class Scene {
   const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
   // Runs creation handlers of components not yet created, in scene order.
   void AwakeAll();
+  // Runs first-frame handlers of created components not yet started, in scene order.
+  void StartAll();
   // Marks for destruction; the object goes at the end of the frame.
   void Destroy(GameObject* obj);
   void FlushDestroyed();
@@ -106,7 +110,26 @@ class Scene {
   FrameLoop& loop_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> awakened_;
-  HookId updateHook_ = 0, endHook_ = 0;
+  HookId updateHook_ = 0, endHook_ = 0, activityHook_ = 0;
 };
 
+}  // namespace kinwell::engine
+
+namespace kinwell::engine {
+template <typename F>
+bool BindRef(F*& slot, GameObject* target) {
+  if constexpr (std::is_same_v<F, GameObject>) {
+    slot = target;
+    return target != nullptr;
+  } else {
+    slot = target ? target->GetComponent<F>() : nullptr;
+    return slot != nullptr;
+  }
+}
+
+template <typename F>
+GameObject* RefNode(F* slot) {
+  if constexpr (std::is_same_v<F, GameObject>) return slot;
+  else return slot ? slot->gameObject : nullptr;
+}
 }  // namespace kinwell::engine

@@ -2,6 +2,8 @@
 // The running app's engine services, reachable from the app's static fronts.
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
@@ -11,6 +13,7 @@
 namespace kinwell::engine {
 
 class FrameLoop;
+class Scene;
 
 struct Runtime {
   Clock* clock = nullptr;
@@ -19,6 +22,8 @@ struct Runtime {
   Random* random = nullptr;
   SoundPlayer* sound = nullptr;
   FrameLoop* loop = nullptr;
+  Scene* scene = nullptr;  // the open app's scene; null while the app is closed
+  const nlohmann::json* settings = nullptr;  // the layout's settings
   std::string dataDir;
 
   // The installed runtime; aborts with a message when none is installed.
@@ -43,5 +48,9 @@ class RuntimeScope {
 inline DateTime Now() { return Runtime::Current().clock->Now(); }
 inline PrefStore& Prefs() { return *Runtime::Current().prefs; }
 inline Logger& Log() { return *Runtime::Current().log; }
+inline Scene* ActiveScene() {
+  auto* rt = Runtime::TryCurrent();
+  return rt ? rt->scene : nullptr;
+}
 
 }  // namespace kinwell::engine

@@ -1,5 +1,9 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "engine/object.h"
+#include "engine/time.h"
 
 namespace Organizer::Notifications::Platforms {
 class INotification;
@@ -11,6 +15,9 @@ class NotificationsManager : public kinwell::engine::Component {
  public:
   void SetupNotifications();
   void ConfigureMissNotifications();
+  // Schedules a plain task notification; the platform id, or -1 when none was scheduled.
+  int32_t CreateNotification(const std::string& title, const std::string& text,
+                             kinwell::engine::DateTime fireTime);
 
   // The platform adapter, created by SetupNotifications.
   Organizer::Notifications::Platforms::INotification* Notification = nullptr;

@@ -1,8 +1,14 @@
 #include "ui/UI_Manager.h"
 
+#include "model/ClassCollection.h"
+#include "model/MemoryManager_Core.h"
+
 void UI_Manager::UpdateTasksList() {}
 void UI_Manager::CheckUncheckedAchievements() {}
-void UI_Manager::StartIntroProcess() {}
+void UI_Manager::StartIntroProcess() {
+  ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
+                                     MemoryManager_Core::GetCurrentWeekIndex());
+}
 void UI_Manager::MainButton_MoveIn() {}
 
 KINWELL_REGISTER_CLASS(UI_Manager)

@@ -1,0 +1,67 @@
+#pragma once
+// `kinwell script`: a headless session on a virtual clock, driven one command a line.
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+
+namespace kinwell::app {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+// Splits a line into words and "quoted text" (with \" and \\); '#' outside quotes ends it.
+// Returns nullopt with `error` set for an unterminated quote.
+std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string* error);
+
+class ScriptContext {
+ public:
+  ScriptContext(Session& s, std::ostream& o) : session(s), out(o) {}
+  Session& session;
+  std::ostream& out;
+  int line = 0;
+  bool failed = false;
+  void Print(const std::string& text);
+  void Error(const std::string& reason);
+};
+
+using ScriptHandler = std::function<void(ScriptContext&, const std::vector<Token>& args)>;
+
+// Later subsystems add their own commands (`notifications`, `service`, `tap`, ...).
+void RegisterScriptCommand(const std::string& name, const std::string& usage,
+                           const std::string& help, ScriptHandler handler);
+
+// A named object that `call` and `get` reach besides components (the live level progress).
+struct ScriptTarget {
+  void* self = nullptr;
+  const engine::ClassInfo* info = nullptr;
+};
+void RegisterScriptTarget(const std::string& name, std::function<ScriptTarget()> find);
+
+// `launch KEY=VALUE` options (`notification=ID`), run before the app opens.
+using LaunchOptionHandler =
+    std::function<bool(ScriptContext&, const std::string& value, std::string* error)>;
+void RegisterLaunchOption(const std::string& key, LaunchOptionHandler handler);
+
+// Describes a node for `get` and `tree`: "active=1 text=..." (the scene adds its parts).
+using NodeDescriber = std::function<std::string(const engine::GameObject&)>;
+void SetNodeDescriber(NodeDescriber describer);
+std::string DescribeNode(const engine::GameObject& node);
+
+// Resolves OBJECT of OBJECT.NAME: a class with one live instance, CLASS#N, or a target.
+std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
+                                          std::string* error);
+engine::Arg TokenToArg(const Token& t);
+std::string QuoteText(const std::string& text);
+
+// Runs every line of `in`; returns the exit status (1 if any line failed).
+int RunScript(Session& session, std::istream& in, std::ostream& out);
+// The command list for --help.
+std::string ScriptHelp();
+
+}  // namespace kinwell::app

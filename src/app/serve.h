@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+#include "app/session.h"
+
+namespace kinwell::app {
+
+struct ServeOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string webDir;  // empty: found next to the program
+};
+
+// Runs the app on the real clock until SIGINT or SIGTERM; returns the exit status.
+int Serve(Session& session, const ServeOptions& options);
+
+}  // namespace kinwell::app

@@ -1,0 +1,163 @@
+#include "core/AppManager.h"
+
+#include <fmt/format.h>
+
+#include "achievements/AchievementsManager.h"
+#include "achievements/MemoryManager_Addon_2_Achievements.h"
+#include "engine/runtime.h"
+#include "model/ClassCollection.h"
+#include "model/MemoryManager_Core.h"
+#include "notifications/INotification.h"
+#include "notifications/NotificationsManager.h"
+#include "progression/MemoryManager_Addon_1_Endorphins.h"
+#include "ui/UI_AchievementsManager.h"
+#include "ui/UI_Endorphins.h"
+#include "ui/UI_Manager.h"
+#include "core/Screens.h"
+
+using kinwell::engine::Log;
+
+AppManager* AppManager::instance = nullptr;
+
+AppManager::~AppManager() {
+  if (instance == this) instance = nullptr;
+}
+
+void AppManager::Awake() { InitSingleton(); }
+void AppManager::Start() { InitNotifications(); }
+
+void AppManager::InitSingleton() {
+  if (instance != nullptr && instance != this) {
+    if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
+  } else {
+    instance = this;
+  }
+  InitializeManagerNew();
+}
+
+void AppManager::InitializeManagerNew() {
+  MemoryManager_Addon_1_Endorphins::RecordEndorphinsOldValues();
+  const bool animated = MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New();
+  MemoryManager_Addon_1_Endorphins::OnNewDayStart_ResolveEndorphinBorders();
+  if (UI_endorphins) UI_endorphins->ManageEndorphinsBar(animated);
+  MemoryManager_Core::UpdateAllTasks();
+  MemoryManager_Core::CheckOverdueTasks();
+  MemoryManager_Core::CheckOverdueComplexTasks();
+  CheckFirstDifficultyChoiceAndStartDataInitProcess();
+  if (UI) UI->UpdateTasksList();
+  if (UI) UI->CheckUncheckedAchievements();
+  if (achievementsManager) achievementsManager->SetupAchievements();
+  MemoryManager_Addon_2_Achievements::CheckAchievements();
+  if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+}
+
+void AppManager::InitNotifications() {
+  if (!notificationsManager) return;
+  notificationsManager->SetupNotifications();
+  if (auto* adapter = notificationsManager->Notification) adapter->CheckNotificationReward();
+  notificationsManager->ConfigureMissNotifications();
+}
+
+void AppManager::CheckFirstDifficultyChoiceAndStartDataInitProcess() {
+  if (MemoryManager_Core::IsFirstLaunchPromo()) {
+    if (UI) UI->StartIntroProcess();
+    return;
+  }
+  ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
+                                     MemoryManager_Core::GetCurrentWeekIndex());
+  if (UI) UI->MainButton_MoveIn();
+}
+
+void ClassCollection::InitLevelProgress(int32_t currentLevel, int32_t currentWeekIndex) {
+  auto* manager = AppManager::instance;
+  if (!manager) return;
+  manager->levelProgress = std::make_unique<LevelProgress>(currentLevel, currentWeekIndex);
+  LevelProgress& model = *manager->levelProgress;
+  if (!MemoryManager_Core::IsFirstLaunchPromo()) {
+    const bool newWeek = MemoryManager_Core::HasNewWeekStarted();
+    model.InitNewWeekSetups(false, newWeek);
+    return;
+  }
+  const auto endOfWeek = ClassCollection::CalculateEndOfThisWeek();
+  MemoryManager_Core::SetWeekEndDate(endOfWeek);
+  Log().Info(fmt::format("Current end of week: {0}", endOfWeek.ToLogString()));
+  model.InitNewWeekSetups(true, true);
+}
+
+void AppManager::InvokableInitAchievements() {
+  Log().Info("InvokableInitAchievements()");
+  MemoryManager_Addon_2_Achievements::CheckAchievements();
+  if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+}
+
+void AppManager::CreateFloatingText(const std::string& text) {
+  if (!allowFloatingText) return;
+  Screens::ShowFloatingText(*this, text);
+}
+
+void AppManager::CreateNotification(const std::string& headerText, const std::string& bodyText,
+                                    NotificationType notificationType) {
+  const std::string header = headerText.empty() ? "Notification" : headerText;
+  Screens::ShowModal(*this, header, bodyText, notificationType);
+}
+
+void AppManager::NullProgress() { MemoryManager_Core::NullProgress(); }
+
+void AppManager::AddEndorphins(float amount) {
+  MemoryManager_Addon_1_Endorphins::AddEndorphins(amount);
+}
+
+void AppManager::PlayCue(const char* cue) { kinwell::engine::Runtime::Current().sound->Play(cue); }
+
+void AppManager::MakeButtonClickSound() { PlayCue("ButtonSimpleClick"); }
+void AppManager::MakeShowBottomViewSound() { PlayCue("ShowBottomView"); }
+void AppManager::MakeHideBottomViewSound() { PlayCue("HideBottomView"); }
+void AppManager::MakeSwitchSound() { PlayCue("DrawingSwitch"); }
+void AppManager::MakeTaskCreatedSound() { PlayCue("OnTaskCreated"); }
+void AppManager::MakeTaskCompletedSound() { PlayCue("OnTaskCompleted"); }
+void AppManager::MakeWeekPassedSound() { PlayCue("OnWeekTaskCompleted"); }
+void AppManager::MakeLevelUpSound() { PlayCue("OnNewLevelReached"); }
+void AppManager::MakeEndorphinsDingSound() { PlayCue("EndorphinsBarDing"); }
+void AppManager::MakeSliderValueChangedSound() { PlayCue("SliderValueChanged"); }
+void AppManager::MakeMTaskItemCompleted() { PlayCue("MTaskHugItemCompleted"); }
+void AppManager::MakeShowActivitySound() { PlayCue("ShowActivity"); }
+void AppManager::MakeHideActivitySound() { PlayCue("HideActivity"); }
+void AppManager::MakeShowModalSound() { PlayCue("ShowModal"); }
+void AppManager::MakeHideModalSound() { PlayCue("HideModal"); }
+void AppManager::MakeProgressBarLoopSound() { PlayCue("ProgressBarLoop"); }
+
+void AppManager::MakeNotificationSound(int notifType) {
+  if (notifType == static_cast<int>(NotificationType::Info)) PlayCue("Notification_Info");
+  else if (notifType == static_cast<int>(NotificationType::Error)) PlayCue("Notification_Error");
+}
+
+KINWELL_REGISTER_CLASS(AppManager,
+    .Field("useLogs", &AppManager::useLogs)
+    .Field("allowFloatingText", &AppManager::allowFloatingText)
+    .Ref("notificationsManager", &AppManager::notificationsManager)
+    .Ref("UI", &AppManager::UI)
+    .Ref("UI_endorphins", &AppManager::UI_endorphins)
+    .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
+    .Ref("achievementsManager", &AppManager::achievementsManager)
+    .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
+    .Action("CreateFloatingText", &AppManager::CreateFloatingText)
+    .Action("CreateNotification", &AppManager::CreateNotification)
+    .Action("NullProgress", &AppManager::NullProgress)
+    .Action("AddEndorphins", &AppManager::AddEndorphins)
+    .Action("MakeButtonClickSound", &AppManager::MakeButtonClickSound)
+    .Action("MakeShowBottomViewSound", &AppManager::MakeShowBottomViewSound)
+    .Action("MakeHideBottomViewSound", &AppManager::MakeHideBottomViewSound)
+    .Action("MakeSwitchSound", &AppManager::MakeSwitchSound)
+    .Action("MakeTaskCreatedSound", &AppManager::MakeTaskCreatedSound)
+    .Action("MakeTaskCompletedSound", &AppManager::MakeTaskCompletedSound)
+    .Action("MakeWeekPassedSound", &AppManager::MakeWeekPassedSound)
+    .Action("MakeLevelUpSound", &AppManager::MakeLevelUpSound)
+    .Action("MakeEndorphinsDingSound", &AppManager::MakeEndorphinsDingSound)
+    .Action("MakeSliderValueChangedSound", &AppManager::MakeSliderValueChangedSound)
+    .Action("MakeMTaskItemCompleted", &AppManager::MakeMTaskItemCompleted)
+    .Action("MakeShowActivitySound", &AppManager::MakeShowActivitySound)
+    .Action("MakeHideActivitySound", &AppManager::MakeHideActivitySound)
+    .Action("MakeShowModalSound", &AppManager::MakeShowModalSound)
+    .Action("MakeHideModalSound", &AppManager::MakeHideModalSound)
+    .Action("MakeProgressBarLoopSound", &AppManager::MakeProgressBarLoopSound)
+    .Action("MakeNotificationSound", &AppManager::MakeNotificationSound))

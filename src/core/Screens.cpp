@@ -1,0 +1,27 @@
+#include "core/Screens.h"
+
+namespace Screens {
+namespace {
+FloatingTextPresenter& FloatingText() {
+  static FloatingTextPresenter p;
+  return p;
+}
+ModalPresenter& Modal() {
+  static ModalPresenter p;
+  return p;
+}
+}  // namespace
+
+void SetFloatingTextPresenter(FloatingTextPresenter p) { FloatingText() = std::move(p); }
+void SetModalPresenter(ModalPresenter p) { Modal() = std::move(p); }
+
+void ShowFloatingText(AppManager& manager, const std::string& text) {
+  if (FloatingText()) FloatingText()(manager, text);
+}
+
+void ShowModal(AppManager& manager, const std::string& header, const std::string& body,
+               NotificationType type) {
+  if (Modal()) Modal()(manager, header, body, type);
+}
+
+}  // namespace Screens

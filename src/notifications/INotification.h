@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/time.h"
+
+namespace kinwell::engine {
+class Component;
+}
+
+namespace Organizer::Notifications::Platforms {
+
+// The platform's local notifications, as the app uses them.
+class INotification {
+ public:
+  virtual ~INotification() = default;
+  virtual void InitNotifications(kinwell::engine::Component* owner) = 0;
+  virtual int32_t CreateNotification(const std::string& title, const std::string& text,
+                                     kinwell::engine::DateTime fireTime) = 0;
+  virtual int32_t CreateRewardNotification(const std::string& title, const std::string& text,
+                                           kinwell::engine::DateTime dateTime,
+                                           int32_t coinsReward) = 0;
+  virtual void CancelNotification(int32_t id) = 0;
+  virtual void RescheduleNotification(const std::string& title, const std::string& text,
+                                      kinwell::engine::DateTime newFireTime, int32_t coinsReward,
+                                      int32_t id) = 0;
+  virtual void CheckNotificationReward() = 0;
+  virtual void CreateNotificationWithLargeIcon(const std::string& title, const std::string& text,
+                                               kinwell::engine::DateTime fireTime) = 0;
+};
+
+}  // namespace Organizer::Notifications::Platforms

@@ -1,0 +1,52 @@
+#pragma once
+// Stand-ins for the platform's outside services. Each keeps its state in the data or
+// cloud directory, has settings for its outcomes, and shows what it received.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kinwell::services {
+
+struct ServiceContext {
+  std::string dataDir;
+  std::string cloudDir;
+};
+
+class Service {
+ public:
+  virtual ~Service() = default;
+  virtual std::string Name() const = 0;
+  // `service NAME KEY VALUE...`; returns false with `error` set when the setting is unknown
+  // or its value does not fit.
+  virtual bool Apply(const std::string& key, const std::vector<std::string>& values,
+                     std::string* error) {
+    *error = "unknown setting '" + key + "'";
+    (void)values;
+    return false;
+  }
+  // "KEY VALUES — what it does" lines for the help text.
+  virtual std::vector<std::string> SettingsHelp() const { return {}; }
+  virtual void OnLaunch() {}
+  virtual void OnQuit() {}
+};
+
+using ServiceFactory = std::function<std::unique_ptr<Service>(const ServiceContext&)>;
+
+// Stand-ins register a factory; each session makes one of each.
+void RegisterServiceFactory(ServiceFactory factory);
+std::vector<std::unique_ptr<Service>> MakeServices(const ServiceContext& ctx);
+
+// The open session's stand-ins, for the app's platform adapters.
+void SetCurrentServices(std::vector<std::unique_ptr<Service>>* services);
+std::vector<std::unique_ptr<Service>>* CurrentServices();
+
+template <typename T>
+T* FindService() {
+  if (auto* all = CurrentServices())
+    for (auto& s : *all)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+  return nullptr;
+}
+
+}  // namespace kinwell::services
