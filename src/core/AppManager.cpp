@@ -1,0 +1,3 @@
+#include "core/AppManager.h"
+
+AppManager* AppManager::instance = nullptr;
