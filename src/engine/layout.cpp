@@ -141,7 +141,7 @@ bool SettingBool(const LayoutFiles& layout, const std::string& key) {
 }
 
 void BuildScene(const LayoutFiles& layout, Scene& scene) {
-  Builder b{layout, (fs::path(layout.dir) / "scene.json").string()};
+  Builder b{layout, (fs::path(layout.dir) / "scene.json").string(), {}, {}};
   const auto& objects = layout.scene.contains("objects") ? layout.scene["objects"] : nlohmann::json();
   if (!objects.is_array()) b.Fail("objects", "must be a list");
   std::vector<std::unique_ptr<GameObject>> built;
