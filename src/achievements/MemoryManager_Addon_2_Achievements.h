@@ -9,4 +9,7 @@ class MemoryManager_Addon_2_Achievements {
   static void CheckAchievements();
   static void NullAchievements();
   static std::string GetAchievementIdBySpecType(AchievementSpecified specType);
+  static void CustomAchievementIncrementalReport(AchievementSpecified specifiedAchievement,
+                                                 int progress);
+  static void AddCollectedHugTypeForAchievement(HugPerson hugPerson);
 };

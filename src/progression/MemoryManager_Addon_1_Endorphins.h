@@ -8,4 +8,5 @@ class MemoryManager_Addon_1_Endorphins {
   static void OnNewDayStart_ResolveEndorphinBorders();
   static void AddEndorphins(float addingAmount);
   static void NullEndorphinsRelatedMemory();
+  static float GetCurrentEndorphinsAmount();
 };
