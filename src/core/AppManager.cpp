@@ -14,6 +14,9 @@
 #include "ui/UI_Endorphins.h"
 #include "ui/UI_Manager.h"
 #include "core/Screens.h"
+#include "ui/Panels.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_Fetcher.h"
 
 using kinwell::engine::Log;
 
@@ -139,6 +142,9 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
     .Ref("achievementsManager", &AppManager::achievementsManager)
+    .Ref("templateHolder", &AppManager::templateHolder)
+    .Ref("loadingScreen", &AppManager::loadingScreen)
+    .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
     .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
     .Action("CreateFloatingText", &AppManager::CreateFloatingText)
     .Action("CreateNotification", &AppManager::CreateNotification)

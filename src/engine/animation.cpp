@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/loop.h"
 #include "engine/runtime.h"
 
 namespace kinwell::engine {
@@ -73,7 +74,13 @@ void Animation::OnDestroy() {
   scene_ = nullptr;
 }
 
+void Animation::Started() {
+  auto* rt = Runtime::TryCurrent();
+  startFrame_ = rt && rt->loop ? rt->loop->FrameCount() : UINT64_MAX;
+}
+
 void Animation::Restart() {
+  Started();
   elapsed_ = 0;
   wait_ = delay;
   backwards_ = false;
@@ -82,12 +89,14 @@ void Animation::Restart() {
 }
 
 void Animation::PlayForward() {
+  Started();
   backwards_ = false;
   wait_ = 0;
   playing_ = elapsed_ < duration || duration <= 0;
 }
 
 void Animation::PlayBackwards() {
+  Started();
   backwards_ = true;
   wait_ = 0;
   playing_ = elapsed_ > 0;
@@ -101,6 +110,7 @@ void Animation::Rewind() {
 
 void Animation::Tick(double dt) {
   if (!playing_) return;
+  if (auto* rt = Runtime::TryCurrent(); rt && rt->loop && rt->loop->FrameCount() == startFrame_) return;
   if (!backwards_ && wait_ > 0) {
     wait_ -= dt;
     if (wait_ > 1e-9) return;

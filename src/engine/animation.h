@@ -51,7 +51,9 @@ class Animation : public Component {
   void Apply();
 
  private:
+  void Started();
   Scene* scene_ = nullptr;
+  uint64_t startFrame_ = UINT64_MAX;  // an animation started in a frame moves from the next
   bool playing_ = false;
   bool backwards_ = false;
   double wait_ = 0;     // delay still to wait
