@@ -1,0 +1,315 @@
+// The preference store on a single SQLite file.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "engine/log.h"
+#include "engine/prefs/prefs.h"
+#include "engine/runtime.h"
+
+namespace kinwell::engine {
+namespace {
+
+// Stored in the `kind` column; the numbers are on disk, so never renumber them.
+enum Kind : int { kInt = 0, kFloat = 1, kText = 2 };
+
+// Floats are kept as their 32-bit pattern in an INTEGER: that is exact by construction,
+// where a REAL would turn a NaN into NULL.
+int64_t FloatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+float FloatFromBits(int64_t stored) {
+  const auto bits = static_cast<uint32_t>(stored);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// A contended lock waits this long before the write is reported as failed; only another
+// process on the same file can hold it, and the caller is usually the UI thread.
+constexpr int kBusyTimeoutMs = 2000;
+
+class OpenFailure {
+ public:
+  explicit OpenFailure(std::string reason) : reason(std::move(reason)) {}
+  std::string reason;
+};
+
+std::string DbReason(sqlite3* db) {
+  if (!db) return "out of memory";
+  std::string reason = sqlite3_errmsg(db);
+  // The OS error says which of the many ways a file can fail this was; other codes
+  // would only show a stale errno.
+  const int code = sqlite3_errcode(db) & 0xff;
+  const int sys = sqlite3_system_errno(db);
+  if (sys != 0 && (code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_FULL)) {
+    reason += std::string(" (") + std::strerror(sys) + ")";
+  }
+  return reason;
+}
+
+// The integrity report comes as lines under a "*** in database main ***" heading.
+std::string OneLine(const std::string& report) {
+  std::string out;
+  size_t start = 0;
+  while (start <= report.size()) {
+    size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(start, end - start);
+    if (!line.empty() && line.rfind("***", 0) != 0) out += (out.empty() ? "" : "; ") + line;
+    start = end + 1;
+  }
+  return out;
+}
+
+// Keys go into one-line messages; control characters are shown as escapes.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+class SqlitePrefStore final : public PrefStore {
+ public:
+  explicit SqlitePrefStore(std::string path) : path_(std::move(path)) {}
+
+  ~SqlitePrefStore() override {
+    // An action still open here never ended, so none of it may land.
+    if (rollback_ && !sqlite3_get_autocommit(db_)) Step(rollback_);
+    for (sqlite3_stmt* s : {upsert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
+    if (db_ && sqlite3_close(db_) != SQLITE_OK) LogError("cannot close: " + DbReason(db_));
+  }
+
+  // Throws OpenFailure; the caller turns it into PrefsOpenError.
+  void Open() {
+    if (path_.empty()) throw OpenFailure("no file name");
+    // With URI names on, a relative "file:..." path would be parsed as a URI.
+    const std::string name = path_.rfind("file:", 0) == 0 ? "./" + path_ : path_;
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) throw OpenFailure(DbReason(db_));
+    sqlite3_extended_result_codes(db_, 1);
+    // SQLite quietly falls back to read-only when it may not write the file.
+    if (sqlite3_db_readonly(db_, "main") == 1) throw OpenFailure("file is read-only");
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+    // The first read of the header: a file that is not a database fails here, before
+    // anything has been written to it.
+    bool hasTable = false;
+    bool hasOther = false;
+    Query("SELECT name FROM sqlite_master WHERE type = 'table'", [&](sqlite3_stmt* s) {
+      const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      (n && std::strcmp(n, "prefs") == 0 ? hasTable : hasOther) = true;
+    });
+    if (!hasTable && hasOther) throw OpenFailure("not a preference store (no prefs table)");
+    if (hasTable) {
+      CheckColumns();
+      // Loading reads only the table; this also catches a damaged key index, which
+      // would later make writes misbehave.
+      std::string verdict;
+      Query("PRAGMA quick_check(1)", [&](sqlite3_stmt* s) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        verdict = t ? t : "";
+      });
+      if (verdict != "ok") throw OpenFailure("database is damaged: " + OneLine(verdict));
+    }
+
+    // Everything is read and checked before the first write, so a store that is refused
+    // is left exactly as it was found.
+    if (hasTable) Load();
+
+    std::string mode;
+    Query("PRAGMA journal_mode = WAL", [&](sqlite3_stmt* s) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      mode = t ? t : "";
+    });
+    if (mode != "wal")
+      throw OpenFailure("cannot use a write-ahead log (journal mode " + mode + ")");
+    Exec("PRAGMA synchronous = FULL");
+    if (!hasTable) {
+      Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
+    }
+
+    upsert_ = Prepare(
+        "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+    begin_ = Prepare("BEGIN IMMEDIATE");
+    commit_ = Prepare("COMMIT");
+    rollback_ = Prepare("ROLLBACK");
+  }
+
+ protected:
+  void Persist(const std::string& key, const PrefValue& v) override {
+    if (batchFailed_) return;  // the action is already lost; a lone write would land half of it
+    sqlite3_stmt* s = upsert_;
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (auto* i = std::get_if<int32_t>(&v)) {
+      sqlite3_bind_int(s, 2, kInt);
+      sqlite3_bind_int(s, 3, *i);
+    } else if (auto* f = std::get_if<float>(&v)) {
+      sqlite3_bind_int(s, 2, kFloat);
+      sqlite3_bind_int64(s, 3, FloatBits(*f));
+    } else {
+      const auto& t = std::get<std::string>(v);
+      sqlite3_bind_int(s, 2, kText);
+      sqlite3_bind_text(s, 3, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    }
+    const bool ok = Step(s);
+    sqlite3_clear_bindings(s);
+    if (ok) return;
+    LogError("cannot save '" + Printable(key) + "': " + DbReason(db_));
+    if (inBatch_) {
+      batchFailed_ = true;
+      if (!sqlite3_get_autocommit(db_)) Step(rollback_);
+    }
+  }
+
+  void BeginBatch() override {
+    inBatch_ = true;
+    batchFailed_ = false;
+    if (!Step(begin_)) {
+      LogError("cannot start a transaction: " + DbReason(db_));
+      batchFailed_ = true;
+    }
+  }
+
+  void CommitBatch() override {
+    const bool failed = batchFailed_;
+    inBatch_ = false;
+    batchFailed_ = false;
+    if (failed) return;  // already rolled back and logged
+    if (Step(commit_)) return;
+    LogError("cannot commit an action: " + DbReason(db_));
+    if (!sqlite3_get_autocommit(db_)) Step(rollback_);
+  }
+
+ private:
+  void LogError(const std::string& what) const {
+    const std::string line = "preference store " + path_ + ": " + what;
+    Runtime* rt = Runtime::TryCurrent();
+    if (rt && rt->log) {
+      rt->log->Error(line);
+    } else {
+      std::fprintf(stderr, "kinwell: %s\n", line.c_str());
+    }
+  }
+
+  // Runs a statement to completion and resets it; false on any error.
+  bool Step(sqlite3_stmt* s) {
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    }
+    const bool ok = rc == SQLITE_DONE;
+    sqlite3_reset(s);
+    return ok;
+  }
+
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+      throw OpenFailure(DbReason(db_));
+    }
+    return s;
+  }
+
+  template <class OnRow>
+  void Query(const char* sql, OnRow onRow) {
+    // Owned so a throwing row callback still finalizes, or the close would fail.
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> s(Prepare(sql), sqlite3_finalize);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) onRow(s.get());
+    if (rc != SQLITE_DONE) throw OpenFailure(DbReason(db_));
+  }
+
+  void Exec(const char* sql) {
+    Query(sql, [](sqlite3_stmt*) {});
+  }
+
+  void CheckColumns() {
+    bool key = false, kind = false, value = false, other = false;
+    Query("PRAGMA table_info(prefs)", [&](sqlite3_stmt* s) {
+      const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+      const std::string name = n ? n : "";
+      const bool pk = sqlite3_column_int(s, 5) != 0;
+      if (name == "key" && pk) {
+        key = true;
+      } else if (name == "kind" && !pk) {
+        kind = true;
+      } else if (name == "value" && !pk) {
+        value = true;
+      } else {
+        other = true;
+      }
+    });
+    if (!key || !kind || !value || other) {
+      throw OpenFailure("not a preference store (prefs table has other columns)");
+    }
+  }
+
+  static std::string Text(sqlite3_stmt* s, int col) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+                       static_cast<size_t>(sqlite3_column_bytes(s, col)));
+  }
+
+  void Load() {
+    Query("SELECT key, kind, value FROM prefs", [&](sqlite3_stmt* s) {
+      if (sqlite3_column_type(s, 0) != SQLITE_TEXT) throw OpenFailure("a key is not text");
+      std::string key = Text(s, 0);
+      const int kind = sqlite3_column_type(s, 1) == SQLITE_INTEGER ? sqlite3_column_int(s, 1) : -1;
+      const int type = sqlite3_column_type(s, 2);
+      const int64_t n = sqlite3_column_int64(s, 2);
+      if (kind == kInt && type == SQLITE_INTEGER && n >= std::numeric_limits<int32_t>::min() &&
+          n <= std::numeric_limits<int32_t>::max()) {
+        values_[std::move(key)] = static_cast<int32_t>(n);
+      } else if (kind == kFloat && type == SQLITE_INTEGER && n >= 0 &&
+                 n <= std::numeric_limits<uint32_t>::max()) {
+        values_[std::move(key)] = FloatFromBits(n);
+      } else if (kind == kText && type == SQLITE_TEXT) {
+        values_[std::move(key)] = Text(s, 2);
+      } else {
+        throw OpenFailure("key '" + Printable(key) + "' holds a malformed value");
+      }
+    });
+  }
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  bool inBatch_ = false;
+  bool batchFailed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path) {
+  auto store = std::make_unique<SqlitePrefStore>(path);
+  try {
+    store->Open();
+  } catch (const OpenFailure& f) {
+    throw PrefsOpenError("cannot open preference store " + path + ": " + f.reason);
+  }
+  return store;
+}
+
+}  // namespace kinwell::engine
