@@ -126,6 +126,12 @@ NotificationScheduler::NotificationScheduler(std::string dataDir)
   Load();
 }
 
+void NotificationScheduler::Note(std::string op) {
+  // A long `serve` run keeps only the recent operations.
+  if (received_.size() >= 1000) received_.erase(received_.begin(), received_.begin() + 500);
+  received_.push_back(std::move(op));
+}
+
 void NotificationScheduler::Warn(const std::string& message) {
   if (auto* rt = engine::Runtime::TryCurrent(); rt && rt->log)
     rt->log->Warning("notifications: " + message);
@@ -207,7 +213,7 @@ void NotificationScheduler::DeliverDue() {
 
 void NotificationScheduler::RegisterChannel(const NotificationChannel& channel) {
   std::lock_guard lock(mu_);
-  received_.push_back("register-channel " + channel.id);
+  Note("register-channel " + channel.id);
   auto it = std::find_if(channels_.begin(), channels_.end(),
                          [&](const auto& c) { return c.id == channel.id; });
   if (it != channels_.end()) *it = channel;
@@ -217,7 +223,7 @@ void NotificationScheduler::RegisterChannel(const NotificationChannel& channel) 
 
 void NotificationScheduler::Initialize() {
   std::lock_guard lock(mu_);
-  received_.push_back("initialize");
+  Note("initialize");
   initialized_ = true;
   DeliverDueLocked();
 }
@@ -227,7 +233,7 @@ int32_t NotificationScheduler::Send(const NotificationContent& content,
   std::lock_guard lock(mu_);
   DeliverDueLocked();
   if (!available_) {
-    received_.push_back("send refused (unavailable)");
+    Note("send refused (unavailable)");
     return -1;
   }
   if (nextId_ == INT32_MAX) {
@@ -242,7 +248,7 @@ int32_t NotificationScheduler::Send(const NotificationContent& content,
   n.channel = channelId;
   n.content = content;
   notifications_.push_back(n);
-  received_.push_back(fmt::format("send {} channel={}", n.id, channelId));
+  Note(fmt::format("send {} channel={}", n.id, channelId));
   // A fire time already past is shown at once.
   DeliverDueLocked();
   Save();
@@ -251,7 +257,7 @@ int32_t NotificationScheduler::Send(const NotificationContent& content,
 
 NotificationStatus NotificationScheduler::Status(int32_t id) {
   std::lock_guard lock(mu_);
-  received_.push_back(fmt::format("status {}", id));
+  Note(fmt::format("status {}", id));
   if (!available_) return NotificationStatus::Unavailable;
   DeliverDueLocked();
   const auto* n = FindLocked(id);
@@ -266,7 +272,7 @@ NotificationStatus NotificationScheduler::Status(int32_t id) {
 
 void NotificationScheduler::Cancel(int32_t id) {
   std::lock_guard lock(mu_);
-  received_.push_back(fmt::format("cancel {}", id));
+  Note(fmt::format("cancel {}", id));
   DeliverDueLocked();
   auto* n = FindLocked(id);
   if (!n || n->state == NotificationState::Cancelled) return;
@@ -277,7 +283,7 @@ void NotificationScheduler::Cancel(int32_t id) {
 
 std::optional<ScheduledNotification> NotificationScheduler::LastNotificationIntent() {
   std::lock_guard lock(mu_);
-  received_.push_back("last-intent");
+  Note("last-intent");
   if (!openedFrom_) return std::nullopt;
   if (const auto* n = FindLocked(*openedFrom_)) return *n;
   return std::nullopt;

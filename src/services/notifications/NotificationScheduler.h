@@ -99,6 +99,7 @@ class NotificationScheduler : public Service {
   void Load();
   void Save();
   void Warn(const std::string& message);
+  void Note(std::string op);
 
   std::mutex mu_;
   std::string path_;
@@ -116,6 +117,7 @@ class NotificationScheduler : public Service {
 // The scheduler of the open session, or null.
 NotificationScheduler* CurrentNotificationScheduler();
 
+// Call on the thread that runs the session's frames (post it there from the web server).
 // Closes the app when it is open and opens it again from a delivered notification (an id or
 // "latest"), as a tap on it in the shade does. False with `error` set when there is no such
 // delivered notification or the app cannot open.
