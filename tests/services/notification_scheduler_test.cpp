@@ -34,6 +34,17 @@ TEST_F(Scheduler, IdsArePositiveAndNeverReusedAcrossRestarts) {
   EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), 3);
 }
 
+TEST_F(Scheduler, OnlyTheLatestCancelledAreKept) {
+  for (int i = 0; i < 210; ++i) S().Cancel(SendIn(TimeSpan(0, 1, 0, 0)));
+  const int32_t live = SendIn(TimeSpan(0, 1, 0, 0));
+  RestartScheduler();
+  const auto all = S().All();
+  ASSERT_EQ(all.size(), 201u);
+  EXPECT_EQ(all.front().id, 11);  // the ten oldest cancelled ones are gone
+  EXPECT_EQ(all.back().id, live);
+  EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), live + 1);
+}
+
 TEST_F(Scheduler, DeliversWhatFellDueWhileTheAppWasClosed) {
   const DateTime start = rt.Now();
   const int32_t soon = SendIn(TimeSpan(0, 1, 0, 0) + TimeSpan(1234));  // a fraction of a second

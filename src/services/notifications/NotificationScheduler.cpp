@@ -23,6 +23,7 @@ using nlohmann::json;
 namespace {
 
 const char* kFileName = "notifications.json";
+constexpr std::ptrdiff_t kKeptCancelled = 200;
 
 std::optional<NotificationState> ParseState(const std::string& s) {
   if (s == "scheduled") return NotificationState::Scheduled;
@@ -166,6 +167,17 @@ void NotificationScheduler::Load() {
 }
 
 void NotificationScheduler::Save() {
+  // Cancelled notifications stay listed for inspection, but only the latest ones: otherwise the
+  // file grows by five at every launch and each write gets slower. Ids are never reused anyway.
+  const auto cancelled = std::count_if(notifications_.begin(), notifications_.end(), [](const auto& n) {
+    return n.state == NotificationState::Cancelled;
+  });
+  if (cancelled > kKeptCancelled) {
+    auto drop = cancelled - kKeptCancelled;
+    std::erase_if(notifications_, [&](const auto& n) {
+      return n.state == NotificationState::Cancelled && drop > 0 && drop-- > 0;
+    });
+  }
   json j;
   j["nextId"] = nextId_;
   j["deliveredCount"] = deliveredCount_;
