@@ -50,12 +50,16 @@ std::optional<engine::DateTime> ParseClock(const std::string& date, const std::s
   return engine::DateTime(y, mo, d, h, mi, s);
 }
 
-std::optional<double> ParseNumber(const std::string& t) {
-  double v = 0;
+// The whole text as a number of type T, or nothing.
+template <typename T>
+std::optional<T> ParseWhole(const std::string& t) {
+  T v{};
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || end != t.data() + t.size()) return {};
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return {};
   return v;
 }
+
+std::optional<double> ParseNumber(const std::string& t) { return ParseWhole<double>(t); }
 
 std::string PrefLine(const std::string& key, const engine::PrefValue& v) {
   if (auto* i = std::get_if<int32_t>(&v)) return fmt::format("{} = int {}", key, *i);
@@ -179,17 +183,13 @@ void RegisterBuiltins() {
         const std::string& value = a[2].text;
         engine::PrefValue v;
         if (kind == "int") {
-          int32_t i = 0;
-          auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), i);
-          if (ec != std::errc() || end != value.data() + value.size() || value.empty())
-            return ctx.Error(fmt::format("'{}' is not a 32-bit integer", value));
-          v = i;
+          auto i = ParseWhole<int32_t>(value);
+          if (!i) return ctx.Error(fmt::format("'{}' is not a 32-bit integer", value));
+          v = *i;
         } else if (kind == "float") {
-          float f = 0;
-          auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), f);
-          if (ec != std::errc() || end != value.data() + value.size() || value.empty())
-            return ctx.Error(fmt::format("'{}' is not a number", value));
-          v = f;
+          auto f = ParseWhole<float>(value);
+          if (!f) return ctx.Error(fmt::format("'{}' is not a number", value));
+          v = *f;
         } else if (kind == "text") {
           v = value;
         } else {
@@ -290,9 +290,7 @@ std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string*
 
 engine::Arg TokenToArg(const Token& t) {
   if (t.quoted) return t.text;
-  int64_t i = 0;
-  auto [end, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), i);
-  if (ec == std::errc() && end == t.text.data() + t.text.size() && !t.text.empty()) return i;
+  if (auto i = ParseWhole<int64_t>(t.text)) return *i;
   if (auto d = ParseNumber(t.text)) return *d;
   return t.text;
 }
@@ -312,14 +310,11 @@ std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
   std::optional<size_t> index;
   if (const auto hash = object.find('#'); hash != std::string::npos) {
     cls = object.substr(0, hash);
-    size_t n = 0;
-    const std::string num = object.substr(hash + 1);
-    auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
-    if (ec != std::errc() || end != num.data() + num.size() || num.empty()) {
+    index = ParseWhole<size_t>(object.substr(hash + 1));
+    if (!index) {
       *error = fmt::format("bad instance number in '{}'", object);
       return std::nullopt;
     }
-    index = n;
   }
   const engine::ClassInfo* info = engine::ClassRegistry::Get().Find(cls);
   if (!info) {

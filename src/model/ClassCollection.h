@@ -76,6 +76,10 @@ class ComplexTask {
   std::vector<std::shared_ptr<TaskToDo>> components;
 };
 
+class MissNotificationSetup;
+class MissNotifGlobalHolder;
+class MissNotification;
+
 class ClassCollection {
  public:
   using Person = ::Person;
@@ -85,6 +89,11 @@ class ClassCollection {
   using HugPerson = ::HugPerson;
   using ChosenDifficulty = ::ChosenDifficulty;
   using TaskProgressType = ::TaskProgressType;
+  // The miss-you records (model/MissNotifications.h).
+  using MissNotificationSetup = ::MissNotificationSetup;
+  using MissNotifGlobalHolder = ::MissNotifGlobalHolder;
+  using MissNotification = ::MissNotification;
+  static MissNotifGlobalHolder missNotifGlobalHolder;
 
   // Builds the live level progress and prepares the week; defined with the app manager.
   static void InitLevelProgress(int32_t currentLevel, int32_t currentWeekIndex);

@@ -1,10 +1,114 @@
 #include "notifications/NotificationsManager.h"
 
-void NotificationsManager::SetupNotifications() {}
-void NotificationsManager::ConfigureMissNotifications() {}
-int32_t NotificationsManager::CreateNotification(const std::string&, const std::string&,
-                                                 kinwell::engine::DateTime) {
-  return -1;
+#include <fmt/format.h>
+
+#include "engine/runtime.h"
+#include "model/ClassCollection.h"
+#include "model/MemoryManager_Core.h"
+#include "notifications/NotificationAndroid.h"
+
+using kinwell::engine::DateTime;
+using kinwell::engine::Now;
+using kinwell::engine::TimeSpan;
+using Organizer::Notifications::Platforms::NotificationAndroid;
+
+namespace {
+// Hours after the launch at which levels 1 to 4 fire; level 0 fires after 3 to 5 hours.
+constexpr int kLaterLevelHours[] = {24, 44, 74, 100};
+}  // namespace
+
+NotificationsManager::NotificationsManager() = default;
+NotificationsManager::~NotificationsManager() = default;
+
+void NotificationsManager::SetupNotifications() {
+  adapter_ = std::make_unique<NotificationAndroid>();
+  Notification = adapter_.get();
+  Notification->InitNotifications(this);
 }
 
-KINWELL_REGISTER_CLASS(NotificationsManager)
+void NotificationsManager::RepairStoredIndexes() {
+  auto& indexes = MemoryManager_Core::missIndexes;
+  if (indexes.size() > kMissLevels) {
+    kinwell::engine::Log().Warning(fmt::format(
+        "Stored miss notification ids hold {} entries for {} levels; the extra ones are cancelled",
+        indexes.size(), kMissLevels));
+    for (size_t i = kMissLevels; i < indexes.size(); ++i)
+      if (Notification) Notification->CancelNotification(indexes[i]);
+    indexes.resize(kMissLevels);
+    MemoryManager_Core::SetMissNotificationsIndexes();
+  }
+}
+
+void NotificationsManager::ConfigureMissNotifications() {
+  ClassCollection::missNotifGlobalHolder = MissNotifGlobalHolder();
+  MemoryManager_Core::GetMissNotificationsIndexes();
+  RepairStoredIndexes();
+
+  missNotifications.clear();
+  const int32_t firstHours = kinwell::engine::Runtime::Current().random->Range(3, 5);
+  missNotifications.emplace_back(0, Now() + TimeSpan(0, firstHours, 0, 0));
+  for (int level = 1; level < static_cast<int>(kMissLevels); ++level)
+    missNotifications.emplace_back(level, Now() + TimeSpan(0, kLaterLevelHours[level - 1], 0, 0));
+
+  const auto& stored = MemoryManager_Core::missIndexes;
+  for (size_t i = 0; i < missNotifications.size(); ++i)
+    missNotifications[i].notificationID = i < stored.size() && stored[i] > 0 ? stored[i] : -1;
+
+  RescheduleMissNotifications();
+  MemoryManager_Core::Log("ConfigureMissNotifications - completed");
+}
+
+void NotificationsManager::RescheduleMissNotifications() {
+  if (!Notification) {
+    kinwell::engine::Log().Warning("Miss notifications not rescheduled: notifications are not set up");
+    return;
+  }
+  auto& indexes = MemoryManager_Core::missIndexes;
+  for (size_t i = 0; i < missNotifications.size(); ++i) {
+    const auto& n = missNotifications[i];
+    // A slot stored as 0 or below held no notification; its new id goes back into that slot
+    // rather than after the others, so that position i stays level i.
+    const bool badSlot = n.notificationID == -1 && i < indexes.size();
+    Notification->RescheduleNotification(n.titleTxt, n.bodyTxt, n.fireTime, n.coinsReward,
+                                         n.notificationID);
+    if (badSlot && indexes.size() > i + 1) {
+      kinwell::engine::Log().Warning(fmt::format(
+          "Stored miss notification id {} of level {} was no notification; replaced in place",
+          indexes[i], i));
+      indexes[i] = indexes.back();
+      indexes.pop_back();
+      MemoryManager_Core::SetMissNotificationsIndexes();
+    }
+  }
+}
+
+int32_t NotificationsManager::CreateNotification(const std::string& title,
+                                                 const std::string& text, DateTime fireTime) {
+  if (!Notification) {
+    kinwell::engine::Log().Warning(
+        fmt::format("Notification \"{}\" not scheduled: notifications are not set up", title));
+    return -1;
+  }
+  return Notification->CreateRewardNotification(title, text, fireTime, 0);
+}
+
+void NotificationsManager::OnClick_CreateSimpleNotification() {
+  CreateNotification("Great title!", "Great interesting text..", Now() + TimeSpan(0, 0, 0, 3));
+}
+
+void NotificationsManager::OnClick_CreateRewardNotification() {
+  if (!Notification) return;
+  Notification->CreateRewardNotification("Wow!", "Enter the game NOW and get 200 coins!",
+                                         Now() + TimeSpan(0, 0, 0, 7), 200);
+}
+
+void NotificationsManager::OnClick_CreateLargeIconNotification() {
+  if (!Notification) return;
+  Notification->CreateNotificationWithLargeIcon(
+      "Hello there", "This is just a notification with a large icon", Now() + TimeSpan(0, 0, 0, 5));
+}
+
+KINWELL_REGISTER_CLASS(NotificationsManager,
+    .Action("OnClick_CreateSimpleNotification", &NotificationsManager::OnClick_CreateSimpleNotification)
+    .Action("OnClick_CreateRewardNotification", &NotificationsManager::OnClick_CreateRewardNotification)
+    .Action("OnClick_CreateLargeIconNotification", &NotificationsManager::OnClick_CreateLargeIconNotification))

@@ -1,24 +1,47 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/object.h"
 #include "engine/time.h"
+#include "model/MissNotifications.h"
 
 namespace Organizer::Notifications::Platforms {
 class INotification;
 }
 
-// Front of the local notifications: task reminders and the miss-you series.
+// Front of the local notifications: task reminders and the miss-you series, which is moved
+// forward at every launch so that it only fires while the user stays away.
 class NotificationsManager : public kinwell::engine::Component {
   KINWELL_COMPONENT(NotificationsManager)
  public:
+  static constexpr size_t kMissLevels = 5;
+
+  NotificationsManager();
+  ~NotificationsManager() override;
+
   void SetupNotifications();
   void ConfigureMissNotifications();
+  void RescheduleMissNotifications();
   // Schedules a plain task notification; the platform id, or -1 when none was scheduled.
   int32_t CreateNotification(const std::string& title, const std::string& text,
                              kinwell::engine::DateTime fireTime);
 
+  // Debug controls: test notifications a few seconds from now.
+  void OnClick_CreateSimpleNotification();
+  void OnClick_CreateRewardNotification();
+  void OnClick_CreateLargeIconNotification();
+
   // The platform adapter, created by SetupNotifications.
   Organizer::Notifications::Platforms::INotification* Notification = nullptr;
+  // This launch's miss-you notifications, levels 0 to 4.
+  std::vector<MissNotification> missNotifications;
+
+ private:
+  // Makes the stored id list fit the five levels (see ConfigureMissNotifications).
+  void RepairStoredIndexes();
+
+  std::unique_ptr<Organizer::Notifications::Platforms::INotification> adapter_;
 };

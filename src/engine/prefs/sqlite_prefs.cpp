@@ -1,13 +1,14 @@
 // The preference store on a single SQLite file.
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
@@ -45,10 +46,45 @@ class OpenFailure {
 };
 
 std::string DbReason(sqlite3* db) {
-  std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
-  const int sys = db ? sqlite3_system_errno(db) : 0;
-  if (sys != 0) reason += std::string(" (") + std::strerror(sys) + ")";
+  if (!db) return "out of memory";
+  std::string reason = sqlite3_errmsg(db);
+  // The OS error says which of the many ways a file can fail this was; other codes
+  // would only show a stale errno.
+  const int code = sqlite3_errcode(db) & 0xff;
+  const int sys = sqlite3_system_errno(db);
+  if (sys != 0 && (code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_FULL)) {
+    reason += std::string(" (") + std::strerror(sys) + ")";
+  }
   return reason;
+}
+
+// The integrity report comes as lines under a "*** in database main ***" heading.
+std::string OneLine(const std::string& report) {
+  std::string out;
+  size_t start = 0;
+  while (start <= report.size()) {
+    size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(start, end - start);
+    if (!line.empty() && line.rfind("***", 0) != 0) out += (out.empty() ? "" : "; ") + line;
+    start = end + 1;
+  }
+  return out;
+}
+
+// Keys go into one-line messages; control characters are shown as escapes.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 class SqlitePrefStore final : public PrefStore {
@@ -64,10 +100,11 @@ class SqlitePrefStore final : public PrefStore {
 
   // Throws OpenFailure; the caller turns it into PrefsOpenError.
   void Open() {
+    if (path_.empty()) throw OpenFailure("no file name");
     // With URI names on, a relative "file:..." path would be parsed as a URI.
     const std::string name = path_.rfind("file:", 0) == 0 ? "./" + path_ : path_;
-    const int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw OpenFailure(DbReason(db_));
     sqlite3_extended_result_codes(db_, 1);
     // SQLite quietly falls back to read-only when it may not write the file.
@@ -85,12 +122,14 @@ class SqlitePrefStore final : public PrefStore {
     if (!hasTable && hasOther) throw OpenFailure("not a preference store (no prefs table)");
     if (hasTable) {
       CheckColumns();
+      // Loading reads only the table; this also catches a damaged key index, which
+      // would later make writes misbehave.
       std::string verdict;
       Query("PRAGMA quick_check(1)", [&](sqlite3_stmt* s) {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         verdict = t ? t : "";
       });
-      if (verdict != "ok") throw OpenFailure("database is damaged: " + verdict);
+      if (verdict != "ok") throw OpenFailure("database is damaged: " + OneLine(verdict));
     }
 
     // Everything is read and checked before the first write, so a store that is refused
@@ -102,7 +141,8 @@ class SqlitePrefStore final : public PrefStore {
       const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
       mode = t ? t : "";
     });
-    if (mode != "wal") throw OpenFailure("cannot use a write-ahead log (journal mode " + mode + ")");
+    if (mode != "wal")
+      throw OpenFailure("cannot use a write-ahead log (journal mode " + mode + ")");
     Exec("PRAGMA synchronous = FULL");
     if (!hasTable) {
       Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
@@ -135,7 +175,7 @@ class SqlitePrefStore final : public PrefStore {
     const bool ok = Step(s);
     sqlite3_clear_bindings(s);
     if (ok) return;
-    LogError("cannot save '" + key + "': " + DbReason(db_));
+    LogError("cannot save '" + Printable(key) + "': " + DbReason(db_));
     if (inBatch_) {
       batchFailed_ = true;
       if (!sqlite3_get_autocommit(db_)) Step(rollback_);
@@ -245,7 +285,7 @@ class SqlitePrefStore final : public PrefStore {
       } else if (kind == kText && type == SQLITE_TEXT) {
         values_[std::move(key)] = Text(s, 2);
       } else {
-        throw OpenFailure("key '" + key + "' holds a malformed value");
+        throw OpenFailure("key '" + Printable(key) + "' holds a malformed value");
       }
     });
   }

@@ -1,0 +1,159 @@
+#include "notifications/NotificationAndroid.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "engine/runtime.h"
+#include "model/MemoryManager_Core.h"
+#include "model/Numbers.h"
+#include "services/notifications/NotificationScheduler.h"
+
+namespace Organizer::Notifications::Platforms {
+
+using kinwell::engine::DateTime;
+using kinwell::services::NotificationContent;
+using kinwell::services::NotificationStatus;
+
+namespace {
+constexpr const char* kBigTextStyle = "BigText";
+
+bool IsNoNotification(int32_t id) { return id == 0 || id == -1; }
+}  // namespace
+
+kinwell::services::NotificationScheduler* NotificationAndroid::Scheduler() {
+  auto* s = kinwell::services::CurrentNotificationScheduler();
+  if (!s) kinwell::engine::Log().Warning("No local notification scheduler on this device");
+  return s;
+}
+
+void NotificationAndroid::InitNotifications(kinwell::engine::Component*) {
+  if (!MemoryManager_Core::IsChannelCreated(defaultChannelId))
+    CreateNotifChannel(defaultChannelId, "default channel");
+  if (auto* s = Scheduler()) s->Initialize();
+}
+
+void NotificationAndroid::CreateNotifChannel(const std::string& id, const std::string& name) {
+  auto* s = Scheduler();
+  if (!s) return;  // the flag stays unset so the next launch tries again
+  s->RegisterChannel({id, name, "Generic notifications", "High"});
+  MemoryManager_Core::SetChannelCreated(id);
+}
+
+int32_t NotificationAndroid::Create_Android_Notification(const std::string& title,
+                                                         const std::string& text,
+                                                         DateTime fireTime) {
+  auto* s = Scheduler();
+  if (!s) return -1;
+  NotificationContent n;
+  n.title = title;
+  n.text = text;
+  n.fireTime = fireTime;
+  n.smallIcon = smallIconName;
+  n.style = kBigTextStyle;
+  return s->Send(n, defaultChannelId);
+}
+
+int32_t NotificationAndroid::Create_Android_RewardNotification(const std::string& title,
+                                                               const std::string& text,
+                                                               DateTime fireTime,
+                                                               int32_t coinsReward) {
+  auto* s = Scheduler();
+  if (!s) return -1;
+  NotificationContent n;
+  n.title = title;
+  n.text = text;
+  n.fireTime = fireTime;
+  n.smallIcon = smallIconName;
+  n.style = kBigTextStyle;
+  n.intentData = std::to_string(coinsReward);
+  return s->Send(n, defaultChannelId);
+}
+
+int32_t NotificationAndroid::CreateNotification(const std::string& title, const std::string& text,
+                                                DateTime fireTime) {
+  return Create_Android_Notification(title, text, fireTime);
+}
+
+int32_t NotificationAndroid::CreateRewardNotification(const std::string& title,
+                                                      const std::string& text, DateTime dateTime,
+                                                      int32_t coinsReward) {
+  return Create_Android_RewardNotification(title, text, dateTime, coinsReward);
+}
+
+void NotificationAndroid::CreateNotificationWithLargeIcon(const std::string& title,
+                                                          const std::string& text,
+                                                          DateTime fireTime) {
+  auto* s = Scheduler();
+  if (!s) return;
+  NotificationContent n;
+  n.title = title;
+  n.text = text;
+  n.fireTime = fireTime;
+  n.smallIcon = smallIconName;
+  n.largeIcon = largeIconName;
+  s->Send(n, defaultChannelId);
+}
+
+void NotificationAndroid::CancelNotification(int32_t id) {
+  if (IsNoNotification(id)) {
+    MemoryManager_Core::Log("No notification with id " + std::to_string(id) +
+                            ", returning from the method.");
+    return;
+  }
+  auto* s = Scheduler();
+  if (!s) return;
+  const NotificationStatus status = s->Status(id);
+  MemoryManager_Core::Log("Notification " + std::to_string(id) +
+                          " status: " + kinwell::services::StatusName(status));
+  if (status == NotificationStatus::Scheduled) {
+    s->Cancel(id);
+    MemoryManager_Core::Log("Cancelled scheduled notification " + std::to_string(id));
+  } else if (status == NotificationStatus::Delivered) {
+    s->Cancel(id);
+    MemoryManager_Core::Log("Cancelled delivered notification " + std::to_string(id));
+  }
+}
+
+void NotificationAndroid::RescheduleNotification(const std::string& title, const std::string& text,
+                                                 DateTime newFireTime, int32_t coinsReward,
+                                                 int32_t id) {
+  auto& indexes = MemoryManager_Core::missIndexes;
+  if (!IsNoNotification(id)) {
+    if (auto* s = Scheduler()) s->Cancel(id);
+    const int32_t newId = Create_Android_RewardNotification(title, text, newFireTime, coinsReward);
+    auto it = std::find(indexes.begin(), indexes.end(), id);
+    // An id that is not in the stored list still gets its slot: the new id is appended.
+    if (it != indexes.end()) *it = newId;
+    else indexes.push_back(newId);
+    MemoryManager_Core::SetMissNotificationsIndexes();
+    MemoryManager_Core::Log(
+        fmt::format("Canceled old, and created new miss notification with index {0}", newId));
+    return;
+  }
+  const int32_t newId = Create_Android_RewardNotification(title, text, newFireTime, coinsReward);
+  indexes.push_back(newId);
+  MemoryManager_Core::SetMissNotificationsIndexes();
+  MemoryManager_Core::Log(fmt::format("Added new miss notification with id {0}", newId));
+}
+
+void NotificationAndroid::CheckNotificationReward() {
+  auto* s = Scheduler();
+  if (!s) return;
+  const auto intent = s->LastNotificationIntent();
+  if (!intent) return;
+  const auto& data = intent->content.intentData;
+  if (!data || data->empty()) return;
+  const auto reward = ParseDecimal(*data);
+  if (!reward) {
+    // Only decimal rewards are ever written; anything else pays nothing.
+    kinwell::engine::Log().Warning(fmt::format(
+        "Notification {} carries intent data \"{}\" that is not a coin reward; ignored",
+        intent->id, *data));
+    return;
+  }
+  MemoryManager_Core::SetCoinsAmount(MemoryManager_Core::GetCoinsAmount() + *reward);
+  MemoryManager_Core::Log(fmt::format("Added {0} coins for rewarded push notification", *reward));
+}
+
+}  // namespace Organizer::Notifications::Platforms

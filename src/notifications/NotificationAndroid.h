@@ -1,0 +1,46 @@
+#pragma once
+// The notification contract over the Android local notification scheduler.
+#include <cstdint>
+#include <string>
+
+#include "notifications/INotification.h"
+
+namespace kinwell::services {
+class NotificationScheduler;
+}
+
+namespace Organizer::Notifications::Platforms {
+
+class NotificationAndroid : public INotification {
+ public:
+  static inline const std::string defaultChannelId = "default_id228";
+  static inline const std::string smallIconName = "small_icon_1";
+  static inline const std::string largeIconName = "large_icon_1";
+
+  void InitNotifications(kinwell::engine::Component* owner) override;
+  int32_t CreateNotification(const std::string& title, const std::string& text,
+                             kinwell::engine::DateTime fireTime) override;
+  int32_t CreateRewardNotification(const std::string& title, const std::string& text,
+                                   kinwell::engine::DateTime dateTime,
+                                   int32_t coinsReward) override;
+  void CancelNotification(int32_t id) override;
+  void RescheduleNotification(const std::string& title, const std::string& text,
+                              kinwell::engine::DateTime newFireTime, int32_t coinsReward,
+                              int32_t id) override;
+  void CheckNotificationReward() override;
+  void CreateNotificationWithLargeIcon(const std::string& title, const std::string& text,
+                                       kinwell::engine::DateTime fireTime) override;
+
+  void CreateNotifChannel(const std::string& id, const std::string& name);
+  int32_t Create_Android_Notification(const std::string& title, const std::string& text,
+                                      kinwell::engine::DateTime fireTime);
+  int32_t Create_Android_RewardNotification(const std::string& title, const std::string& text,
+                                            kinwell::engine::DateTime fireTime,
+                                            int32_t coinsReward);
+
+ private:
+  // The platform scheduler of the running session; null (with a warning) when there is none.
+  static kinwell::services::NotificationScheduler* Scheduler();
+};
+
+}  // namespace Organizer::Notifications::Platforms

@@ -1,0 +1,126 @@
+#pragma once
+// Stand-in for the phone's local notification scheduler: channels, issued ids, status,
+// delivery when the local clock passes a fire time, cancel, and the intent of the
+// notification the app was opened from. Its state lives in <data>/notifications.json, so
+// notifications keep their course while the app is closed: whatever looks at the scheduler
+// first delivers what has fallen due since.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/time.h"
+#include "services/service.h"
+
+namespace kinwell::app {
+class Session;
+}
+
+namespace kinwell::services {
+
+struct NotificationChannel {
+  std::string id;
+  std::string name;
+  std::string description;
+  std::string importance;  // "High", "Default", ...
+};
+
+// What the app hands over when it sends a notification.
+struct NotificationContent {
+  std::string title;
+  std::string text;
+  engine::DateTime fireTime;
+  std::string smallIcon;
+  std::string largeIcon;  // empty: none
+  std::string style;      // "BigText" or empty for none
+  std::optional<std::string> intentData;
+};
+
+enum class NotificationState { Scheduled, Delivered, Cancelled };
+
+struct ScheduledNotification {
+  int32_t id = 0;
+  std::string channel;
+  NotificationContent content;
+  NotificationState state = NotificationState::Scheduled;
+  int64_t deliveredOrder = 0;  // 1, 2, ... in the order of delivery; 0 while not delivered
+};
+
+// The answer to a status query, named as the platform names it.
+enum class NotificationStatus { Unavailable, Unknown, Scheduled, Delivered };
+const char* StatusName(NotificationStatus s);
+const char* StateName(NotificationState s);
+
+class NotificationScheduler : public Service {
+ public:
+  static constexpr const char* kName = "notifications";
+
+  // Reads <dataDir>/notifications.json when it exists.
+  explicit NotificationScheduler(std::string dataDir);
+
+  std::string Name() const override { return kName; }
+  bool Apply(const std::string& key, const std::vector<std::string>& values,
+             std::string* error) override;
+  std::vector<std::string> SettingsHelp() const override;
+  void OnLaunch() override;
+  void OnQuit() override;
+
+  // The platform operations the app's adapter uses.
+  void RegisterChannel(const NotificationChannel& channel);
+  void Initialize();
+  // A new id (positive, never issued before), or -1 when the scheduler is unavailable.
+  int32_t Send(const NotificationContent& content, const std::string& channelId);
+  NotificationStatus Status(int32_t id);
+  void Cancel(int32_t id);
+  // The notification the app was opened from in this launch, if any.
+  std::optional<ScheduledNotification> LastNotificationIntent();
+
+  // Inspection, for `kinwell script`, the web page and tests. Each delivers what is due first.
+  std::vector<ScheduledNotification> All();
+  std::vector<ScheduledNotification> Delivered();
+  std::optional<ScheduledNotification> Find(int32_t id);
+  std::vector<NotificationChannel> Channels();
+  // Operations received, one a line ("send 3 channel=default_id228", "status 3", "cancel 3").
+  std::vector<std::string> DrainReceived();
+
+  // Marks a delivered notification (an id, or "latest" for the one delivered last) as the
+  // one the next launch is opened from. False with `error` set for an unknown or undelivered one.
+  bool OpenFrom(const std::string& which, std::string* error);
+
+  // Delivers every scheduled notification whose fire time is not after the local now.
+  void DeliverDue();
+
+  const std::string& FilePath() const { return path_; }
+
+ private:
+  void DeliverDueLocked();
+  ScheduledNotification* FindLocked(int32_t id);
+  void Load();
+  void Save();
+  void Warn(const std::string& message);
+  void Note(std::string op);
+
+  std::mutex mu_;
+  std::string path_;
+  int32_t nextId_ = 1;
+  int64_t deliveredCount_ = 0;
+  std::vector<NotificationChannel> channels_;
+  std::vector<ScheduledNotification> notifications_;
+  std::vector<std::string> received_;
+  bool available_ = true;
+  bool initialized_ = false;
+  std::optional<int32_t> pendingOpen_;  // set before a launch
+  std::optional<int32_t> openedFrom_;   // the current launch's
+};
+
+// The scheduler of the open session, or null.
+NotificationScheduler* CurrentNotificationScheduler();
+
+// Call on the thread that runs the session's frames (post it there from the web server).
+// Closes the app when it is open and opens it again from a delivered notification (an id or
+// "latest"), as a tap on it in the shade does. False with `error` set when there is no such
+// delivered notification or the app cannot open.
+bool ReopenFromNotification(app::Session& session, const std::string& which, std::string* error);
+
+}  // namespace kinwell::services

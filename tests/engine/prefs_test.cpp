@@ -1,0 +1,461 @@
+#include "engine/prefs/prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace fs = std::filesystem;
+using kinwell::engine::Logger;
+using kinwell::engine::OpenSqlitePrefStore;
+using kinwell::engine::PrefsAction;
+using kinwell::engine::PrefsOpenError;
+using kinwell::engine::PrefStore;
+using kinwell::engine::Runtime;
+using kinwell::engine::RuntimeScope;
+
+namespace {
+
+uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// Built by append: gcc 12 warns falsely (-Wrestrict) on "k" + std::to_string(i).
+std::string Key(char prefix, size_t i) {
+  std::string s(1, prefix);
+  s += std::to_string(i);
+  return s;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A second, raw connection to the same file, as another process would see it.
+class RawDb {
+ public:
+  explicit RawDb(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  int Exec(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  // The committed int under `key`, or -1 when absent.
+  int64_t Int(const std::string& key) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    const int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    return v;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class PrefsSqlite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kinwell-prefs-XXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    path_ = (dir_ / "prefs.sqlite3").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::unique_ptr<PrefStore> Open() { return OpenSqlitePrefStore(path_); }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+// Runs `body` in a forked child; its returned text (empty for success) comes back here.
+// Used where the child changes process-wide limits or must not share our SQLite handles.
+std::string InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out;
+    try {
+      out = body();
+    } catch (const std::exception& e) {
+      out = std::string("threw: ") + e.what();
+    }
+    if (!out.empty()) (void)!write(fds[1], out.data(), out.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string msg;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) msg.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return "child died, status " + std::to_string(status) + ": " + msg;
+  return msg;
+}
+
+}  // namespace
+
+TEST_F(PrefsSqlite, FreshStoreGivesDefaultsAndMismatchedTypesGiveDefaults) {
+  auto store = Open();
+  EXPECT_TRUE(store->All().empty());
+  EXPECT_EQ(store->GetInt("missing", 7), 7);
+  EXPECT_EQ(store->GetString("missing", "d"), "d");
+
+  store->SetInt("n", 3);
+  store->SetFloat("f", 2.5f);
+  store->SetString("s", "x");
+  store.reset();
+  store = Open();
+  EXPECT_EQ(store->GetFloat("n", -1.f), -1.f);
+  EXPECT_EQ(store->GetString("n", "d"), "d");
+  EXPECT_EQ(store->GetInt("f", -1), -1);
+  EXPECT_EQ(store->GetInt("s", -1), -1);
+  EXPECT_EQ(store->GetFloat("s", -1.f), -1.f);
+  EXPECT_EQ(store->GetInt("n", 0), 3);
+}
+
+TEST_F(PrefsSqlite, ValuesRoundTripExactlyAcrossReopen) {
+  const std::vector<int32_t> ints = {0, -1, 228, std::numeric_limits<int32_t>::min(),
+                                     std::numeric_limits<int32_t>::max()};
+  const std::vector<float> floats = {1.75f,
+                                     101.2f,
+                                     0.1f,
+                                     -0.0f,
+                                     3.4028235e38f,
+                                     1e-45f,
+                                     std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::quiet_NaN()};
+  const std::vector<std::string> texts = {"", "plain", "ünïcødé ✓", std::string("nul\0inside", 10),
+                                          std::string(100000, 'z')};
+  const std::vector<std::string> keys = {"ChannelCreated: default_id228", "with space", "",
+                                         "quote'\"; DROP TABLE prefs;--"};
+  {
+    auto store = Open();
+    for (size_t i = 0; i < ints.size(); ++i) store->SetInt(Key('i', i), ints[i]);
+    for (size_t i = 0; i < floats.size(); ++i) store->SetFloat(Key('f', i), floats[i]);
+    for (size_t i = 0; i < texts.size(); ++i) store->SetString(Key('t', i), texts[i]);
+    for (size_t i = 0; i < keys.size(); ++i) store->SetInt(keys[i], static_cast<int32_t>(i));
+    // A key rewritten with another type keeps only the last one.
+    store->SetInt("retyped", 1);
+    store->SetString("retyped", "now text");
+  }
+  auto store = Open();
+  for (size_t i = 0; i < ints.size(); ++i) EXPECT_EQ(store->GetInt(Key('i', i), 1), ints[i]);
+  for (size_t i = 0; i < floats.size(); ++i) {
+    EXPECT_EQ(Bits(store->GetFloat(Key('f', i), 9.f)), Bits(floats[i])) << floats[i];
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(store->GetString(Key('t', i), "?"), texts[i]) << i;
+  }
+  for (size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(store->GetInt(keys[i], -1), static_cast<int32_t>(i)) << keys[i];
+  EXPECT_EQ(store->GetString("retyped", "?"), "now text");
+  EXPECT_EQ(store->GetInt("retyped", -1), -1);
+  EXPECT_EQ(store->All().size(), ints.size() + floats.size() + texts.size() + keys.size() + 1);
+}
+
+TEST_F(PrefsSqlite, WritesOutsideAnActionAreCommittedAtOnce) {
+  auto store = Open();
+  RawDb other(path_);
+  store->SetInt("a", 5);
+  EXPECT_EQ(other.Int("a"), 5);
+}
+
+TEST_F(PrefsSqlite, ActionWritesLandTogetherWhenTheOutermostActionEnds) {
+  auto store = Open();
+  RawDb other(path_);
+  {
+    PrefsAction outer(store.get());
+    store->SetInt("a", 1);
+    {
+      PrefsAction inner(store.get());
+      store->SetInt("b", 2);
+    }
+    store->SetInt("c", 3);
+    // The cache is current; nothing is committed yet.
+    EXPECT_EQ(store->GetInt("b", 0), 2);
+    EXPECT_EQ(other.Int("a"), -1);
+    EXPECT_EQ(other.Int("b"), -1);
+  }
+  EXPECT_EQ(other.Int("a"), 1);
+  EXPECT_EQ(other.Int("b"), 2);
+  EXPECT_EQ(other.Int("c"), 3);
+}
+
+TEST_F(PrefsSqlite, AnActionHoldsTheWriteLockOnlyOnceItWrites) {
+  auto store = Open();
+  RawDb other(path_);
+  PrefsAction action(store.get());
+  // No write yet: another writer is not blocked.
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+  ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+  store->SetInt("a", 1);
+  EXPECT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_BUSY);
+}
+
+TEST_F(PrefsSqlite, AnActionStillOpenAtCloseIsRolledBack) {
+  {
+    auto store = Open();
+    store->SetInt("kept", 1);
+    store->BeginAction();
+    store->SetInt("kept", 2);
+    store->SetInt("lost", 3);
+  }
+  auto store = Open();
+  EXPECT_EQ(store->GetInt("kept", 0), 1);
+  EXPECT_FALSE(store->HasKey("lost"));
+}
+
+TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& dir)> make;  // returns the path to open
+    const char* reason;
+  };
+  auto dbWith = [](const fs::path& p, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(p.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+    return p.string();
+  };
+  const std::vector<Case> cases = {
+      {"missing directory",
+       [](const fs::path& d) { return (d / "nope" / "prefs.sqlite3").string(); },
+       "unable to open database file"},
+      {"path is a directory",
+       [](const fs::path& d) {
+         fs::create_directory(d / "prefs.sqlite3");
+         return (d / "prefs.sqlite3").string();
+       },
+       "unable to open database file"},
+      {"garbage bytes",
+       [](const fs::path& d) {
+         std::ofstream(d / "prefs.sqlite3", std::ios::binary)
+             << std::string(8192, '\x5a') << "tail";
+         return (d / "prefs.sqlite3").string();
+       },
+       "file is not a database"},
+      {"other tables only",
+       [&](const fs::path& d) { return dbWith(d / "prefs.sqlite3", "CREATE TABLE scores(x)"); },
+       "no prefs table"},
+      {"prefs table of another shape",
+       [&](const fs::path& d) {
+         return dbWith(d / "prefs.sqlite3", "CREATE TABLE prefs(name TEXT PRIMARY KEY, v)");
+       },
+       "other columns"},
+      {"unknown kind",
+       [&](const fs::path& d) {
+         return dbWith(
+             d / "prefs.sqlite3",
+             "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
+             "INSERT INTO prefs VALUES('a', 0, 1), ('odd', 7, 1)");
+       },
+       "key 'odd' holds a malformed value"},
+      {"int out of range",
+       [&](const fs::path& d) {
+         return dbWith(
+             d / "prefs.sqlite3",
+             "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
+             "INSERT INTO prefs VALUES('big', 0, 4294967296)");
+       },
+       "key 'big' holds a malformed value"},
+      {"damaged key index",
+       [](const fs::path& d) {
+         const fs::path p = d / "prefs.sqlite3";
+         OpenSqlitePrefStore(p.string())->SetInt("a", 1);
+         // Page 3 holds the key index; scribble over its header.
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(2 * 4096);
+         f << std::string(16, '\xff');
+         return p.string();
+       },
+       "database is damaged: Page 3"},
+      {"float stored as real",
+       [&](const fs::path& d) {
+         return dbWith(
+             d / "prefs.sqlite3",
+             "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
+             "INSERT INTO prefs VALUES('f', 1, 1.5)");
+       },
+       "key 'f' holds a malformed value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    const std::string path = c.make(dir_);
+    const bool isFile = fs::is_regular_file(path);
+    const std::string before = isFile ? ReadFile(path) : "";
+    try {
+      OpenSqlitePrefStore(path);
+      ADD_FAILURE() << "opened";
+    } catch (const PrefsOpenError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind("cannot open preference store " + path + ": ", 0), 0u) << msg;
+      EXPECT_NE(msg.find(c.reason), std::string::npos) << msg;
+      EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
+    }
+    if (isFile) {
+      EXPECT_TRUE(ReadFile(path) == before) << "file changed";
+    }
+  }
+}
+
+// Disk full mid-run: writes fail, nothing throws, the cache keeps the values, errors are
+// logged, a failed action leaves nothing behind, and writes succeed again once there is room.
+// A small action first fails at its commit; a large one fails mid-action, when SQLite spills
+// its page cache to the log before the commit.
+TEST_F(PrefsSqlite, FailingWritesAreLoggedAndNeverLandHalfAnAction) {
+  struct Case {
+    size_t blob;
+    rlim_t fileLimit;
+    const char* expectedLog;
+  };
+  for (const Case& c : {Case{64 * 1024, 256 * 1024, "cannot commit an action"},
+                        Case{3 * 1024 * 1024, 4 * 1024 * 1024, "cannot save 'blob'"}}) {
+    SCOPED_TRACE(c.expectedLog);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    auto blobFor = [&](int32_t i) { return std::string(c.blob, static_cast<char>('a' + i)); };
+    constexpr int kActions = 12;
+    const std::string path = path_;
+    const std::string failure = InChild([&]() -> std::string {
+      Logger log;
+      log.SetStderr(false);
+      Runtime rt;
+      rt.log = &log;
+      RuntimeScope scope(&rt);
+      auto store = OpenSqlitePrefStore(path);
+      store->SetInt("k0", 0);
+
+      // Past this size every file write fails (EFBIG), which SQLite sees as an I/O error.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{};
+      getrlimit(RLIMIT_FSIZE, &lim);
+      const rlim_t saved = lim.rlim_cur;
+      lim.rlim_cur = c.fileLimit;
+      setrlimit(RLIMIT_FSIZE, &lim);
+      for (int32_t i = 1; i <= kActions; ++i) {
+        PrefsAction action(store.get());
+        store->SetInt("k0", i);
+        store->SetString("blob", blobFor(i));
+        store->SetInt("k1", i);
+      }
+      store->SetString("single", blobFor(0));
+      if (store->GetInt("k1", -1) != kActions || store->GetString("single", "") != blobFor(0)) {
+        return "cache not updated";
+      }
+      const auto lines = log.Peek();
+      bool sawExpected = false;
+      for (const auto& l : lines) {
+        if (l.rfind("[error] preference store " + path + ": ", 0) != 0)
+          return "unexpected log line: " + l;
+        sawExpected = sawExpected || l.find(c.expectedLog) != std::string::npos;
+      }
+      if (!sawExpected) return "no error of the expected kind logged";
+
+      lim.rlim_cur = saved;
+      setrlimit(RLIMIT_FSIZE, &lim);
+      store->SetInt("after", 1);
+      if (log.Drain().size() != lines.size()) return "write failed after room came back";
+      return "";
+    });
+    ASSERT_EQ(failure, "");
+
+    auto store = Open();
+    const int32_t k0 = store->GetInt("k0", -1);
+    EXPECT_GE(k0, 1) << "no action fitted";
+    EXPECT_LT(k0, kActions) << "no write failed";
+    EXPECT_EQ(store->GetInt("k1", -1), k0);
+    EXPECT_TRUE(store->GetString("blob", "") == blobFor(k0));
+    EXPECT_FALSE(store->HasKey("single"));
+    EXPECT_EQ(store->GetInt("after", 0), 1);
+  }
+}
+
+// A child writes actions of seven equal values as fast as it can and is killed at random
+// points; every reopen must see whole actions only, never older than one already reported.
+TEST_F(PrefsSqlite, KilledMidActionKeepsEveryCommittedActionWhole) {
+  constexpr size_t kKeys = 7;
+  std::mt19937 rng(std::random_device{}());
+  int32_t floor = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int rounds = 0;
+  for (; rounds < 8 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      try {
+        auto store = OpenSqlitePrefStore(path_);
+        for (int32_t n = store->GetInt("k0", 0) + 1;; ++n) {
+          {
+            PrefsAction action(store.get());
+            for (size_t k = 0; k < kKeys; ++k) store->SetInt(Key('k', k), n);
+          }
+          if (write(fds[1], &n, sizeof n) != sizeof n) _exit(2);
+        }
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    close(fds[1]);
+    // Let it commit a random number of actions, then kill it somewhere in the next ones.
+    const int wanted = std::uniform_int_distribution<int>(1, 20)(rng);
+    int32_t reported = floor;
+    for (int got = 0; got < wanted; ++got) {
+      if (read(fds[0], &reported, sizeof reported) != sizeof reported) break;
+    }
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited early, status " << status;
+
+    auto store = Open();
+    const int32_t v = store->GetInt("k0", -1);
+    for (size_t k = 1; k < kKeys; ++k)
+      ASSERT_EQ(store->GetInt(Key('k', k), -1), v) << "round " << rounds;
+    ASSERT_GE(v, reported) << "a reported action was lost";
+    floor = v;
+  }
+  EXPECT_GT(floor, 0);
+  EXPECT_GE(rounds, 3);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// A test runtime with the notification scheduler stand-in on a temporary data directory and
+// an app manager with logs on, plus a launch of the notifications as the start-up runs it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/AppManager.h"
+#include "model/MemoryManager_Core.h"
+#include "notifications/INotification.h"
+#include "notifications/NotificationsManager.h"
+#include "services/notifications/NotificationScheduler.h"
+#include "test_runtime.h"
+
+namespace kinwell::test {
+
+class NotifFixture : public ::testing::Test {
+ protected:
+  NotifFixture() {
+    static std::atomic<int> counter{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kinwell-notif-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir_);
+    services_.push_back(std::make_unique<services::NotificationScheduler>(dir_.string()));
+    services::SetCurrentServices(&services_);
+    app.useLogs = true;
+    AppManager::instance = &app;
+  }
+  ~NotifFixture() override {
+    manager.reset();
+    AppManager::instance = nullptr;
+    services::SetCurrentServices(nullptr);
+    services_.clear();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  services::NotificationScheduler& Scheduler() {
+    return *static_cast<services::NotificationScheduler*>(services_.front().get());
+  }
+  // The scheduler as a later run of the program sees it: read again from the data directory.
+  void RestartScheduler() {
+    services_.clear();
+    services_.push_back(std::make_unique<services::NotificationScheduler>(dir_.string()));
+  }
+  std::string DataDir() const { return dir_.string(); }
+
+  // N1 to N3 of a launch; `from` names the notification the app is opened from.
+  void Launch(const std::string& from = "") {
+    Scheduler().OnQuit();
+    if (!from.empty()) {
+      std::string error;
+      ASSERT_TRUE(Scheduler().OpenFrom(from, &error)) << error;
+    }
+    Scheduler().OnLaunch();
+    manager = std::make_unique<NotificationsManager>();
+    manager->SetupNotifications();
+    manager->Notification->CheckNotificationReward();
+    manager->ConfigureMissNotifications();
+  }
+
+  std::string StoredIds() { return rt.prefs.GetString(MemoryManager_Core::strMissYouNotifIndex, "<absent>"); }
+
+  TestRuntime rt;
+  AppManager app;
+  std::unique_ptr<NotificationsManager> manager;
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<std::unique_ptr<services::Service>> services_;
+};
+
+}  // namespace kinwell::test
