@@ -23,20 +23,28 @@ void TasksManager::Awake() {
   }
 }
 
+namespace {
+std::string Who(const Person& person) { return ToString(person.relationship) + ", " + person.label; }
+}  // namespace
+
+std::string TasksManager::ReminderText(const Person& person) {
+  return "It's time to hug your " + Who(person);
+}
+
+std::string TasksManager::FailedText(const Person& person) {
+  return "You didn't hug your " + Who(person) + " enough times, try again next time.";
+}
+
 void TasksManager::CreateTask(const Person& person, DateTime notificationTime,
                               DateTime expirationTime, const std::string& taskName,
                               int32_t amountOfReps) {
   const int32_t taskID = MM::GetUniqueTaskID(true);
-  const std::string who = ToString(person.relationship) + ", " + person.label;
   int32_t reminderId = -1;
   int32_t failedId = -1;
   if (notifManager) {
     reminderId =
-        notifManager->CreateNotification(strReminderTitle, "It's time to hug your " + who,
-                                         notificationTime);
-    failedId = notifManager->CreateNotification(
-        strFailedTitle, "You didn't hug your " + who + " enough times, try again next time.",
-        expirationTime);
+        notifManager->CreateNotification(strReminderTitle, ReminderText(person), notificationTime);
+    failedId = notifManager->CreateNotification(strFailedTitle, FailedText(person), expirationTime);
   }
   const TaskToDo task(taskID, person.ToTaskString(), kinwell::engine::Now().ToStored(),
                       expirationTime.ToStored(), taskName, 0, amountOfReps,

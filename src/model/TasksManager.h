@@ -18,6 +18,10 @@ class TasksManager : public kinwell::engine::Component {
 
   void Awake() override;
 
+  // The texts of a simple task's two notifications.
+  static std::string ReminderText(const Person& person);
+  static std::string FailedText(const Person& person);
+
   // Stores a new simple task with its reminder and failure notice, and shows its card.
   void CreateTask(const Person& person, kinwell::engine::DateTime notificationTime,
                   kinwell::engine::DateTime expirationTime, const std::string& taskName,
