@@ -14,8 +14,8 @@ using Addon = MemoryManager_Addon_1_Endorphins;
 
 const EndorphinsCurve::Points& EndorphinsCurve::DefaultPoints() {
   // Kept equal to layout/settings.json; used where no layout is loaded.
-  static const Points points = {{3, 0},   {8, 4},   {16, 8},   {24, 12},  {48, 25},
-                                {72, 40}, {120, 60}, {168, 80}, {336, 100}};
+  static const Points points = {{3, 0},   {8, 2},    {16, 5},   {24, 8},   {48, 15},
+                                {72, 22}, {120, 35}, {168, 50}, {336, 80}, {720, 100}};
   return points;
 }
 
