@@ -12,5 +12,11 @@ void UI_Manager::StartIntroProcess() {
 void UI_Manager::MainButton_MoveIn() {}
 void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo&) {}
 void UI_Manager::OnAnyTaskCompleted() {}
+void UI_Manager::OnTaskCreated() {}
+void UI_Manager::Create_CreateTaskPanel_WithAnimation() {}
+void UI_Manager::WaitForAWhile(float) {}
+void UI_Manager::UpdateWeekTaskPanelOnTheFly() {}
+void UI_Manager::OnClick_OpenCreateTaskPanel() {}
+void UI_Manager::OnClick_CloseCreateTaskPanel() {}
 
 KINWELL_REGISTER_CLASS(UI_Manager)

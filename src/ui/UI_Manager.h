@@ -13,4 +13,10 @@ class UI_Manager : public kinwell::engine::Component {
   void MainButton_MoveIn();
   void UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask);
   void OnAnyTaskCompleted();
+  void OnTaskCreated();
+  void Create_CreateTaskPanel_WithAnimation();
+  void WaitForAWhile(float defaultTime);
+  void UpdateWeekTaskPanelOnTheFly();
+  void OnClick_OpenCreateTaskPanel();
+  void OnClick_CloseCreateTaskPanel();
 };
