@@ -18,6 +18,10 @@
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
 #include "model/TasksManager.h"
+#include "ui/IconChoiceManager.h"
+#include "ui/RecentHugsManager.h"
+#include "ui/UI_CreateTask.h"
+#include "ui/WeekPanels.h"
 
 using kinwell::engine::Log;
 
@@ -147,6 +151,11 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("templateHolder", &AppManager::templateHolder)
     .Ref("loadingScreen", &AppManager::loadingScreen)
     .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
+    .Ref("ui_CreateTask", &AppManager::ui_CreateTask)
+    .Ref("recentHugsManager", &AppManager::recentHugsManager)
+    .Ref("iconChoiceManager", &AppManager::iconChoiceManager)
+    .Ref("ui_NameTask", &AppManager::ui_NameTask)
+    .Ref("ui_WeekTask", &AppManager::ui_WeekTask)
     .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
     .Action("CreateFloatingText", &AppManager::CreateFloatingText)
     .Action("CreateNotification", &AppManager::CreateNotification)

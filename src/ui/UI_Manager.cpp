@@ -19,4 +19,6 @@ void UI_Manager::UpdateWeekTaskPanelOnTheFly() {}
 void UI_Manager::OnClick_OpenCreateTaskPanel() {}
 void UI_Manager::OnClick_CloseCreateTaskPanel() {}
 
-KINWELL_REGISTER_CLASS(UI_Manager)
+KINWELL_REGISTER_CLASS(UI_Manager,
+    .Action("OnClick_OpenCreateTaskPanel", &UI_Manager::OnClick_OpenCreateTaskPanel)
+    .Action("OnClick_CloseCreateTaskPanel", &UI_Manager::OnClick_CloseCreateTaskPanel))
