@@ -232,7 +232,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     Reply(res, 200, json{{"ok", true}, {"relaunched", relaunched}});
   });
 
-  server.Get("/api/info", [&](const httplib::Request&, httplib::Response& res) {
+  server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
     json info{{"virtualClock", virtualClock}, {"notificationsOpen", HasNotificationOpener()}};
     auto r = RunOnMain(sh, [&session, &info] {
       info["now"] = session.Clock().Now().ToStored();
