@@ -48,7 +48,8 @@ const char* kScene = R"({
       {"name": "List", "layoutGroup": {"spacing": 10}},
       {"name": "Go", "button": {"onClick": ["Root.Hit", {"call": "Root.Say", "args": ["hi"]}]}},
       {"name": "Amount", "slider": {"min": 0, "max": 10, "wholeNumbers": true, "onChange": "Root.Amount"}},
-      {"name": "Switch", "toggle": {"onChange": "Root.Switched"}}
+      {"name": "Switch", "toggle": {"onChange": "Root.Switched"}},
+      {"name": "Field", "input": {"characterLimit": 5, "onChange": "Root.Say"}}
     ]}
   ],
   "templates": {
@@ -116,15 +117,19 @@ TEST(Scene, WidgetEventsPassTheirValueAndSilentSetsRaiseNothing) {
   UserInput on(InputKind::Toggle);
   on.on = true;
   EXPECT_EQ(ApplyInput(*f.Find("Switch"), on), "");
+  UserInput typed(InputKind::Type);
+  typed.text = "grandmother";  // cut at the field's limit
+  EXPECT_EQ(ApplyInput(*f.Find("Field"), typed), "");
   f.Find("Switch")->toggle->SetIsOnWithoutNotify(false);
   f.Find("Amount")->slider->SetValueWithoutNotify(2);
-  EXPECT_EQ(root->calls, (std::vector<std::string>{"hit", "say hi", "amount 7", "on"}));
+  f.Find("Field")->input->SetTextWithoutNotify("x");
+  EXPECT_EQ(root->calls, (std::vector<std::string>{"hit", "say hi", "amount 7", "on", "say grand"}));
   // Input the layout does not bind is refused.
   EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Tap)), "");
   EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Type)), "");
   f.Find("Go")->active = false;
   EXPECT_NE(ApplyInput(*f.Find("Go"), UserInput(InputKind::Tap)), "");
-  EXPECT_EQ(root->calls.size(), 4u);
+  EXPECT_EQ(root->calls.size(), 5u);
 }
 
 TEST(Scene, SnapshotHoldsDrawnNodesOnly) {
