@@ -25,6 +25,39 @@ GameObject* GameObject::Find(const std::string& childName) const {
   return nullptr;
 }
 
+void GameObject::SetText(const std::string& t) {
+  if (!text) text.emplace();
+  text->text = t;
+}
+
+void GameObject::SetSprite(const std::string& sprite) {
+  if (!image) image.emplace();
+  image->sprite = sprite;
+}
+
+void GameObject::SetFill(float amount) {
+  if (!image) image.emplace();
+  image->fill = std::clamp(amount, 0.f, 1.f);
+}
+
+int GameObject::GetSiblingIndex() const {
+  if (!parent) return 0;
+  for (size_t i = 0; i < parent->children.size(); ++i)
+    if (parent->children[i].get() == this) return static_cast<int>(i);
+  return 0;
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  if (!parent) return;
+  auto& list = parent->children;
+  const int from = GetSiblingIndex();
+  const int to = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+  if (from == to) return;
+  auto self = std::move(list[static_cast<size_t>(from)]);
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + to, std::move(self));
+}
+
 void Rect::SetSizeDelta(Vec2 size) {
   const Vec2 old = SizeDelta();
   const float dx = (size.x - old.x) / 2, dy = (size.y - old.y) / 2;

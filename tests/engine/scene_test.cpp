@@ -84,6 +84,10 @@ TEST(Scene, TemplatesAreCopiedAsLastChildWithTheirOwnBindings) {
   EXPECT_EQ(ApplyInput(*b->Find("CardButton"), UserInput(InputKind::Tap)), "");
   EXPECT_EQ(pb->calls.back(), "hit");
   EXPECT_EQ(pa->calls.back(), "start");
+  b->SetAsFirstSibling();
+  EXPECT_EQ(list->children.front().get(), b);
+  EXPECT_EQ(a->GetSiblingIndex(), 1);
+  EXPECT_EQ(a->Find("CardText")->GetComponentInParent<Probe>(), pa);
 }
 
 TEST(Scene, DestructionWaitsForTheEndOfTheFrame) {
