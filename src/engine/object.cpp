@@ -15,6 +15,13 @@ namespace {
 std::atomic<uint64_t> g_nextNodeId{1};
 }  // namespace
 
+namespace {
+void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
+  for (auto& c : o.components) fn(c.get());
+  for (auto& ch : o.children) Walk(*ch, fn);
+}
+}  // namespace
+
 GameObject::GameObject(std::string n) : name(std::move(n)), id(g_nextNodeId++) {}
 
 GameObject* GameObject::Find(const std::string& childName) const {
@@ -172,12 +179,6 @@ GameObject* Scene::AddRoot(std::unique_ptr<GameObject> obj) {
   return roots_.back().get();
 }
 
-namespace {
-void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
-  for (auto& c : o.components) fn(c.get());
-  for (auto& ch : o.children) Walk(*ch, fn);
-}
-}  // namespace
 
 void Scene::ForEach(const std::function<void(Component*)>& fn) const {
   for (auto& r : roots_)
@@ -280,7 +281,14 @@ GameObject* Scene::Instantiate(const Template* tpl, GameObject* parent) {
     return nullptr;
   }
   GameObject* obj = parent ? parent->AddChild(std::move(copy)) : AddRoot(std::move(copy));
-  AwakeAll();
+  // Only the copy wakes now: objects of the layout still waiting for their turn keep it.
+  std::vector<Component*> pending;
+  Walk(*obj, [&](Component* c) { if (!c->awoken) pending.push_back(c); });
+  for (auto* c : pending) {
+    if (c->awoken) continue;
+    c->awoken = true;
+    c->Awake();
+  }
   return obj;
 }
 

@@ -90,6 +90,34 @@ TEST(Scene, TemplatesAreCopiedAsLastChildWithTheirOwnBindings) {
   EXPECT_EQ(a->Find("CardText")->GetComponentInParent<Probe>(), pa);
 }
 
+// A controller that makes a copy while the layout's objects are being created.
+class EarlyMaker : public Component {
+  KINWELL_COMPONENT(EarlyMaker)
+ public:
+  const Template* item = nullptr;
+  bool laterWokeEarly = false;
+  void Awake() override {
+    ActiveScene()->Instantiate(item, gameObject);
+    laterWokeEarly = ActiveScene()->FindObject("Later")->GetComponent<Probe>()->awoken;
+  }
+};
+KINWELL_REGISTER_CLASS(EarlyMaker, .Ref("item", &EarlyMaker::item))
+
+TEST(Scene, ACopyMadeDuringCreationWakesOnlyItself) {
+  SceneFixture f;
+  f.Build(R"({"objects": [
+      {"name": "Maker", "components": [{"class": "EarlyMaker", "refs": {"item": "Card"}}]},
+      {"name": "Later", "components": [{"class": "Probe"}]}],
+    "templates": {"Card": {"components": [{"class": "Probe"}]}}})");
+  auto* later = f.Find("Later")->GetComponent<Probe>();
+  f.scene->AwakeAll();
+  // The later object woke once, in its own turn.
+  EXPECT_FALSE(f.Find("Maker")->GetComponent<EarlyMaker>()->laterWokeEarly);
+  EXPECT_EQ(later->calls, std::vector<std::string>{"awake"});
+  EXPECT_EQ(f.Find("Maker")->children.at(0)->GetComponent<Probe>()->calls,
+            std::vector<std::string>{"awake"});
+}
+
 TEST(Scene, DestructionWaitsForTheEndOfTheFrame) {
   SceneFixture f;
   f.Open(kScene);
