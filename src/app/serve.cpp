@@ -345,10 +345,12 @@ int Serve(Session& session, const ServeOptions& options) {
   while (!g_stop) {
     auto& loop = session.Loop();
     const auto due = loop.NextDue();
-    if (!loop.Busy() && (!due || *due > Session::kFrame)) {
-      // Nothing to draw: sleep until the next due routine or action, or until work is posted.
-      loop.WaitForWork(std::min(due.value_or(0.5), 0.5));
-      if (!loop.Busy() && loop.NextDue().value_or(1.0) > Session::kFrame) continue;
+    auto since = [&] { return std::chrono::duration<double>(Clock::now() - last).count(); };
+    if (!loop.Busy() && (!due || *due - since() > Session::kFrame)) {
+      // Nothing to draw: sleep until the next routine or delayed action is due (game time
+      // moves with the real clock between frames), or until work is posted.
+      loop.WaitForWork(std::min(due ? *due - since() : 0.5, 0.5));
+      if (!loop.Busy() && (!due || *due - since() > Session::kFrame / 2)) continue;
     } else {
       std::this_thread::sleep_until(last + std::chrono::duration<double>(Session::kFrame));
     }
