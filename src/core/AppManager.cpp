@@ -14,6 +14,7 @@
 #include "ui/UI_Endorphins.h"
 #include "ui/UI_Manager.h"
 #include "core/Screens.h"
+#include "model/TasksManager.h"
 
 using kinwell::engine::Log;
 
@@ -135,6 +136,7 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Field("useLogs", &AppManager::useLogs)
     .Field("allowFloatingText", &AppManager::allowFloatingText)
     .Ref("notificationsManager", &AppManager::notificationsManager)
+    .Ref("tasksManager", &AppManager::tasksManager)
     .Ref("UI", &AppManager::UI)
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
