@@ -12,4 +12,6 @@ class MemoryManager_Addon_2_Achievements {
   static void CustomAchievementIncrementalReport(AchievementSpecified specifiedAchievement,
                                                  int progress);
   static void AddCollectedHugTypeForAchievement(HugPerson hugPerson);
+  static int GetHugsTotal();
+  static void SetHugsTotal(int newValue);
 };

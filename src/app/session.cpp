@@ -7,9 +7,16 @@
 #include <fmt/format.h>
 
 #include "engine/workers.h"
+#include "progression/EndorphinsCurve.h"
 
 namespace kinwell::app {
 namespace fs = std::filesystem;
+
+namespace {
+std::string SettingsFile(const engine::LayoutFiles& layout) {
+  return (fs::path(layout.dir) / "settings.json").string();
+}
+}  // namespace
 
 std::string DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -61,6 +68,15 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     layout_ = engine::LoadLayout(engine::FindAssetDir(options_.layoutDir, "KINWELL_LAYOUT", "layout"));
     engine::SettingBool(layout_, "useLogs");
     engine::SettingBool(layout_, "allowFloatingText");
+    if (!layout_.settings.contains(EndorphinsCurve::strSettingsKey))
+      throw engine::LayoutError(fmt::format("{}: {}: missing", SettingsFile(layout_),
+                                            EndorphinsCurve::strSettingsKey));
+    try {
+      EndorphinsCurve::PointsFromJson(layout_.settings[EndorphinsCurve::strSettingsKey]);
+    } catch (const std::invalid_argument& e) {
+      throw engine::LayoutError(fmt::format("{}: {}: {}", SettingsFile(layout_),
+                                            EndorphinsCurve::strSettingsKey, e.what()));
+    }
   } catch (const engine::LayoutError& e) {
     engine::Runtime::Install(previous_);
     throw StartupError(e.what());

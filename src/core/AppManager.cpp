@@ -17,6 +17,7 @@
 #include "ui/Panels.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
+#include "model/TasksManager.h"
 
 using kinwell::engine::Log;
 
@@ -138,6 +139,7 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Field("useLogs", &AppManager::useLogs)
     .Field("allowFloatingText", &AppManager::allowFloatingText)
     .Ref("notificationsManager", &AppManager::notificationsManager)
+    .Ref("tasksManager", &AppManager::tasksManager)
     .Ref("UI", &AppManager::UI)
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)

@@ -1,10 +1,12 @@
 #pragma once
 // Static front over the preference store for progress, people, lists and tasks.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/time.h"
+#include "model/ClassCollection.h"
 #include "model/Enums.h"
 
 class MemoryManager_Core {
@@ -146,4 +148,53 @@ class MemoryManager_Core {
   static void UpdateAllTasks();
   static void CheckOverdueTasks();
   static void CheckOverdueComplexTasks();
+
+  // Running tasks, loaded from the store. Records are shared with the cards, which change
+  // them in place before saving; every load replaces them with new records.
+  static std::vector<int32_t> tasksAvailableIDs;
+  static std::vector<std::shared_ptr<TaskToDo>> tasks;
+  static std::vector<std::string> complexTasksIds;
+  static std::vector<std::shared_ptr<ComplexTask>> complexTasks;
+
+  // Simple-task id when true, sub-task id when false. A new id is never one in use by a
+  // running simple task, a stored sub-task of a running complex task, or (for sub-tasks)
+  // one of `pendingComponents`: the sub-tasks of a complex task still being built.
+  static int32_t GetUniqueTaskID(
+      bool forSimpleTask, const std::vector<std::shared_ptr<TaskToDo>>& pendingComponents = {});
+  static void SaveTask(const TaskToDo& taskToSave);
+  static void UpdateExistingTask(const TaskToDo& taskToSave);
+  static void SaveTaskAsComponent(const TaskToDo& taskToSave);
+  static TaskToDo GetTask(int32_t id);
+  static void AddTaskToAwailable(int32_t id);
+  static void RemoveTaskFromAwailable(int32_t id);
+  static bool IsTaskAwailable(int32_t id);
+  static std::string GetTasks();
+  static void SetTasks(const std::string& rawStrTasks);
+  static void GetAvailableTasks();
+  static void LoadTasksData();
+  static void NullTasks();
+
+  static std::string GetUniqueComplexTaskID();
+  static void SaveComplexTask(const ComplexTask& taskToSave);
+  static void UpdateExistingComplexTask(const ComplexTask& taskToSave);
+  // Null when the task's component list cannot be read (warned, nothing deleted).
+  static std::shared_ptr<ComplexTask> GetComplexTask(const std::string& id);
+  static std::string GetComponentIdsFromTask(const std::string& complexTaskId);
+  static std::vector<std::shared_ptr<TaskToDo>> GetComplexTaskComponents(const std::string& ids);
+  static void SaveComponentIdsForComplexTask(const ComplexTask& task);
+  static void NullComponentIdsFromComplexTask(const std::string& complexTaskId);
+  static void AddComplexTaskToAvailable(const std::string& id);
+  static void RemoveComplexTaskFromAvailable(const std::string& id);
+  static bool IsComplexTaskAvailable(const std::string& id);
+  static std::string GetComplexTasks();
+  static void SetComplexTasks(const std::string& rawStrComplexTasks);
+  static void GetAvailableComplexTasks();
+  static void LoadComplexTasksData();
+  static void NullComplexTasks();
+  static int32_t CreateUniqueIDForCTaskComponent(
+      const std::string& CTaskID,
+      const std::vector<std::shared_ptr<TaskToDo>>& pendingComponents = {});
+
+  static void UpdateTasks();
+  static void UpdateComplexTasks();
 };

@@ -10,5 +10,7 @@ void UI_Manager::StartIntroProcess() {
                                      MemoryManager_Core::GetCurrentWeekIndex());
 }
 void UI_Manager::MainButton_MoveIn() {}
+void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo&) {}
+void UI_Manager::OnAnyTaskCompleted() {}
 
 KINWELL_REGISTER_CLASS(UI_Manager)

@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/object.h"
 
+class TaskToDo;
+
 // The main screen and its task list.
 class UI_Manager : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_Manager)
@@ -9,4 +11,6 @@ class UI_Manager : public kinwell::engine::Component {
   void CheckUncheckedAchievements();
   void StartIntroProcess();
   void MainButton_MoveIn();
+  void UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask);
+  void OnAnyTaskCompleted();
 };

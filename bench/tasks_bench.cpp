@@ -1,0 +1,126 @@
+// The task part of the daily refresh (load both lists, overdue checks) and one hug's commit,
+// on the real SQLite store in a temporary directory.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "engine/prefs/prefs.h"
+#include "engine/random.h"
+#include "engine/runtime.h"
+#include "model/MemoryManager_Core.h"
+
+namespace fs = std::filesystem;
+using kinwell::engine::DateTime;
+using MM = MemoryManager_Core;
+
+namespace {
+
+struct BenchStore {
+  explicit BenchStore(const std::string& name)
+      : dir(fs::temp_directory_path() / ("kinwell_bench_" + name + "_" + std::to_string(getpid()))),
+        clock(DateTime(2025, 1, 1, 9, 0, 0)) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    log.SetStderr(false);
+    prefs = kinwell::engine::OpenSqlitePrefStore((dir / "prefs.sqlite3").string());
+    rt.clock = &clock;
+    rt.prefs = prefs.get();
+    rt.log = &log;
+    rt.random = &random;
+    kinwell::engine::Runtime::Install(&rt);
+  }
+  ~BenchStore() {
+    kinwell::engine::Runtime::Install(nullptr);
+    prefs.reset();
+    fs::remove_all(dir);
+  }
+
+  // `simple` running tasks and a tenth as many complex tasks of five sub-tasks, none expired.
+  void Fill(int simple) {
+    kinwell::engine::PrefsAction action(prefs.get());
+    MM::UpdateAllTasks();  // the lists are static: drop what an earlier run left in them
+    const std::string deadline = DateTime(2025, 1, 20, 23, 59, 0).ToStored();
+    for (int i = 1; i <= simple; ++i)
+      MM::SaveTask(TaskToDo(i, "Mom|Anna|3", "01/01/2025 09:00:00", deadline, "Hug", 1, 5, "7|8"));
+    for (int c = 0; c < simple / 10; ++c) {
+      std::vector<std::shared_ptr<TaskToDo>> subs;
+      for (int s = 0; s < 5; ++s)
+        subs.push_back(std::make_shared<TaskToDo>(200000 + c * 5 + s, "Dad|Bob|2",
+                                                  "01/01/2025 09:00:00", "03/01/2025 00:00:00",
+                                                  "Hug", 0, 3, "-1|-1"));
+      char id[16];
+      std::snprintf(id, sizeof id, "CTask_%05d", c);
+      MM::SaveComplexTask(ComplexTask(id, "01/01/2025 09:00:00", deadline, subs, "Family"));
+    }
+  }
+
+  fs::path dir;
+  kinwell::engine::VirtualClock clock;
+  kinwell::engine::Logger log;
+  kinwell::engine::Random random{1};
+  std::unique_ptr<kinwell::engine::PrefStore> prefs;
+  kinwell::engine::Runtime rt;
+};
+
+void BM_DailyRefreshTasks(benchmark::State& state) {
+  BenchStore store("refresh");
+  store.Fill(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    kinwell::engine::PrefsAction action(store.prefs.get());
+    MM::UpdateAllTasks();
+    MM::CheckOverdueTasks();
+    MM::CheckOverdueComplexTasks();
+    benchmark::DoNotOptimize(MM::tasks.size());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DailyRefreshTasks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_HugSimpleTask(benchmark::State& state) {
+  BenchStore store("hug_simple");
+  store.Fill(100);
+  MM::UpdateAllTasks();
+  TaskToDo& task = *MM::tasks[0];
+  for (auto _ : state) {
+    kinwell::engine::PrefsAction action(store.prefs.get());
+    task.currentProgress += 1;
+    MM::UpdateExistingTask(task);
+  }
+}
+BENCHMARK(BM_HugSimpleTask)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_HugComplexTask(benchmark::State& state) {
+  BenchStore store("hug_complex");
+  store.Fill(100);
+  MM::UpdateAllTasks();
+  ComplexTask& task = *MM::complexTasks[0];
+  for (auto _ : state) {
+    kinwell::engine::PrefsAction action(store.prefs.get());
+    task.components[0]->currentProgress += 1;
+    MM::UpdateExistingComplexTask(task);
+  }
+}
+BENCHMARK(BM_HugComplexTask)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor a durable commit cannot beat: one 4 KiB write and fdatasync on the same disk.
+void BM_BareFdatasync(benchmark::State& state) {
+  const fs::path path = fs::temp_directory_path() / ("kinwell_bench_sync_" + std::to_string(getpid()));
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  std::string block(4096, 'k');
+  for (auto _ : state) {
+    if (::pwrite(fd, block.data(), block.size(), 0) < 0) state.SkipWithError("write failed");
+    ::fdatasync(fd);
+  }
+  ::close(fd);
+  fs::remove(path);
+}
+BENCHMARK(BM_BareFdatasync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "model/TasksManager.h"
+
+#include <fmt/format.h>
+
+#include "achievements/MemoryManager_Addon_2_Achievements.h"
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "model/MemoryManager_Core.h"
+#include "model/Numbers.h"
+#include "notifications/INotification.h"
+#include "notifications/NotificationsManager.h"
+#include "progression/MemoryManager_Addon_1_Endorphins.h"
+#include "ui/RecentHugsManager.h"
+#include "ui/UI_Manager.h"
+
+using kinwell::engine::DateTime;
+using MM = MemoryManager_Core;
+
+void TasksManager::Awake() {
+  if (auto* scene = kinwell::engine::ActiveScene()) {
+    auto found = scene->FindAll<NotificationsManager>();
+    if (!found.empty()) notifManager = found.front();
+  }
+}
+
+namespace {
+std::string Who(const Person& person) { return ToString(person.relationship) + ", " + person.label; }
+}  // namespace
+
+std::string TasksManager::ReminderText(const Person& person) {
+  return "It's time to hug your " + Who(person);
+}
+
+std::string TasksManager::FailedText(const Person& person) {
+  return "You didn't hug your " + Who(person) + " enough times, try again next time.";
+}
+
+void TasksManager::CreateTask(const Person& person, DateTime notificationTime,
+                              DateTime expirationTime, const std::string& taskName,
+                              int32_t amountOfReps) {
+  const int32_t taskID = MM::GetUniqueTaskID(true);
+  int32_t reminderId = -1;
+  int32_t failedId = -1;
+  if (notifManager) {
+    reminderId =
+        notifManager->CreateNotification(strReminderTitle, ReminderText(person), notificationTime);
+    failedId = notifManager->CreateNotification(strFailedTitle, FailedText(person), expirationTime);
+  }
+  const TaskToDo task(taskID, person.ToTaskString(), kinwell::engine::Now().ToStored(),
+                      expirationTime.ToStored(), taskName, 0, amountOfReps,
+                      std::to_string(reminderId) + "|" + std::to_string(failedId));
+  MM::SaveTask(task);
+  MM::UpdateAllTasks();
+  MM::Log("Created task");
+  if (AppManager::instance && AppManager::instance->UI)
+    AppManager::instance->UI->UpdateTasksListWithNewItem(MM::GetTask(taskID));
+}
+
+void TasksManager::ShowAllTasks() {
+  MM::Log("---TASKS DATA---");
+  MM::Log("Total tasks amount: " + std::to_string(MM::tasks.size()));
+  for (const auto& task : MM::tasks) MM::Log("<>" + task->ToString());
+}
+
+void TasksManager::WipeTasks() {
+  MM::NullTasks();
+  MM::UpdateAllTasks();
+}
+
+void TasksManager::CancelStoredNotification(const std::string& idText) {
+  const auto id = ParseDecimal(idText);
+  if (!id) {
+    kinwell::engine::Log().Warning(
+        fmt::format("Notification id \"{}\" is not a number; not cancelled", idText));
+    return;
+  }
+  if (*id < 0) return;  // nothing was scheduled
+  auto* app = AppManager::instance;
+  if (!app || !app->notificationsManager || !app->notificationsManager->Notification) return;
+  app->notificationsManager->Notification->CancelNotification(*id);
+}
+
+bool TasksManager::AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard) {
+  task.currentProgress += 1;
+  MM::UpdateExistingTask(task);
+  if (task.currentProgress < task.totalReqProgress) return false;
+  CompleteSimpleTask(task, shrinkCard);
+  return true;
+}
+
+void TasksManager::CompleteSimpleTask(const TaskToDo& taskRef,
+                                      const std::function<void()>& shrinkCard) {
+  // The record may live in the store's list, which the reload below replaces.
+  const TaskToDo task = taskRef;
+  MM::Log("Task completed!");
+  auto* app = AppManager::instance;
+  if (app && app->levelProgress) app->levelProgress->OnTaskCompleted(task.totalReqProgress);
+  CancelStoredNotification(task.taskNotifID.simpleReminderID);
+  CancelStoredNotification(task.taskNotifID.taskFailedID);
+  MM::RemoveTaskFromAwailable(task.taskID);
+  MM::UpdateAllTasks();
+  MemoryManager_Addon_1_Endorphins::AddEndorphins(
+      MemoryManager_Addon_1_Endorphins::endorphinsReward_Task);
+  MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
+      task.hugPerson.relationship);
+  app = AppManager::instance;
+  if (app && app->UI) app->UI->OnAnyTaskCompleted();
+  if (app && app->recentHugsManager)
+    app->recentHugsManager->OnTaskCompleted(task.hugPerson.relationship, task.hugPerson.label,
+                                            task.totalReqProgress);
+  if (shrinkCard) shrinkCard();
+}
+
+bool TasksManager::AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
+                                   const std::function<void()>& closeOpenedTask) {
+  if (subTask.currentProgress < subTask.totalReqProgress) {
+    subTask.currentProgress += 1;
+    if (subTask.currentProgress == subTask.totalReqProgress)
+      MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
+          subTask.hugPerson.relationship);
+  }
+  MM::UpdateExistingComplexTask(complexTask);
+  for (const auto& sub : complexTask.components)
+    if (sub && sub->currentProgress < sub->totalReqProgress) return false;
+  CompleteComplexTask(complexTask, closeOpenedTask);
+  return true;
+}
+
+int32_t TasksManager::ComplexTaskHugsTotal(const ComplexTask& complexTask) {
+  int32_t sum = 0;
+  for (const auto& sub : complexTask.components)
+    if (sub) sum += sub->totalReqProgress;
+  return static_cast<int32_t>(static_cast<float>(sum) * 1.2f);
+}
+
+void TasksManager::CompleteComplexTask(const ComplexTask& complexTaskRef,
+                                       const std::function<void()>& closeOpenedTask) {
+  const std::string id = complexTaskRef.taskID;
+  const int32_t hugsTotal = ComplexTaskHugsTotal(complexTaskRef);
+  auto* app = AppManager::instance;
+  if (app && app->levelProgress) app->levelProgress->OnTaskCompleted(hugsTotal);
+  if (app) app->CreateFloatingText("Complex task completed! Well done!");
+  MM::RemoveComplexTaskFromAvailable(id);
+  MM::UpdateAllTasks();
+  if (closeOpenedTask) closeOpenedTask();
+  MemoryManager_Addon_1_Endorphins::AddEndorphins(
+      MemoryManager_Addon_1_Endorphins::endorphinsReward_ComplexTask);
+}
+
+KINWELL_REGISTER_CLASS(TasksManager,
+    .Action("ShowAllTasks", &TasksManager::ShowAllTasks)
+    .Action("WipeTasks", &TasksManager::WipeTasks))

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/object.h"
+#include "engine/time.h"
+#include "model/ClassCollection.h"
+
+class NotificationsManager;
+
+// Task creation and the model side of a task's life: hugs, completion, expiry.
+class TasksManager : public kinwell::engine::Component {
+  KINWELL_COMPONENT(TasksManager)
+ public:
+  static inline const std::string strReminderTitle = "Make this world better!";
+  static inline const std::string strFailedTitle = "Your task time is over!";
+
+  void Awake() override;
+
+  // The texts of a simple task's two notifications.
+  static std::string ReminderText(const Person& person);
+  static std::string FailedText(const Person& person);
+
+  // Stores a new simple task with its reminder and failure notice, and shows its card.
+  void CreateTask(const Person& person, kinwell::engine::DateTime notificationTime,
+                  kinwell::engine::DateTime expirationTime, const std::string& taskName,
+                  int32_t amountOfReps);
+  void ShowAllTasks();
+  void WipeTasks();
+
+  // A hug on a simple task card: progress, save, and the completion when it was the last
+  // one. `shrinkCard` is the card's own last step. True when the task completed.
+  static bool AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard = {});
+  // A hug on a sub-task of an opened complex task. `closeOpenedTask` runs where the screen
+  // closes the task and refreshes the list. True when the complex task completed.
+  static bool AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
+                              const std::function<void()>& closeOpenedTask = {});
+  // Completion sequences, run by the two above once every hug is given.
+  static void CompleteSimpleTask(const TaskToDo& task, const std::function<void()>& shrinkCard = {});
+  static void CompleteComplexTask(const ComplexTask& complexTask,
+                                  const std::function<void()>& closeOpenedTask = {});
+  // The hugs a complex task is worth: 1.2 times its sub-tasks' hugs, truncated.
+  static int32_t ComplexTaskHugsTotal(const ComplexTask& complexTask);
+  // Cancels a stored notification id; ids that are no number are skipped with a warning.
+  static void CancelStoredNotification(const std::string& idText);
+
+  NotificationsManager* notifManager = nullptr;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The decay curve of the endorphins meter: hours away to the percentage of the cap taken.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class EndorphinsCurve {
+ public:
+  // [hours, percent] points, hours increasing.
+  using Points = std::vector<std::pair<float, float>>;
+
+  static inline const std::string strSettingsKey = "endorphinsCurve";
+
+  EndorphinsCurve() = default;
+  explicit EndorphinsCurve(Points points) : endorphinsPercentDecrease(std::move(points)) {}
+
+  // The curve the app uses: the app manager's when one is wired, otherwise the one described
+  // by the layout's settings (built-in points when no settings are loaded).
+  static const EndorphinsCurve& Current();
+  // Reads the settings entry; throws std::invalid_argument saying what is wrong with it.
+  static Points PointsFromJson(const nlohmann::json& value);
+  static const Points& DefaultPoints();
+
+  // Linear between points, flat before the first and beyond the last; 0 without points.
+  float Evaluate(float hours) const;
+
+  // Writes the amount left after `totalMinutesPassedSinceLastLaunch` away.
+  void CalculateNewEndorphinsAmount(float totalMinutesPassedSinceLastLaunch) const;
+  float ConvertPercentDecreaseToMultiplier(float hoursPassed) const;
+  float HourInTime(float currentHour) const;
+  float ProperDecreaseMultiplier(float animCurveY_Intensity) const;
+  float EndorphinsToDecreaseThisIteration(float endorphinsBody, float Multiplier) const;
+
+  Points endorphinsPercentDecrease;
+  float maxHoursToBePassed = 55.0f;
+  float maxBurnoutPercent_Hour = 5.0f;
+  bool useEasing = false;
+};
