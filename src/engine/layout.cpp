@@ -41,11 +41,6 @@ struct PendingEvent {
 
 using NameMap = std::multimap<std::string, GameObject*>;
 
-void IndexNames(GameObject* o, NameMap& out) {
-  out.emplace(o->name, o);
-  for (auto& ch : o->children) IndexNames(ch.get(), out);
-}
-
 const std::set<std::string>& NodeKeys() {
   static const std::set<std::string> keys = {
       "name", "active", "class", "rect", "position", "scale", "alpha", "text", "image",
@@ -61,7 +56,8 @@ struct Builder {
   std::string file;
   const nlohmann::json& settings;
   Scene::TemplateStore* store = nullptr;
-  const NameMap* fallback = nullptr;  // the scene, when building a template
+  const NameMap* fallback = nullptr;  // the scene's names, when building a template at load
+  const Scene* fallbackScene = nullptr;  // the live scene, when copying a template
   NameMap byName;
   std::vector<PendingRef> refs;
   std::vector<PendingEvent> events;
@@ -341,6 +337,20 @@ struct Builder {
       }
       return lo->second;
     }
+    if (fallbackScene) {
+      std::vector<GameObject*> found;
+      std::function<void(GameObject*)> walk = [&](GameObject* o) {
+        if (found.size() > 1 || o->markedForDestroy) return;
+        if (o->name == target) found.push_back(o);
+        for (auto& ch : o->children) walk(ch.get());
+      };
+      for (auto& r : fallbackScene->Roots()) walk(r.get());
+      if (found.size() == 1) return found.front();
+      if (found.size() > 1) {
+        *err = fmt::format("more than one object is named '{}'", target);
+        return nullptr;
+      }
+    }
     *err = fmt::format("names no object '{}'", target);
     return nullptr;
   }
@@ -462,10 +472,8 @@ void BuildScene(const LayoutFiles& layout, Scene& scene) {
 
 std::unique_ptr<GameObject> BuildFromTemplate(Scene& scene, const Template& tpl, GameObject*) {
   if (!scene.templates) throw LayoutError("the scene has no templates");
-  NameMap sceneNames;
-  for (auto& r : scene.Roots())
-    if (!r->markedForDestroy) IndexNames(r.get(), sceneNames);
-  Builder b{scene.templates->file, scene.templates->settings, scene.templates.get(), &sceneNames};
+  Builder b{scene.templates->file, scene.templates->settings, scene.templates.get()};
+  b.fallbackScene = &scene;
   auto obj = b.Node(tpl.json, fmt::format("templates.{}", tpl.name), tpl.name);
   if (tpl.prototype) CopyLook(*tpl.prototype, *obj);
   b.BindAll();

@@ -1,5 +1,8 @@
 #include "engine/snapshot.h"
 
+#include <charconv>
+#include <cmath>
+
 #include <fmt/format.h>
 
 namespace kinwell::engine {
@@ -7,6 +10,14 @@ namespace {
 
 void Escaped(std::string& out, const std::string& s) {
   out += '"';
+  bool plain = true;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == '"' || c == '\\') { plain = false; break; }
+  if (plain) {
+    out += s;
+    out += '"';
+    return;
+  }
   for (unsigned char c : s) {
     switch (c) {
       case '"': out += "\\\""; break;
@@ -23,10 +34,15 @@ void Escaped(std::string& out, const std::string& s) {
 }
 
 void Num(std::string& out, float v) {
+  char buf[32];
+  std::to_chars_result r;
   if (v == static_cast<float>(static_cast<int>(v)) && v > -1e9f && v < 1e9f)
-    out += std::to_string(static_cast<int>(v));
+    r = std::to_chars(buf, buf + sizeof buf, static_cast<int>(v));
+  else if (std::isfinite(v))
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 5);
   else
-    fmt::format_to(std::back_inserter(out), "{:.4g}", v);
+    r = std::to_chars(buf, buf + sizeof buf, 0);
+  out.append(buf, r.ptr);
 }
 
 void Key(std::string& out, const char* k) {
@@ -53,7 +69,8 @@ bool IsDrawn(const GameObject& node) { return node.active && AnyLook(node); }
 
 void AppendNodeJson(std::string& out, const GameObject& n) {
   out += "{\"id\":";
-  out += std::to_string(n.id);
+  char idBuf[24];
+  out.append(idBuf, std::to_chars(idBuf, idBuf + sizeof idBuf, n.id).ptr);
   Key(out, "name");
   Escaped(out, n.name);
   if (!n.cssClass.empty()) { Key(out, "cls"); Escaped(out, n.cssClass); }
@@ -119,7 +136,7 @@ void AppendNodeJson(std::string& out, const GameObject& n) {
 
 std::string SceneSnapshot(const Scene& scene) {
   std::string out;
-  out.reserve(4096);
+  out.reserve(1 << 16);
   out += "{\"roots\":[";
   bool first = true;
   for (auto& r : scene.Roots()) {
