@@ -18,22 +18,22 @@ test('the page loads and shows the loading screen, then the main page', async ()
     const el = document.querySelector('[data-name="LoadingPanel"]');
     return !el || Number(getComputedStyle(el).opacity) === 0;
   }, null, {timeout: 5000});
-  await node(page, 'MainTitle').waitFor({state: 'visible'});
-  assert.equal(await node(page, 'MainTitle').innerText(), 'Kinwell');
-  await node(page, 'HelloButton').waitFor({state: 'visible'});
-  await shot(page, '02-main-page');
+  // A fresh data folder: the intro comes first.
+  await node(page, 'TutorialWelcomeTitle').waitFor({state: 'visible'});
+  assert.equal(await node(page, 'TutorialWelcomeTitle').innerText(), 'Welcome to Kinwell');
+  await shot(page, '02-intro');
 });
 
 test('a tap reaches the server and changes what is drawn', async () => {
   const {page} = app;
   // Measured in the page: from the tap to the changed screen in the document.
   const ms = await page.evaluate(async () => {
-    const button = document.querySelector('[data-name="HelloButton"]');
+    const button = document.querySelector('[data-name="IntroContinue"]');
     const stage = document.getElementById('stage');
     const t0 = performance.now();
     const drawn = new Promise((resolve) => {
       const obs = new MutationObserver(() => {
-        if (stage.querySelector('[data-name="FloatingTextLabel"]')) { obs.disconnect(); resolve(); }
+        if (stage.querySelector('[data-name="GenderTitle"]')) { obs.disconnect(); resolve(); }
       });
       obs.observe(stage, {childList: true, subtree: true});
     });
@@ -41,20 +41,25 @@ test('a tap reaches the server and changes what is drawn', async () => {
     await drawn;
     return performance.now() - t0;
   });
-  await node(page, 'FloatingTextLabel').waitFor({state: 'visible'});
-  assert.equal(await node(page, 'FloatingTextLabel').innerText(), 'Hello there!');
-  await shot(page, '03-floating-text');
+  await node(page, 'GenderTitle').waitFor({state: 'visible'});
+  await shot(page, '03-gender-page');
   console.log(`tap to drawn: ${ms.toFixed(1)} ms`);
   assert.ok(ms < 1000, `a tap took ${ms} ms to show`);
-  // It leaves by itself 3 s after it came.
-  await node(page, 'FloatingText').waitFor({state: 'detached', timeout: 6000});
 });
 
 test('a modal message opens and closes', async () => {
   const {page} = app;
-  await node(page, 'MessageButton').click();
+  // Through the rest of the intro to the privacy panel, whose "What is shared?" opens one.
+  await page.waitForTimeout(600);
+  await node(page, 'GenderContinue').click();
+  await page.waitForTimeout(600);
+  await node(page, 'AvatarLater').click();
+  await node(page, 'IntroTutorialPage').waitFor({state: 'detached'});
+  await page.waitForTimeout(600);
+  await node(page, 'MainButton').click();
+  await node(page, 'PrivacyAbout').click();
   await node(page, 'ModalHeader').waitFor({state: 'visible'});
-  assert.equal(await node(page, 'ModalHeader').innerText(), 'Notification');
+  assert.equal(await node(page, 'ModalHeader').innerText(), 'What is shared');
   // The close button comes in after half a second.
   await page.waitForFunction(() => {
     const el = document.querySelector('[data-name="CloseButton"]');
@@ -70,7 +75,7 @@ test('an action the layout does not bind is refused and changes nothing', async 
   const {page} = app;
   const before = await page.evaluate(() => document.body.dataset.version);
   const result = await page.evaluate(async () => {
-    const title = [...document.querySelectorAll('[data-name="MainTitle"]')][0]._node.id;
+    const title = [...document.querySelectorAll('[data-name="UpperLevelLabel"]')][0]._node.id;
     const out = [];
     for (const body of [{node: title, kind: 'tap'}, {node: title, kind: 'explode'}, 'not json', {node: 'x', kind: 'tap'}]) {
       const res = await fetch('/api/input', {method: 'POST', headers: {'Content-Type': 'application/json'},
@@ -85,6 +90,6 @@ test('an action the layout does not bind is refused and changes nothing', async 
   }
   await new Promise((r) => setTimeout(r, 300));
   assert.equal(await page.evaluate(() => document.body.dataset.version), before);
-  await node(page, 'MainTitle').waitFor({state: 'visible'});
+  await node(page, 'UpperLevelLabel').waitFor({state: 'visible'});
   await shot(page, '06-after-refusal');
 });
