@@ -417,22 +417,17 @@ void CopyLook(const GameObject& from, GameObject& to) {
     CopyLook(*from.children[i], *to.children[i]);
 }
 
-// A node of the scene's JSON by name, searched depth first.
-nlohmann::json* FindJsonNode(nlohmann::json& list, const std::string& name) {
-  if (!list.is_array()) return nullptr;
-  for (auto& n : list) {
-    if (!n.is_object()) continue;
-    if (n.contains("name") && n["name"] == name) return &n;
-    if (n.contains("children"))
-      if (auto* found = FindJsonNode(n["children"], name)) return found;
-  }
+// Screens kept in files of their own (layout/screens/*.json, in name order) join the scene:
+// their templates are added, and each of their objects becomes a root, or with "parent"
+// (and optionally "before", a sibling's name) a child of that scene.json node.
+nlohmann::json* FindJsonNode(nlohmann::json& node, const std::string& name) {
+  if (node.is_object() && node.value("name", std::string()) == name) return &node;
+  if (node.is_object() && node.contains("children") && node["children"].is_array())
+    for (auto& ch : node["children"])
+      if (auto* f = FindJsonNode(ch, name)) return f;
   return nullptr;
 }
 
-// Screens kept in files of their own (layout/screens/*.json, in name order): their
-// "objects" are appended to the scene's, their "templates" added, and each entry of
-// "insert" ({"into": NODE, "before": CHILD, "objects": [...]}) puts objects among a
-// scene node's children, so a screen can sit under the canvas below the popups.
 void MergeScreenFiles(const std::string& dir, nlohmann::json& scene) {
   const fs::path screens = fs::path(dir) / "screens";
   std::error_code ec;
@@ -442,44 +437,50 @@ void MergeScreenFiles(const std::string& dir, nlohmann::json& scene) {
     if (e.path().extension() == ".json") paths.push_back(e.path());
   std::sort(paths.begin(), paths.end());
   if (!scene.contains("objects")) scene["objects"] = nlohmann::json::array();
-  if (!scene.contains("templates")) scene["templates"] = nlohmann::json::object();
   for (const auto& path : paths) {
     const std::string file = path.string();
     nlohmann::json part = ReadJson(file);
     if (!part.is_object()) throw LayoutError(fmt::format("{}: must be a JSON object", file));
-    if (part.contains("objects")) {
-      if (!part["objects"].is_array()) throw LayoutError(fmt::format("{}: objects: must be a list", file));
-      for (auto& o : part["objects"]) scene["objects"].push_back(o);
-    }
     if (part.contains("templates")) {
       if (!part["templates"].is_object())
         throw LayoutError(fmt::format("{}: templates: must be an object of name: node", file));
-      for (auto& [name, t] : part["templates"].items()) {
+      if (!scene.contains("templates")) scene["templates"] = nlohmann::json::object();
+      for (auto& [name, node] : part["templates"].items()) {
         if (scene["templates"].contains(name))
-          throw LayoutError(fmt::format("{}: templates.{}: already defined", file, name));
-        scene["templates"][name] = t;
+          throw LayoutError(fmt::format("{}: templates.{}: the name is taken", file, name));
+        scene["templates"][name] = node;
       }
     }
-    if (part.contains("insert")) {
-      if (!part["insert"].is_array()) throw LayoutError(fmt::format("{}: insert: must be a list", file));
-      for (auto& in : part["insert"]) {
-        if (!in.is_object() || !in.contains("into") || !in["into"].is_string() ||
-            !in.contains("objects") || !in["objects"].is_array())
-          throw LayoutError(fmt::format("{}: insert: each entry needs 'into' and 'objects'", file));
-        const std::string into = in["into"].get<std::string>();
-        nlohmann::json* node = FindJsonNode(scene["objects"], into);
-        if (!node) throw LayoutError(fmt::format("{}: insert: names no object '{}'", file, into));
-        auto& kids = (*node)["children"];
-        if (kids.is_null()) kids = nlohmann::json::array();
-        size_t at = kids.size();
-        if (in.contains("before") && in["before"].is_string())
-          for (size_t i = 0; i < kids.size(); ++i)
-            if (kids[i].is_object() && kids[i].value("name", "") == in["before"].get<std::string>()) {
-              at = i;
-              break;
-            }
-        for (auto& o : in["objects"]) kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at++), o);
+    if (!part.contains("objects")) continue;
+    if (!part["objects"].is_array())
+      throw LayoutError(fmt::format("{}: objects: must be a list", file));
+    size_t i = 0;
+    for (auto obj : part["objects"]) {
+      const std::string where = fmt::format("{}: objects[{}]", file, i++);
+      if (!obj.is_object()) throw LayoutError(where + ": an object must be a JSON object");
+      const std::string parent = obj.value("parent", std::string());
+      const std::string before = obj.value("before", std::string());
+      obj.erase("parent");
+      obj.erase("before");
+      if (parent.empty()) {
+        scene["objects"].push_back(obj);
+        continue;
       }
+      nlohmann::json* target = nullptr;
+      for (auto& root : scene["objects"])
+        if ((target = FindJsonNode(root, parent))) break;
+      if (!target) throw LayoutError(fmt::format("{}: parent '{}' names no object", where, parent));
+      auto& kids = (*target)["children"];
+      if (!kids.is_array()) kids = nlohmann::json::array();
+      auto at = kids.end();
+      if (!before.empty()) {
+        at = std::find_if(kids.begin(), kids.end(), [&](const nlohmann::json& k) {
+          return k.is_object() && k.value("name", std::string()) == before;
+        });
+        if (at == kids.end())
+          throw LayoutError(fmt::format("{}: '{}' has no child '{}'", where, parent, before));
+      }
+      kids.insert(at, obj);
     }
   }
 }

@@ -16,6 +16,12 @@ using kinwell::engine::TimeSpan;
 using kinwell::engine::WaitSeconds;
 using MM = MemoryManager_Core;
 
+void TaskListViewItem::UpdateTaskUI(std::shared_ptr<TaskToDo> task) {
+  if (!task) return;
+  if (!assignedTask) assignedTask = std::move(task);
+  UpdateTaskUI(*assignedTask);
+}
+
 void TaskListViewItem::UpdateTaskUI(const TaskToDo& task) {
   if (!assignedTask) {
     // The card shares the store's record so that a hug changes the loaded task in place.

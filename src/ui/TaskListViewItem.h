@@ -1,5 +1,6 @@
 #pragma once
 // The card of one simple hug task on the main list.
+#include <memory>
 #include <string>
 
 #include "engine/animation.h"
@@ -42,6 +43,8 @@ class TaskListViewItem : public kinwell::engine::Component {
   bool completed = false;
 
   void UpdateTaskUI(const TaskToDo& task);
+  // The list hands over the loaded record itself.
+  void UpdateTaskUI(std::shared_ptr<TaskToDo> task);
   void OnClick_AddProgress();
   void ManageName(const TaskToDo& task);
   void SetProgressBarValues(int currentHugs, int totalHugs);

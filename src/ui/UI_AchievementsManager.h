@@ -6,4 +6,6 @@ class UI_AchievementsManager : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_AchievementsManager)
  public:
   void InitProcess();
+  void OnPanelOpen_InitUncheckedAchievements();
+  void OnPanelClose();
 };

@@ -7,6 +7,7 @@
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 #include "services/notifications/NotificationScheduler.h"
+#include "ui/CreateTaskPanel.h"
 #include "ui/Panels.h"
 #include "ui/TaskListViewItem.h"
 #include "ui/TemplateHolder.h"
@@ -63,9 +64,13 @@ class TaskScreens : public ::testing::Test {
       auto task = MM::tasks.back();
       task->currentProgress = hugsGiven;
       MM::UpdateExistingTask(*task);
-      auto* templates = AppManager::instance->templateHolder;
-      card = session->Scene()->Instantiate<TaskListViewItem>(templates->SimpleTaskP, nullptr);
-      card->UpdateTaskUI(*task);
+      // The main list's card when the list is there, else a copy of the card template.
+      for (auto* c : All<TaskListViewItem>())
+        if (c->assignedTask && c->assignedTask->taskID == task->taskID) card = c;
+      if (!card)
+        card = session->Scene()->Instantiate<TaskListViewItem>(
+            AppManager::instance->templateHolder->SimpleTaskP, nullptr);
+      card->UpdateTaskUI(task);
     });
     return card;
   }
@@ -159,6 +164,8 @@ TEST_F(TaskScreens, CompletingHugRewardsCancelsAndRemovesTheCard) {
   EXPECT_EQ(All<TaskListViewItem>().size(), 1u);
   session->Advance(0.2);
   EXPECT_TRUE(All<TaskListViewItem>().empty());
+  // The list was left empty: the create-task card is back.
+  EXPECT_FALSE(All<CreateTaskPanel>().empty());
 }
 
 TEST_F(TaskScreens, MissingIconKeepsTheTemplatePicture) {

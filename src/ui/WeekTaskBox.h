@@ -1,0 +1,3 @@
+#pragma once
+// The week card lives with the week panel and the experience popup.
+#include "ui/WeekPanels.h"
