@@ -89,7 +89,7 @@ TEST(Session, LayoutErrorsNameFileAndElement) {
   }
 
   // Names that no controller declares are refused when the app opens.
-  Write(dir.path / "layout" / "settings.json", R"({"useLogs": true, "allowFloatingText": true})");
+  Write(dir.path / "layout" / "settings.json", R"({"useLogs": true, "allowFloatingText": true, "endorphinsCurve": [[3, 0]]})");
   const Case scenes[] = {
       {"", R"({"objects": [{"name": "X", "components": [{"class": "NoSuchClass"}]}]})", "objects[0] 'X' component NoSuchClass: no controller of that class"},
       {"", R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "refs": {"bogus": "M"}}]}]})", "unknown reference 'bogus'"},
