@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "achievements/AchievementsCatalogue.h"
 #include "engine/workers.h"
 
 namespace kinwell::app {
@@ -61,6 +62,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     layout_ = engine::LoadLayout(engine::FindAssetDir(options_.layoutDir, "KINWELL_LAYOUT", "layout"));
     engine::SettingBool(layout_, "useLogs");
     engine::SettingBool(layout_, "allowFloatingText");
+    AchievementsCatalogue::Validate(layout_);
   } catch (const engine::LayoutError& e) {
     engine::Runtime::Install(previous_);
     throw StartupError(e.what());
