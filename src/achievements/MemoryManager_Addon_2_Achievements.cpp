@@ -58,7 +58,7 @@ void StagedCheck(Counter counter, const std::vector<Counter>& levels, Getter get
     const Counter threshold = levels[stage - 1];
     if (counter >= threshold && get(stage) == 0) {
       set(stage, 1);
-      ShowFloating(fmt::format(fmt::runtime(textFormat), threshold));
+      ShowFloating(fmt::format(fmt::runtime(textFormat), stage, threshold));
     }
   }
 }
