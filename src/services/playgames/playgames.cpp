@@ -129,7 +129,7 @@ class PlayGamesService::Resolver : public ConflictResolver {
       slots[filename_] = slot;
       owner_->WriteSlots(slots);
     }
-    owner_->FinishOpen(filename_, slot, std::move(onOpened_));
+    owner_->FinishOpen(filename_, slot, std::move(onOpened_), /*deliver=*/true);
   }
 
  private:
@@ -342,13 +342,15 @@ void PlayGamesService::WriteDevice() const {
 }
 
 void PlayGamesService::FinishOpen(const std::string& filename, const Slot& slot,
-                                  OpenCallback onOpened) {
+                                  OpenCallback onOpened, bool deliver) {
   copies_[filename] = DeviceCopy{true, slot.version, slot.data};
   WriteDevice();
   const SavedGameMetadata game{filename, slot.version, true};
-  Deliver([game, onOpened = std::move(onOpened)] {
+  auto answer = [game, onOpened = std::move(onOpened)] {
     if (onOpened) onOpened(SavedGameRequestStatus::Success, game);
-  });
+  };
+  if (deliver) Deliver(std::move(answer));
+  else answer();
 }
 
 void PlayGamesService::OpenWithManualConflictResolution(const std::string& filename,
@@ -371,7 +373,7 @@ void PlayGamesService::OpenWithManualConflictResolution(const std::string& filen
     // Another device committed after this one last opened the slot.
     const bool conflict = copy.known && slot.version > copy.version && slot.device != deviceId_;
     if (!conflict || !onConflict) {
-      FinishOpen(filename, slot, std::move(onOpened));
+      FinishOpen(filename, slot, std::move(onOpened), /*deliver=*/false);
       return;
     }
     const SavedGameMetadata original{filename, slot.version, false};

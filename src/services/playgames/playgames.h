@@ -150,7 +150,9 @@ class PlayGamesService : public Service {
   void WriteSlots(const std::map<std::string, Slot>& slots) const;
   void ReadDevice();
   void WriteDevice() const;
-  void FinishOpen(const std::string& filename, const Slot& slot, OpenCallback onOpened);
+  // Records the device's copy and answers the open (later when `deliver`, else now).
+  void FinishOpen(const std::string& filename, const Slot& slot, OpenCallback onOpened,
+                  bool deliver);
 
   ServiceContext ctx_;
   std::string deviceId_;
