@@ -13,6 +13,7 @@
 #include "ui/UI_AchievementsManager.h"
 #include "ui/UI_Endorphins.h"
 #include "ui/UI_Manager.h"
+#include "ui/UI_ProfilePage.h"
 #include "core/Screens.h"
 #include "model/TasksManager.h"
 
@@ -141,6 +142,7 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
     .Ref("achievementsManager", &AppManager::achievementsManager)
+    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
     .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
     .Action("CreateFloatingText", &AppManager::CreateFloatingText)
     .Action("CreateNotification", &AppManager::CreateNotification)
