@@ -45,8 +45,8 @@ void ClassCollection::SetDataAndUpdateUI() {
   // The week index, weekly stars and week goal are the device's own and stay.
   ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
                                      MemoryManager_Core::GetCurrentWeekIndex());
-  // TODO(merge): refresh the profile figures through levelProgress->InitProfilePageData() once
-  // the level progress offers it.
+  if (AppManager::instance && AppManager::instance->levelProgress)
+    AppManager::instance->levelProgress->InitProfilePageData();
   if (AppManager::instance && AppManager::instance->UI) AppManager::instance->UI->UpdateTasksList();
   Log().Info("<$> Updated Profile page data and MainPage Scroll View");
 }
