@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "analytics/firebase/RemoteConfig.h"
 #include "engine/workers.h"
 
 namespace kinwell::app {
@@ -61,6 +62,8 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     layout_ = engine::LoadLayout(engine::FindAssetDir(options_.layoutDir, "KINWELL_LAYOUT", "layout"));
     engine::SettingBool(layout_, "useLogs");
     engine::SettingBool(layout_, "allowFloatingText");
+    Tessaro::Firebase::Runtime::RemoteConfig::FromSettings(
+        layout_.settings, (fs::path(layout_.dir) / "settings.json").string());
   } catch (const engine::LayoutError& e) {
     engine::Runtime::Install(previous_);
     throw StartupError(e.what());
