@@ -42,12 +42,19 @@ class ManualResetEvent {
 void WaitOnWorker(ManualResetEvent& signal, std::function<void()> then);
 
 // A multicast event whose handler list is swapped with a compare-and-exchange loop, so
-// subscribing from several threads is safe; raising reads a snapshot.
+// subscribing from several threads is safe; raising reads a snapshot. A replaced list is
+// kept (chained to its successor) until Clear, as a raise on another thread may still be
+// reading it; subscriptions are a handful per run, so the chain stays short.
 template <typename... A>
 class Event {
  public:
   using Handler = std::function<void(const A&...)>;
   using Id = uint64_t;
+
+  Event() = default;
+  ~Event() { Free(head_.exchange(nullptr)); }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
 
   Id Add(Handler h) {
     const Id id = next_.fetch_add(1) + 1;
@@ -60,30 +67,44 @@ class Event {
         if (it->first == id) { l.erase(it); break; }
     });
   }
-  void Clear() { list_.store(std::make_shared<const List>()); }
+  // Only while nobody raises or subscribes (the process ends).
+  void Clear() { Free(head_.exchange(nullptr)); }
   bool Empty() const {
-    auto l = list_.load();
-    return !l || l->empty();
+    const Node* n = head_.load(std::memory_order_acquire);
+    return !n || n->handlers.empty();
   }
   void Invoke(const A&... args) const {
-    auto l = list_.load();
-    if (!l) return;
-    for (const auto& [id, h] : *l) h(args...);
+    const Node* n = head_.load(std::memory_order_acquire);
+    if (!n) return;
+    for (const auto& [id, h] : n->handlers) h(args...);
   }
 
  private:
   using List = std::vector<std::pair<Id, Handler>>;
+  struct Node {
+    List handlers;
+    const Node* prev;
+  };
   template <typename F>
   void Update(F&& change) {
-    auto old = list_.load();
+    const Node* old = head_.load(std::memory_order_acquire);
     for (;;) {
-      auto next = std::make_shared<List>(old ? *old : List{});
-      change(*next);
-      std::shared_ptr<const List> n = std::move(next);
-      if (list_.compare_exchange_weak(old, n)) return;
+      auto* next = new Node{old ? old->handlers : List{}, old};
+      change(next->handlers);
+      if (head_.compare_exchange_weak(old, next, std::memory_order_acq_rel,
+                                      std::memory_order_acquire))
+        return;
+      delete next;
     }
   }
-  std::atomic<std::shared_ptr<const List>> list_{std::make_shared<const List>()};
+  static void Free(const Node* n) {
+    while (n) {
+      const Node* prev = n->prev;
+      delete n;
+      n = prev;
+    }
+  }
+  std::atomic<const Node*> head_{nullptr};
   std::atomic<Id> next_{0};
 };
 
