@@ -41,6 +41,9 @@ class NotificationAndroid : public INotification {
  private:
   // The platform scheduler of the running session; null (with a warning) when there is none.
   static kinwell::services::NotificationScheduler* Scheduler();
+  // The two builders' shared body: a big-text notification on the app's channel.
+  int32_t SendBigText(const std::string& title, const std::string& text,
+                      kinwell::engine::DateTime fireTime, const std::string& intentData);
 };
 
 }  // namespace Organizer::Notifications::Platforms
