@@ -43,7 +43,7 @@ void NotificationAndroid::CreateNotifChannel(const std::string& id, const std::s
 int32_t NotificationAndroid::Create_Android_Notification(const std::string& title,
                                                          const std::string& text,
                                                          DateTime fireTime) {
-  return SendBigText(title, text, fireTime, "");
+  return SendBigText(title, text, fireTime, std::nullopt);
 }
 
 int32_t NotificationAndroid::Create_Android_RewardNotification(const std::string& title,
@@ -54,7 +54,8 @@ int32_t NotificationAndroid::Create_Android_RewardNotification(const std::string
 }
 
 int32_t NotificationAndroid::SendBigText(const std::string& title, const std::string& text,
-                                         DateTime fireTime, const std::string& intentData) {
+                                         DateTime fireTime,
+                                         const std::optional<std::string>& intentData) {
   auto* s = Scheduler();
   if (!s) return -1;
   NotificationContent n;
