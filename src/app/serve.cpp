@@ -2,17 +2,316 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "app/web_api.h"
+#include "engine/input.h"
+#include "engine/snapshot.h"
 
 namespace kinwell::app {
 namespace {
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop = true; }
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// What the HTTP threads share with the main thread.
+struct Shared {
+  std::mutex mu;
+  std::condition_variable cv;
+  engine::FrameLoop* loop = nullptr;  // the open app's loop; replaced on restart
+  std::string scene = "{\"roots\":[]}";
+  uint64_t version = 1;
+  uint64_t frames = 0;  // frames finished (their snapshot taken)
+  size_t soundCount = 0;
+  bool stopping = false;
+  // Set by HTTP threads; done on the main thread between frames.
+  std::function<void()> betweenFrames;
+  std::promise<std::string>* betweenDone = nullptr;
+};
+
+void Reply(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
+  Reply(res, status, json{{"error", why}});
+}
+
+// Runs `fn` on the main thread at the start of the next frame and waits for the frame after
+// it to be drawn; returns fn's result, or nullopt when the app did not answer in time.
+std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn,
+                                     uint64_t* versionAfter = nullptr) {
+  auto result = std::make_shared<std::promise<std::string>>();
+  auto frame = std::make_shared<uint64_t>(0);
+  auto fut = result->get_future();
+  {
+    std::lock_guard lock(sh.mu);
+    if (!sh.loop || sh.stopping) return std::nullopt;
+    sh.loop->Post([fn = std::move(fn), result, frame, &sh] {
+      {
+        // The frame this runs in; its snapshot is the one that shows the change.
+        std::lock_guard lock(sh.mu);
+        *frame = sh.frames + 1;
+      }
+      std::string r;
+      try {
+        r = fn();
+      } catch (const std::exception& e) {
+        r = e.what();
+      }
+      result->set_value(r);
+    });
+  }
+  if (fut.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
+  std::string r = fut.get();
+  std::unique_lock lock(sh.mu);
+  const uint64_t target = *frame;
+  sh.cv.wait_for(lock, std::chrono::seconds(2), [&] { return sh.frames >= target || sh.stopping; });
+  if (versionAfter) *versionAfter = sh.version;
+  return r;
+}
+
+// Runs `fn` on the main thread between two frames (restart, view change) and waits for it.
+std::optional<std::string> RunBetweenFrames(Shared& sh, std::function<void()> fn) {
+  std::promise<std::string> done;
+  auto fut = done.get_future();
+  {
+    std::lock_guard lock(sh.mu);
+    if (sh.stopping || sh.betweenFrames || !sh.loop) return std::nullopt;
+    sh.betweenFrames = std::move(fn);
+    sh.betweenDone = &done;
+    sh.loop->Post([] {});  // wakes the sleeping loop
+  }
+  if (fut.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    std::lock_guard lock(sh.mu);
+    if (sh.betweenDone == &done) {
+      sh.betweenDone = nullptr;
+      sh.betweenFrames = nullptr;
+    }
+    return std::nullopt;
+  }
+  return fut.get();
+}
+
+std::optional<json> Body(const httplib::Request& req, httplib::Response& res) {
+  json j = json::parse(req.body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    Refuse(res, "the body must be a JSON object");
+    return std::nullopt;
+  }
+  return j;
+}
+
+std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
+  static const std::map<std::string, engine::InputKind> kinds = {
+      {"tap", engine::InputKind::Tap}, {"type", engine::InputKind::Type},
+      {"slide", engine::InputKind::Slide}, {"toggle", engine::InputKind::Toggle},
+      {"drag", engine::InputKind::Drag}, {"scroll", engine::InputKind::Scroll}};
+  if (!j.contains("kind") || !j["kind"].is_string() || !kinds.count(j["kind"].get<std::string>())) {
+    *err = "'kind' must be tap, type, slide, toggle, drag or scroll";
+    return std::nullopt;
+  }
+  engine::UserInput in(kinds.at(j["kind"].get<std::string>()));
+  switch (in.kind) {
+    case engine::InputKind::Type:
+      if (!j.contains("text") || !j["text"].is_string() || j["text"].get_ref<const std::string&>().size() > 10000) {
+        *err = "'text' must be a text";
+        return std::nullopt;
+      }
+      in.text = j["text"].get<std::string>();
+      break;
+    case engine::InputKind::Slide:
+    case engine::InputKind::Drag:
+    case engine::InputKind::Scroll:
+      if (!j.contains("value") || !j["value"].is_number() || !std::isfinite(j["value"].get<double>())) {
+        *err = "'value' must be a number";
+        return std::nullopt;
+      }
+      in.value = j["value"].get<double>();
+      break;
+    case engine::InputKind::Toggle:
+      if (!j.contains("on") || !j["on"].is_boolean()) {
+        *err = "'on' must be true or false";
+        return std::nullopt;
+      }
+      in.on = j["on"].get<bool>();
+      break;
+    case engine::InputKind::Tap:
+      break;
+  }
+  return in;
+}
+
+void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualClock) {
+  server.Get("/api/scene", [&](const httplib::Request& req, httplib::Response& res) {
+    uint64_t after = 0;
+    size_t soundsFrom = SIZE_MAX;
+    try {
+      if (req.has_param("after")) after = std::stoull(req.get_param_value("after"));
+      if (req.has_param("sounds")) soundsFrom = std::stoull(req.get_param_value("sounds"));
+    } catch (const std::exception&) {
+      return Refuse(res, "'after' and 'sounds' must be whole numbers");
+    }
+    std::string scene;
+    uint64_t version;
+    {
+      std::unique_lock lock(sh.mu);
+      sh.cv.wait_for(lock, std::chrono::seconds(20), [&] { return sh.version > after || sh.stopping; });
+      scene = sh.scene;
+      version = sh.version;
+    }
+    size_t next = 0;
+    auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
+    if (soundsFrom == SIZE_MAX) cues.clear();
+    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}};
+    std::string body = meta.dump();
+    body.pop_back();
+    body += ",\"scene\":" + scene + "}";
+    res.set_content(body, "application/json");
+  });
+
+  server.Post("/api/input", [&](const httplib::Request& req, httplib::Response& res) {
+    auto j = Body(req, res);
+    if (!j) return;
+    if (!j->contains("node") || !(*j)["node"].is_number_unsigned())
+      return Refuse(res, "'node' must be a node id");
+    std::string err;
+    auto in = ParseInput(*j, &err);
+    if (!in) return Refuse(res, err);
+    const uint64_t id = (*j)["node"].get<uint64_t>();
+    uint64_t version = 0;
+    auto r = RunOnMain(sh, [&session, id, input = *in]() -> std::string {
+      auto* scene = session.Scene();
+      if (!scene) return "the app is not running";
+      engine::GameObject* node = scene->FindById(id);
+      if (!node) return fmt::format("no node {}", id);
+      engine::PrefsAction action(session.Runtime().prefs);
+      return engine::ApplyInput(*node, input);
+    }, &version);
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    if (!r->empty()) return Refuse(res, *r);
+    Reply(res, 200, json{{"ok", true}, {"version", version}});
+  });
+
+  server.Post("/api/restart", [&](const httplib::Request&, httplib::Response& res) {
+    auto r = RunBetweenFrames(sh, [&session] {
+      session.Quit();
+      session.Launch();
+    });
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    if (!r->empty()) return Refuse(res, *r, 500);
+    Reply(res, 200, json{{"ok", true}});
+  });
+
+  server.Post("/api/view", [&](const httplib::Request& req, httplib::Response& res) {
+    auto j = Body(req, res);
+    if (!j) return;
+    if (!j->contains("aspect") || !(*j)["aspect"].is_number()) return Refuse(res, "'aspect' must be a number");
+    const double aspect = (*j)["aspect"].get<double>();
+    if (!(aspect > 0.1 && aspect < 10)) return Refuse(res, "'aspect' is out of range");
+    bool relaunched = false;
+    auto r = RunBetweenFrames(sh, [&session, aspect, &relaunched] {
+      // The screens classify the view once, when they are created.
+      if (std::abs(session.Runtime().viewAspect - aspect) < 0.01) return;
+      session.Runtime().viewAspect = aspect;
+      session.Quit();
+      session.Launch();
+      relaunched = true;
+    });
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    Reply(res, 200, json{{"ok", true}, {"relaunched", relaunched}});
+  });
+
+  server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
+    json info{{"virtualClock", virtualClock}, {"notificationsOpen", HasNotificationOpener()}};
+    auto r = RunOnMain(sh, [&session, &info] {
+      info["now"] = session.Clock().Now().ToStored();
+      info["aspect"] = session.Runtime().viewAspect;
+      return std::string();
+    });
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    Reply(res, 200, info);
+  });
+
+  server.Post("/api/clock", [&, virtualClock](const httplib::Request& req, httplib::Response& res) {
+    if (!virtualClock) return Refuse(res, "the clock is real (start with --virtual-clock)");
+    auto j = Body(req, res);
+    if (!j) return;
+    double hours = 0;
+    if (j->contains("hours") && (*j)["hours"].is_number()) hours += (*j)["hours"].get<double>();
+    if (j->contains("days") && (*j)["days"].is_number()) hours += 24 * (*j)["days"].get<double>();
+    if (!(hours > 0 && hours <= 24 * 366)) return Refuse(res, "give 'hours' or 'days' above 0 (a year at most)");
+    std::string now;
+    auto r = RunOnMain(sh, [&session, hours, &now] {
+      session.Virtual()->Advance(engine::TimeSpan::FromHours(hours));
+      now = session.Clock().Now().ToStored();
+      return std::string();
+    });
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    Reply(res, 200, json{{"ok", true}, {"now", now}});
+  });
+
+  server.Get("/api/notifications", [&](const httplib::Request&, httplib::Response& res) {
+    json list = json::array();
+    auto r = RunOnMain(sh, [&session, &list] {
+      list = NotificationList(session);
+      return std::string();
+    });
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    Reply(res, 200, json{{"notifications", list}});
+  });
+
+  server.Post("/api/notifications/open", [&](const httplib::Request& req, httplib::Response& res) {
+    auto j = Body(req, res);
+    if (!j) return;
+    if (!j->contains("id") || !(*j)["id"].is_number_integer()) return Refuse(res, "'id' must be a number");
+    const int64_t id = (*j)["id"].get<int64_t>();
+    std::string err;
+    auto r = RunBetweenFrames(sh, [&session, id, &err] {
+      session.Quit();
+      err = PrepareOpenFromNotification(session, id);
+      session.Launch();
+    });
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    if (!err.empty()) return Refuse(res, err);
+    Reply(res, 200, json{{"ok", true}});
+  });
+
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    Refuse(res, "the request could not be handled", 500);
+  });
+  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/api/", 0) == 0 && res.status == 404) Refuse(res, "no such request", 404);
+  });
+}
+
+// Takes the scene's snapshot after a frame; wakes the waiting requests when it changed.
+void Publish(Session& session, Shared& sh) {
+  std::string scene = session.Scene() ? engine::SceneSnapshot(*session.Scene()) : "{\"roots\":[]}";
+  size_t sounds = 0;
+  session.Sound().Since(SIZE_MAX, &sounds);
+  std::lock_guard lock(sh.mu);
+  if (scene != sh.scene || sounds != sh.soundCount) {
+    sh.scene = std::move(scene);
+    sh.soundCount = sounds;
+    ++sh.version;
+  }
+  ++sh.frames;
+  sh.loop = &session.Loop();
+  sh.cv.notify_all();
+}
+
 }  // namespace
 
 int Serve(Session& session, const ServeOptions& options) {
@@ -27,6 +326,11 @@ int Serve(Session& session, const ServeOptions& options) {
     fmt::print(stderr, "kinwell: cannot serve the web folder {}\n", webDir);
     return 1;
   }
+  // Small answers go out at once: without this, Nagle's delay holds a changed scene back.
+  server.set_tcp_nodelay(true);
+  Shared sh;
+  Routes(server, session, sh, session.Virtual() != nullptr);
+  server.set_payload_max_length(64 * 1024);
   if (!server.bind_to_port(options.host, options.port)) {
     fmt::print(stderr, "kinwell: cannot listen on {}:{}\n", options.host, options.port);
     return 1;
@@ -41,25 +345,61 @@ int Serve(Session& session, const ServeOptions& options) {
     fmt::print(stderr, "kinwell: {}\n", e.what());
     return 1;
   }
+  Publish(session, sh);
   fmt::print("Kinwell is running at http://{}:{}/\n", options.host, options.port);
   std::fflush(stdout);
 
-  using clock = std::chrono::steady_clock;
-  auto last = clock::now();
+  auto last = Clock::now();
   while (!g_stop) {
     auto& loop = session.Loop();
     const auto due = loop.NextDue();
-    if (!loop.Busy() && (!due || *due > Session::kFrame)) {
-      // Nothing to draw: sleep until the next due routine or action, or until work is posted.
-      loop.WaitForWork(std::min(due.value_or(0.5), 0.5));
-      if (!loop.Busy() && loop.NextDue().value_or(1.0) > Session::kFrame) continue;
-    } else {
-      std::this_thread::sleep_until(last + std::chrono::duration<double>(Session::kFrame));
+    auto since = [&] { return std::chrono::duration<double>(Clock::now() - last).count(); };
+    if (!loop.Busy() && (!due || *due - since() > Session::kFrame)) {
+      // Nothing to draw: sleep until the next routine or delayed action is due (game time
+      // moves with the real clock between frames), or until work is posted.
+      loop.WaitForWork(std::min(due ? *due - since() : 0.5, 0.5));
+      if (!loop.Busy() && (!due || *due - since() > Session::kFrame / 2)) continue;
+    } else if (!loop.HasPosted()) {
+      // Frames at 60 per second while something moves; a user's input does not wait for
+      // the next one.
+      loop.WaitForWork(Session::kFrame - since());
     }
-    const auto now = clock::now();
+    // Restart and view changes run between frames: they replace the loop.
+    std::function<void()> between;
+    std::promise<std::string>* done = nullptr;
+    {
+      std::lock_guard lock(sh.mu);
+      between = std::exchange(sh.betweenFrames, nullptr);
+      done = std::exchange(sh.betweenDone, nullptr);
+    }
+    if (between) {
+      std::string err;
+      {
+        std::lock_guard lock(sh.mu);
+        sh.loop = nullptr;  // nothing is posted to a loop that is going away
+      }
+      try {
+        between();
+      } catch (const std::exception& e) {
+        err = e.what();
+      }
+      if (done) done->set_value(err);
+      Publish(session, sh);
+      last = Clock::now();
+      continue;
+    }
+    const auto now = Clock::now();
+    // Game time follows the real clock, sleeps included, so that timers come due on time.
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
     session.Frame(dt);
+    Publish(session, sh);
+  }
+  {
+    std::lock_guard lock(sh.mu);
+    sh.stopping = true;
+    sh.loop = nullptr;
+    sh.cv.notify_all();
   }
   server.stop();
   http.join();

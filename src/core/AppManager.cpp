@@ -16,6 +16,9 @@
 #include "ui/UI_ProfilePage.h"
 #include "core/Screens.h"
 #include "model/TasksManager.h"
+#include "ui/Panels.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_Fetcher.h"
 
 using kinwell::engine::Log;
 
@@ -143,6 +146,10 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
     .Ref("achievementsManager", &AppManager::achievementsManager)
     .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
+
+    .Ref("templateHolder", &AppManager::templateHolder)
+    .Ref("loadingScreen", &AppManager::loadingScreen)
+    .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
     .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
     .Action("CreateFloatingText", &AppManager::CreateFloatingText)
     .Action("CreateNotification", &AppManager::CreateNotification)

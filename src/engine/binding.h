@@ -16,6 +16,7 @@
 namespace kinwell::engine {
 
 class Component;
+class Template;
 
 // An action argument: an integer, a float or a word / quoted text.
 using Arg = std::variant<int64_t, double, std::string>;
@@ -56,6 +57,8 @@ struct RefInfo {
   std::string wants;  // what the target must carry, for error messages
   // The node the member points at now, or null.
   std::function<GameObject*(const void*)> node;
+  // Set for a member `const Template*`: the layout names a template.
+  std::function<void(void*, const Template*)> bindTemplate;
 };
 
 class ClassInfo {
@@ -106,8 +109,14 @@ std::string FieldToText(const T& v) {
     return FloatText(static_cast<double>(v), std::is_same_v<T, float>);
   } else if constexpr (std::is_arithmetic_v<T>) {
     return std::to_string(v);
+  } else if constexpr (std::is_convertible_v<T, std::string>) {
+    // Built by appending: g++ 12 warns falsely on "..." + std::string(...) here.
+    std::string out = "\"";
+    out.append(std::string(v));
+    out.push_back('"');
+    return out;
   } else {
-    return "\"" + std::string(v) + "\"";
+    return nlohmann::json(v).dump();
   }
 }
 
@@ -154,8 +163,10 @@ class ClassBuilder {
             } else {
               static_cast<T*>(o)->*member = j.get<F>();
             }
-          } catch (const nlohmann::json::exception&) {
-            throw BindingError("field '" + name + "' has the wrong type");
+          } catch (const nlohmann::json::exception& e) {
+            std::string what = "field '";
+            what.append(name).append("' has the wrong type: ").append(e.what());
+            throw BindingError(what);
           }
         }};
     return *this;
@@ -165,12 +176,23 @@ class ClassBuilder {
   // when F is GameObject).
   template <typename F>
   ClassBuilder& Ref(const std::string& name, F* T::*member) {
+    if constexpr (std::is_same_v<std::remove_const_t<F>, Template>) {
+      RefInfo r;
+      r.name = name;
+      r.wants = "a template";
+      r.bind = [](void*, GameObject*) { return false; };
+      r.node = [](const void*) -> GameObject* { return nullptr; };
+      r.bindTemplate = [member](void* o, const Template* t) { static_cast<T*>(o)->*member = t; };
+      info_.references[name] = std::move(r);
+      return *this;
+    } else {
     info_.references[name] = RefInfo{name, [member](void* o, GameObject* target) -> bool {
       return BindRef(static_cast<T*>(o)->*member, target);
     }, RefTypeName<F>(), [member](const void* o) -> GameObject* {
       return RefNode(static_cast<const T*>(o)->*member);
-    }};
+    }, {}};
     return *this;
+    }
   }
 
   ~ClassBuilder() { ClassRegistry::Get().Add(std::move(info_)); }

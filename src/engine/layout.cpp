@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -30,11 +31,36 @@ struct PendingRef {
   std::string where;
 };
 
+struct PendingEvent {
+  Event* slot;
+  std::string spec;  // Object.Action
+  Args args;
+  size_t extra;  // arguments the event adds (its new value)
+  std::string where;
+};
+
+using NameMap = std::multimap<std::string, GameObject*>;
+
+const std::set<std::string>& NodeKeys() {
+  static const std::set<std::string> keys = {
+      "name", "active", "class", "rect", "position", "scale", "alpha", "text", "image",
+      "button", "slider", "toggle", "input", "scroll", "layoutGroup", "group", "drag",
+      "components", "children", "comment"};
+  return keys;
+}
+
 struct Builder {
-  const LayoutFiles& layout;
+  Builder(std::string f, const nlohmann::json& s, Scene::TemplateStore* st,
+          const NameMap* fb = nullptr)
+      : file(std::move(f)), settings(s), store(st), fallback(fb) {}
   std::string file;
+  const nlohmann::json& settings;
+  Scene::TemplateStore* store = nullptr;
+  const NameMap* fallback = nullptr;  // the scene's names, when building a template at load
+  const Scene* fallbackScene = nullptr;  // the live scene, when copying a template
+  NameMap byName;
   std::vector<PendingRef> refs;
-  std::multimap<std::string, GameObject*> byName;
+  std::vector<PendingEvent> events;
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
     throw LayoutError(fmt::format("{}: {}: {}", file, where, what));
@@ -46,21 +72,198 @@ struct Builder {
       const auto& s = v.get_ref<const std::string&>();
       if (s.size() > 3 && s.rfind("${", 0) == 0 && s.back() == '}') {
         const std::string key = s.substr(2, s.size() - 3);
-        if (!layout.settings.contains(key)) Fail(where, fmt::format("unknown setting '{}'", key));
-        return layout.settings[key];
+        if (!settings.contains(key)) Fail(where, fmt::format("unknown setting '{}'", key));
+        return settings[key];
       }
     }
     return v;
   }
 
-  std::unique_ptr<GameObject> Node(const nlohmann::json& j, const std::string& where) {
+  float Num(const nlohmann::json& j, const char* key, float def, const std::string& where) const {
+    if (!j.contains(key)) return def;
+    auto v = Resolve(j[key], where);
+    if (!v.is_number()) Fail(where, fmt::format("'{}' must be a number", key));
+    return v.get<float>();
+  }
+  bool Bool(const nlohmann::json& j, const char* key, bool def, const std::string& where) const {
+    if (!j.contains(key)) return def;
+    auto v = Resolve(j[key], where);
+    if (!v.is_boolean()) Fail(where, fmt::format("'{}' must be true or false", key));
+    return v.get<bool>();
+  }
+  std::string Str(const nlohmann::json& j, const char* key, const std::string& def,
+                  const std::string& where) const {
+    if (!j.contains(key)) return def;
+    auto v = Resolve(j[key], where);
+    if (!v.is_string()) Fail(where, fmt::format("'{}' must be a text", key));
+    return v.get<std::string>();
+  }
+  Vec2 Pair(const nlohmann::json& j, const char* key, Vec2 def, const std::string& where) const {
+    if (!j.contains(key)) return def;
+    auto v = Resolve(j[key], where);
+    if (v.is_number()) return {v.get<float>(), v.get<float>()};
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+      Fail(where, fmt::format("'{}' must be [x, y]", key));
+    return {v[0].get<float>(), v[1].get<float>()};
+  }
+  nlohmann::json Part(const nlohmann::json& j, const char* key, const std::string& where) const {
+    auto v = Resolve(j[key], where);
+    if (!v.is_object()) Fail(where, fmt::format("'{}' must be an object", key));
+    return v;
+  }
+
+  void Bindings(Event& slot, const nlohmann::json& part, const char* key, size_t extra,
+                const std::string& where) {
+    if (!part.contains(key)) return;
+    const auto& v = part[key];
+    auto one = [&](const nlohmann::json& b) {
+      PendingEvent p{&slot, "", {}, extra, fmt::format("{} {}", where, key)};
+      if (b.is_string()) {
+        p.spec = b.get<std::string>();
+      } else if (b.is_object() && b.contains("call") && b["call"].is_string()) {
+        p.spec = b["call"].get<std::string>();
+        if (b.contains("args")) {
+          if (!b["args"].is_array()) Fail(p.where, "'args' must be a list");
+          for (const auto& a : b["args"]) {
+            if (a.is_number_integer()) p.args.push_back(a.get<int64_t>());
+            else if (a.is_number()) p.args.push_back(a.get<double>());
+            else if (a.is_string()) p.args.push_back(a.get<std::string>());
+            else if (a.is_boolean()) p.args.push_back(static_cast<int64_t>(a.get<bool>()));
+            else Fail(p.where, "an argument must be a number, a text or true/false");
+          }
+        }
+      } else {
+        Fail(p.where, "a binding is \"Object.Action\" or {\"call\": \"Object.Action\", \"args\": [...]}");
+      }
+      events.push_back(std::move(p));
+    };
+    if (v.is_array()) for (const auto& b : v) one(b);
+    else one(v);
+  }
+
+  std::unique_ptr<GameObject> Node(const nlohmann::json& j, const std::string& where,
+                                   const std::string& defaultName = "") {
     if (!j.is_object()) Fail(where, "an object must be a JSON object");
-    if (!j.contains("name") || !j["name"].is_string()) Fail(where, "an object needs a text 'name'");
-    auto obj = std::make_unique<GameObject>(j["name"].get<std::string>());
+    std::string name = defaultName;
+    if (j.contains("name")) {
+      if (!j["name"].is_string()) Fail(where, "'name' must be a text");
+      name = j["name"].get<std::string>();
+    }
+    if (name.empty()) Fail(where, "an object needs a text 'name'");
+    auto obj = std::make_unique<GameObject>(name);
     const std::string here = fmt::format("{} '{}'", where, obj->name);
-    if (j.contains("active")) {
-      if (!j["active"].is_boolean()) Fail(here, "'active' must be true or false");
-      obj->active = j["active"].get<bool>();
+    for (const auto& [k, v] : j.items())
+      if (!NodeKeys().count(k)) Fail(here, fmt::format("unknown key '{}'", k));
+    obj->active = Bool(j, "active", true, here);
+    obj->cssClass = Str(j, "class", "", here);
+    if (j.contains("rect")) {
+      auto r = Resolve(j["rect"], here);
+      Rect rect;
+      if (r == "stretch") {
+        rect = Rect{{0, 0}, {1, 1}, {0, 0}, {0, 0}};
+      } else {
+        if (!r.is_object()) Fail(here, "'rect' must be \"stretch\" or an object");
+        rect.anchorMin = Pair(r, "anchorMin", rect.anchorMin, here + " rect");
+        rect.anchorMax = Pair(r, "anchorMax", rect.anchorMax, here + " rect");
+        rect.offsetMin = Pair(r, "offsetMin", rect.offsetMin, here + " rect");
+        rect.offsetMax = Pair(r, "offsetMax", rect.offsetMax, here + " rect");
+        if (r.contains("size")) {
+          // A size around the anchors' centre.
+          const Vec2 size = Pair(r, "size", {}, here + " rect");
+          rect.offsetMin = {-size.x / 2, -size.y / 2};
+          rect.offsetMax = {size.x / 2, size.y / 2};
+        }
+      }
+      obj->rect = rect;
+    }
+    obj->position = Pair(j, "position", {}, here);
+    obj->scale = Pair(j, "scale", {1, 1}, here);
+    obj->alpha = Num(j, "alpha", 1, here);
+    if (j.contains("text")) {
+      auto t = Resolve(j["text"], here);
+      TextPart part;
+      if (t.is_string()) {
+        part.text = t.get<std::string>();
+      } else {
+        if (!t.is_object()) Fail(here, "'text' must be a text or an object");
+        part.text = Str(t, "text", "", here + " text");
+        part.fontSize = Num(t, "fontSize", part.fontSize, here + " text");
+      }
+      obj->text = part;
+    }
+    if (j.contains("image")) {
+      auto t = Resolve(j["image"], here);
+      ImagePart part;
+      if (t.is_string()) {
+        part.sprite = t.get<std::string>();
+      } else {
+        if (!t.is_object()) Fail(here, "'image' must be a sprite name or an object");
+        part.sprite = Str(t, "sprite", "", here + " image");
+        part.fill = Num(t, "fill", 1, here + " image");
+        part.color = Str(t, "color", "", here + " image");
+      }
+      obj->image = part;
+    }
+    if (j.contains("button")) {
+      auto p = Part(j, "button", here);
+      obj->button = ButtonPart{Bool(p, "interactable", true, here), {}};
+      Bindings(obj->button->onClick, p, "onClick", 0, here + " button");
+    }
+    if (j.contains("slider")) {
+      auto p = Part(j, "slider", here);
+      SliderPart s;
+      s.min = Num(p, "min", 0, here);
+      s.max = Num(p, "max", 1, here);
+      s.wholeNumbers = Bool(p, "wholeNumbers", false, here);
+      obj->slider = s;
+      obj->slider->SetValueWithoutNotify(Num(p, "value", s.min, here));
+      Bindings(obj->slider->onChange, p, "onChange", 1, here + " slider");
+    }
+    if (j.contains("toggle")) {
+      auto p = Part(j, "toggle", here);
+      obj->toggle = TogglePart{};
+      obj->toggle->isOn = Bool(p, "isOn", false, here);
+      Bindings(obj->toggle->onChange, p, "onChange", 1, here + " toggle");
+      Bindings(obj->toggle->onTurnOn, p, "onTurnOn", 0, here + " toggle");
+      Bindings(obj->toggle->onTurnOff, p, "onTurnOff", 0, here + " toggle");
+    }
+    if (j.contains("input")) {
+      auto p = Part(j, "input", here);
+      obj->input = InputPart{};
+      obj->input->text = Str(p, "text", "", here);
+      obj->input->placeholder = Str(p, "placeholder", "", here);
+      obj->input->characterLimit = static_cast<int>(Num(p, "characterLimit", 0, here));
+      Bindings(obj->input->onChange, p, "onChange", 1, here + " input");
+      Bindings(obj->input->onEndEdit, p, "onEndEdit", 1, here + " input");
+    }
+    if (j.contains("scroll")) {
+      auto p = Part(j, "scroll", here);
+      obj->scroll = ScrollPart{Bool(p, "horizontal", false, here), Num(p, "position", 0, here)};
+    }
+    if (j.contains("layoutGroup")) {
+      auto p = Part(j, "layoutGroup", here);
+      LayoutGroupPart g;
+      g.spacing = Num(p, "spacing", 0, here);
+      if (p.contains("insets")) {
+        const auto& in = p["insets"];
+        if (!in.is_array() || in.size() != 4)
+          Fail(here, "'insets' must be [left, right, top, bottom]");
+        for (size_t i = 0; i < 4; ++i) {
+          if (!in[i].is_number()) Fail(here, "'insets' must be numbers");
+          g.insets[i] = in[i].get<float>();
+        }
+      }
+      obj->layoutGroup = g;
+    }
+    if (j.contains("group")) {
+      auto p = Part(j, "group", here);
+      obj->group = GroupPart{Num(p, "alpha", 1, here), Bool(p, "interactable", true, here)};
+    }
+    if (j.contains("drag")) {
+      auto p = Part(j, "drag", here);
+      obj->drag = DragPart{};
+      Bindings(obj->drag->onDrag, p, "onDrag", 1, here + " drag");
+      Bindings(obj->drag->onEndDrag, p, "onEndDrag", 1, here + " drag");
     }
     byName.emplace(obj->name, obj.get());
     if (j.contains("components")) {
@@ -81,6 +284,9 @@ struct Builder {
       Fail(where, "a component needs a text 'class'");
     const std::string cls = cj["class"].get<std::string>();
     const std::string here = fmt::format("{} component {}", where, cls);
+    for (const auto& [k, v] : cj.items())
+      if (k != "class" && k != "fields" && k != "refs" && k != "comment")
+        Fail(here, fmt::format("unknown key '{}'", k));
     const ClassInfo* info = ClassRegistry::Get().Find(cls);
     if (!info || !info->create) Fail(here, "no controller of that class");
     auto* comp = obj.AddComponent(info->create());
@@ -106,18 +312,109 @@ struct Builder {
     }
   }
 
-  void BindRefs() {
+  // A node by name: inside what is being built, then in the scene; "Template/Node" reaches
+  // into a template's prototype.
+  GameObject* Lookup(const std::string& target, std::string* err) const {
+    if (const auto slash = target.find('/'); slash != std::string::npos && store) {
+      auto it = store->byName.find(target.substr(0, slash));
+      if (it == store->byName.end()) {
+        *err = fmt::format("no template '{}'", target.substr(0, slash));
+        return nullptr;
+      }
+      GameObject* proto = it->second->prototype.get();
+      const std::string rest = target.substr(slash + 1);
+      GameObject* found = proto && proto->name == rest ? proto : (proto ? proto->Find(rest) : nullptr);
+      if (!found) *err = fmt::format("template '{}' has no object '{}'", it->first, rest);
+      return found;
+    }
+    for (const NameMap* map : {&byName, fallback}) {
+      if (!map) continue;
+      auto [lo, hi] = map->equal_range(target);
+      if (lo == hi) continue;
+      if (std::next(lo) != hi) {
+        *err = fmt::format("more than one object is named '{}'", target);
+        return nullptr;
+      }
+      return lo->second;
+    }
+    if (fallbackScene) {
+      std::vector<GameObject*> found;
+      std::function<void(GameObject*)> walk = [&](GameObject* o) {
+        if (found.size() > 1 || o->markedForDestroy) return;
+        if (o->name == target) found.push_back(o);
+        for (auto& ch : o->children) walk(ch.get());
+      };
+      for (auto& r : fallbackScene->Roots()) walk(r.get());
+      if (found.size() == 1) return found.front();
+      if (found.size() > 1) {
+        *err = fmt::format("more than one object is named '{}'", target);
+        return nullptr;
+      }
+    }
+    *err = fmt::format("names no object '{}'", target);
+    return nullptr;
+  }
+
+  void BindAll() {
     for (const auto& p : refs) {
-      auto [lo, hi] = byName.equal_range(p.target);
-      if (lo == hi) Fail(p.where, fmt::format("reference '{}' names no object '{}'", p.ref->name, p.target));
-      if (std::next(lo) != hi)
-        Fail(p.where, fmt::format("reference '{}': more than one object is named '{}'", p.ref->name, p.target));
-      if (!p.ref->bind(p.self, lo->second))
+      if (p.ref->bindTemplate) {
+        if (!store) Fail(p.where, "no templates here");
+        auto it = store->byName.find(p.target);
+        if (it == store->byName.end())
+          Fail(p.where, fmt::format("reference '{}' names no template '{}'", p.ref->name, p.target));
+        p.ref->bindTemplate(p.self, it->second.get());
+        continue;
+      }
+      std::string err;
+      GameObject* node = Lookup(p.target, &err);
+      if (!node) Fail(p.where, fmt::format("reference '{}' {}", p.ref->name, err));
+      if (!p.ref->bind(p.self, node))
         Fail(p.where, fmt::format("reference '{}': object '{}' has no {}", p.ref->name, p.target,
                                   p.ref->wants));
     }
+    for (const auto& e : events) {
+      const auto dot = e.spec.rfind('.');
+      if (dot == std::string::npos || dot == 0 || dot + 1 == e.spec.size())
+        Fail(e.where, fmt::format("'{}' must be Object.Action", e.spec));
+      const std::string objName = e.spec.substr(0, dot), action = e.spec.substr(dot + 1);
+      std::string err;
+      GameObject* node = Lookup(objName, &err);
+      if (!node) Fail(e.where, fmt::format("'{}' {}", e.spec, err));
+      EventBinding b;
+      for (auto& c : node->components) {
+        const ClassInfo* info = ClassRegistry::Get().Find(c->ClassName());
+        if (!info) continue;
+        if (const ActionInfo* a = info->FindAction(action)) {
+          b = EventBinding{c.get(), a, info->self(c.get()), e.args, e.spec};
+          break;
+        }
+      }
+      if (!b.action)
+        Fail(e.where, fmt::format("'{}': no controller on '{}' has the action '{}'", e.spec,
+                                  objName, action));
+      if (b.action->arity != e.args.size() + e.extra)
+        Fail(e.where, fmt::format("'{}' takes {} argument(s), the binding gives {}", e.spec,
+                                  b.action->arity, e.args.size() + e.extra));
+      e.slot->push_back(std::move(b));
+    }
   }
 };
+
+// Copies how a node looks from the prototype (a controller may have changed it).
+void CopyLook(const GameObject& from, GameObject& to) {
+  to.active = from.active;
+  to.cssClass = from.cssClass;
+  to.rect = from.rect;
+  to.position = from.position;
+  to.scale = from.scale;
+  to.alpha = from.alpha;
+  to.text = from.text;
+  to.image = from.image;
+  to.layoutGroup = from.layoutGroup;
+  to.group = from.group;
+  for (size_t i = 0; i < from.children.size() && i < to.children.size(); ++i)
+    CopyLook(*from.children[i], *to.children[i]);
+}
 
 }  // namespace
 
@@ -141,14 +438,47 @@ bool SettingBool(const LayoutFiles& layout, const std::string& key) {
 }
 
 void BuildScene(const LayoutFiles& layout, Scene& scene) {
-  Builder b{layout, (fs::path(layout.dir) / "scene.json").string(), {}, {}};
+  auto store = std::make_shared<Scene::TemplateStore>();
+  store->file = (fs::path(layout.dir) / "scene.json").string();
+  store->settings = layout.settings;
+  Builder b{store->file, store->settings, store.get()};
   const auto& objects = layout.scene.contains("objects") ? layout.scene["objects"] : nlohmann::json();
   if (!objects.is_array()) b.Fail("objects", "must be a list");
   std::vector<std::unique_ptr<GameObject>> built;
   size_t i = 0;
   for (const auto& j : objects) built.push_back(b.Node(j, fmt::format("objects[{}]", i++)));
-  b.BindRefs();
+
+  // Templates: each prototype is built and bound now, so that a template naming an unknown
+  // reference, action or template stops the load, not the first copy.
+  std::vector<Builder> tplBuilders;
+  if (layout.scene.contains("templates")) {
+    const auto& tj = layout.scene["templates"];
+    if (!tj.is_object()) b.Fail("templates", "must be an object of name: node");
+    for (const auto& [name, node] : tj.items()) {
+      auto tpl = std::make_unique<Template>();
+      tpl->name = name;
+      tpl->json = node;
+      Builder tb{store->file, store->settings, store.get(), &b.byName};
+      tpl->prototype = tb.Node(node, fmt::format("templates.{}", name), name);
+      store->byName[name] = std::move(tpl);
+      tplBuilders.push_back(std::move(tb));
+    }
+  }
+  b.BindAll();
+  for (auto& tb : tplBuilders) tb.BindAll();
+  scene.templates = store;
   for (auto& o : built) scene.AddRoot(std::move(o));
+}
+
+std::unique_ptr<GameObject> BuildFromTemplate(Scene& scene, const Template& tpl, GameObject*) {
+  if (!scene.templates) throw LayoutError("the scene has no templates");
+  Builder b{scene.templates->file, scene.templates->settings, scene.templates.get()};
+  b.fallbackScene = &scene;
+  auto obj = b.Node(tpl.json, fmt::format("templates.{}", tpl.name), tpl.name);
+  if (tpl.prototype) CopyLook(*tpl.prototype, *obj);
+  b.BindAll();
+  obj->fromTemplate = &tpl;
+  return obj;
 }
 
 std::string FindAssetDir(const std::string& given, const char* envVar, const std::string& name) {

@@ -1,5 +1,6 @@
 #pragma once
 // The scene layout: settings and the objects of the scene, read from JSON files.
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,26 @@ class LayoutError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A node subtree of the layout that copies are made from. `prototype` is built once and
+// never woken: references may point into it ("Template/Node") so that a controller can
+// change how later copies look.
+class Template {
+ public:
+  std::string name;
+  nlohmann::json json;
+  std::unique_ptr<GameObject> prototype;
+};
+
+struct Scene::TemplateStore {
+  std::string file;
+  nlohmann::json settings;
+  std::map<std::string, std::unique_ptr<Template>> byName;
+};
+
+// Builds a copy of `tpl` with its components bound (names resolve inside the copy first,
+// then in the scene). Throws LayoutError.
+std::unique_ptr<GameObject> BuildFromTemplate(Scene& scene, const Template& tpl, GameObject* parent);
 
 struct LayoutFiles {
   std::string dir;

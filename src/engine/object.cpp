@@ -1,8 +1,127 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/animation.h"
+#include "engine/layout.h"
+#include "engine/runtime.h"
 
 namespace kinwell::engine {
+namespace {
+std::atomic<uint64_t> g_nextNodeId{1};
+}  // namespace
+
+namespace {
+void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
+  for (auto& c : o.components) fn(c.get());
+  for (auto& ch : o.children) Walk(*ch, fn);
+}
+}  // namespace
+
+GameObject::GameObject(std::string n) : name(std::move(n)), id(g_nextNodeId++) {}
+
+GameObject* GameObject::Find(const std::string& childName) const {
+  for (auto& ch : children)
+    if (ch->name == childName) return ch.get();
+  for (auto& ch : children)
+    if (auto* f = ch->Find(childName)) return f;
+  return nullptr;
+}
+
+void GameObject::SetText(const std::string& t) {
+  if (!text) text.emplace();
+  text->text = t;
+}
+
+void GameObject::SetSprite(const std::string& sprite) {
+  if (!image) image.emplace();
+  image->sprite = sprite;
+}
+
+void GameObject::SetFill(float amount) {
+  if (!image) image.emplace();
+  image->fill = std::clamp(amount, 0.f, 1.f);
+}
+
+int GameObject::GetSiblingIndex() const {
+  if (!parent) return 0;
+  for (size_t i = 0; i < parent->children.size(); ++i)
+    if (parent->children[i].get() == this) return static_cast<int>(i);
+  return 0;
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  if (!parent) return;
+  auto& list = parent->children;
+  const int from = GetSiblingIndex();
+  const int to = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+  if (from == to) return;
+  auto self = std::move(list[static_cast<size_t>(from)]);
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + to, std::move(self));
+}
+
+void Rect::SetSizeDelta(Vec2 size) {
+  const Vec2 old = SizeDelta();
+  const float dx = (size.x - old.x) / 2, dy = (size.y - old.y) / 2;
+  offsetMin.x -= dx;
+  offsetMax.x += dx;
+  offsetMin.y -= dy;
+  offsetMax.y += dy;
+}
+
+void Raise(const Event& event, const std::optional<Arg>& extra) {
+  // Copied: an action may destroy the widget that raised it.
+  const Event copy = event;
+  for (const auto& b : copy) {
+    if (!b.action || !b.self) continue;
+    Args args = b.args;
+    if (extra) args.push_back(*extra);
+    try {
+      b.action->invoke(b.self, args);
+    } catch (const BindingError& e) {
+      if (auto* rt = Runtime::TryCurrent(); rt && rt->log)
+        rt->log->Error(fmt::format("{}: {}", b.text, e.what()));
+    }
+  }
+}
+
+void SliderPart::SetValueWithoutNotify(float v) {
+  v = std::clamp(v, std::min(min, max), std::max(min, max));
+  if (wholeNumbers) v = std::round(v);
+  value = v;
+}
+
+void SliderPart::SetValue(float v) {
+  const float before = value;
+  SetValueWithoutNotify(v);
+  if (value != before) Raise(onChange, Arg(static_cast<double>(value)));
+}
+
+void TogglePart::SetIsOn(bool on) {
+  if (isOn == on) return;
+  isOn = on;
+  // Copies: a handler may remove the switch.
+  const Event change = onChange, turned = on ? onTurnOn : onTurnOff;
+  Raise(change, Arg(static_cast<int64_t>(on ? 1 : 0)));
+  Raise(turned);
+}
+
+void InputPart::SetTextWithoutNotify(const std::string& t) {
+  text = characterLimit > 0 && static_cast<int>(t.size()) > characterLimit
+             ? t.substr(0, static_cast<size_t>(characterLimit))
+             : t;
+}
+
+void InputPart::SetText(const std::string& t) {
+  const std::string before = text;
+  SetTextWithoutNotify(t);
+  if (text != before) Raise(onChange, Arg(text));
+}
 
 GameObject::~GameObject() {
   // Children go first, then this node's components, newest first.
@@ -40,8 +159,9 @@ Scene::Scene(FrameLoop& loop) : loop_(loop) {
       if (!c->gameObject->ActiveInHierarchy()) return;
       if ((c->awoken && !c->started) || c->wantsUpdate) busy = true;
     });
-    return busy;
+    return busy || Animations::AnyPlaying(*this);
   });
+  lateHook_ = loop_.AddLateUpdate([this] { Animations::TickAll(*this, loop_.DeltaTime()); });
   endHook_ = loop_.AddEndOfFrame([this] { FlushDestroyed(); });
 }
 
@@ -50,6 +170,7 @@ Scene::~Scene() {
   loop_.RemoveHook(updateHook_);
   loop_.RemoveHook(endHook_);
   loop_.RemoveHook(activityHook_);
+  loop_.RemoveHook(lateHook_);
 }
 
 GameObject* Scene::AddRoot(std::unique_ptr<GameObject> obj) {
@@ -58,12 +179,6 @@ GameObject* Scene::AddRoot(std::unique_ptr<GameObject> obj) {
   return roots_.back().get();
 }
 
-namespace {
-void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
-  for (auto& c : o.components) fn(c.get());
-  for (auto& ch : o.children) Walk(*ch, fn);
-}
-}  // namespace
 
 void Scene::ForEach(const std::function<void(Component*)>& fn) const {
   for (auto& r : roots_)
@@ -74,6 +189,7 @@ void Scene::AwakeAll() {
   std::vector<Component*> pending;
   ForEach([&](Component* c) { if (!c->awoken) pending.push_back(c); });
   for (auto* c : pending) {
+    if (c->awoken) continue;  // a nested instantiation already woke it
     c->awoken = true;
     c->Awake();
   }
@@ -124,12 +240,56 @@ void Scene::FlushDestroyed() { RemoveMarked(roots_); }
 void Scene::Clear() {
   for (auto& r : roots_) Walk(*r, [](Component* c) { c->OnDestroy(); });
   roots_.clear();
+  animations.clear();
 }
 
 std::vector<Component*> Scene::FindByClass(const std::string& className) const {
   std::vector<Component*> out;
   ForEach([&](Component* c) { if (c->ClassName() == className) out.push_back(c); });
   return out;
+}
+
+GameObject* Scene::FindById(uint64_t id) const {
+  std::function<GameObject*(GameObject*)> find = [&](GameObject* o) -> GameObject* {
+    if (o->id == id) return o;
+    for (auto& ch : o->children)
+      if (auto* f = find(ch.get())) return f;
+    return nullptr;
+  };
+  for (auto& r : roots_)
+    if (auto* f = find(r.get())) return f;
+  return nullptr;
+}
+
+const Template* Scene::FindTemplate(const std::string& name) const {
+  if (!templates) return nullptr;
+  auto it = templates->byName.find(name);
+  return it == templates->byName.end() ? nullptr : it->second.get();
+}
+
+GameObject* Scene::Instantiate(const Template* tpl, GameObject* parent) {
+  auto* rt = Runtime::TryCurrent();
+  if (!tpl || !templates) {
+    if (rt && rt->log) rt->log->Error("Instantiate: no template");
+    return nullptr;
+  }
+  std::unique_ptr<GameObject> copy;
+  try {
+    copy = BuildFromTemplate(*this, *tpl, parent);
+  } catch (const LayoutError& e) {
+    if (rt && rt->log) rt->log->Error(fmt::format("Instantiate {}: {}", tpl->name, e.what()));
+    return nullptr;
+  }
+  GameObject* obj = parent ? parent->AddChild(std::move(copy)) : AddRoot(std::move(copy));
+  // Only the copy wakes now: objects of the layout still waiting for their turn keep it.
+  std::vector<Component*> pending;
+  Walk(*obj, [&](Component* c) { if (!c->awoken) pending.push_back(c); });
+  for (auto* c : pending) {
+    if (c->awoken) continue;
+    c->awoken = true;
+    c->Awake();
+  }
+  return obj;
 }
 
 GameObject* Scene::FindObject(const std::string& name) const {

@@ -1,6 +1,8 @@
 #pragma once
 // Scene objects: named nodes with children and components (the controllers).
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,13 +41,135 @@ class Component : public Behaviour {
   }                                                      \
   const std::string& ClassName() const override { return StaticClassName(); }
 
+struct Vec2 {
+  float x = 0, y = 0;
+  bool operator==(const Vec2&) const = default;
+};
+
+// Where a node sits in its parent: anchors are fractions of the parent's box (0,0 lower
+// left, 1,1 upper right), offsets are pixels from those anchors. A node without a rect
+// flows where its CSS class puts it.
+struct Rect {
+  Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
+  Vec2 offsetMin{-50, -50}, offsetMax{50, 50};
+  // The size beyond the anchored span; setting it keeps the box centred where it was.
+  Vec2 SizeDelta() const { return {offsetMax.x - offsetMin.x, offsetMax.y - offsetMin.y}; }
+  void SetSizeDelta(Vec2 size);
+};
+
+class Template;
+class Scene;
+
+// An action reached by an event of a widget: the component that declares it and the
+// arguments given in the layout (a change event appends its new value).
+struct EventBinding {
+  Component* target = nullptr;
+  const ActionInfo* action = nullptr;
+  void* self = nullptr;
+  Args args;
+  std::string text;  // "Object.Action", for messages
+};
+using Event = std::vector<EventBinding>;
+// Runs every binding of `event` with `extra` appended when given; a failing binding is
+// logged and the others still run.
+void Raise(const Event& event, const std::optional<Arg>& extra = std::nullopt);
+
+struct TextPart {
+  std::string text;
+  float fontSize = 40;
+};
+struct ImagePart {
+  std::string sprite;
+  float fill = 1;
+  std::string color;  // CSS colour; empty: the class decides
+};
+struct ButtonPart {
+  bool interactable = true;
+  Event onClick;
+};
+struct SliderPart {
+  float min = 0, max = 1, value = 0;
+  bool wholeNumbers = false;
+  Event onChange;
+  // Clamps (and rounds) v; raises the change event when the value moved.
+  void SetValue(float v);
+  void SetValueWithoutNotify(float v);
+};
+struct TogglePart {
+  bool isOn = false;
+  Event onChange, onTurnOn, onTurnOff;
+  void SetIsOn(bool on);
+  void SetIsOnWithoutNotify(bool on) { isOn = on; }
+};
+struct InputPart {
+  std::string text, placeholder;
+  int characterLimit = 0;  // 0: no limit
+  Event onChange, onEndEdit;
+  void SetText(const std::string& t);
+  void SetTextWithoutNotify(const std::string& t);
+};
+struct ScrollPart {
+  bool horizontal = false;
+  float position = 0;  // normalised: 0 start, 1 end
+};
+struct LayoutGroupPart {
+  float spacing = 0;
+  // left, right, top, bottom
+  std::array<float, 4> insets{0, 0, 0, 0};
+};
+struct GroupPart {
+  float alpha = 1;
+  bool interactable = true;
+};
+struct DragPart {
+  Event onDrag, onEndDrag;
+};
+
 class GameObject {
  public:
-  explicit GameObject(std::string name) : name(std::move(name)) {}
+  explicit GameObject(std::string name);
   ~GameObject();
 
   std::string name;
+  // Unique for the program's run; the web UI names nodes by it.
+  const uint64_t id;
   bool active = true;
+  std::string cssClass;
+  std::optional<Rect> rect;
+  Vec2 position;  // local position: moves the box from where its rect puts it
+  Vec2 scale{1, 1};
+  float alpha = 1;
+  std::optional<TextPart> text;
+  std::optional<ImagePart> image;
+  std::optional<ButtonPart> button;
+  std::optional<SliderPart> slider;
+  std::optional<TogglePart> toggle;
+  std::optional<InputPart> input;
+  std::optional<ScrollPart> scroll;
+  std::optional<LayoutGroupPart> layoutGroup;
+  std::optional<GroupPart> group;
+  std::optional<DragPart> drag;
+  // Set on the root of a template's copy.
+  const Template* fromTemplate = nullptr;
+
+  void SetActive(bool on) { active = on; }
+  // Widget parts from code; a missing part is added.
+  void SetText(const std::string& t);
+  std::string GetText() const { return text ? text->text : std::string(); }
+  void SetSprite(const std::string& sprite);
+  void SetFill(float amount);
+  // Order among the parent's children (the order drawn, top to bottom in a layout group).
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);  // clamped to the children's range
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+  template <typename T>
+  T* GetComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->parent)
+      if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  GameObject* Find(const std::string& childName) const;  // direct or deeper child by name
   bool dontDestroyOnLoad = false;
   bool markedForDestroy = false;
   GameObject* parent = nullptr;
@@ -101,7 +225,24 @@ class Scene {
     return out;
   }
   GameObject* FindObject(const std::string& name) const;
+  GameObject* FindById(uint64_t id) const;
   void ForEach(const std::function<void(Component*)>& fn) const;
+
+  // Copies `tpl` as the last child of `parent` (a root when null): its components are
+  // created and bound, their creation handlers run now, their first-frame handlers before
+  // the next frame. Returns null (with an error log) when the copy cannot be made.
+  GameObject* Instantiate(const Template* tpl, GameObject* parent);
+  template <typename T>
+  T* Instantiate(const Template* tpl, GameObject* parent) {
+    GameObject* o = Instantiate(tpl, parent);
+    return o ? o->GetComponentInChildren<T>() : nullptr;
+  }
+  // The layout's templates, set when the scene is built.
+  const Template* FindTemplate(const std::string& name) const;
+  struct TemplateStore;
+  std::shared_ptr<TemplateStore> templates;
+  // Live animations (they add themselves when created), ticked after the routines.
+  std::vector<class Animation*> animations;
 
  private:
   void RunStartsAndUpdates();
@@ -110,7 +251,7 @@ class Scene {
   FrameLoop& loop_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> awakened_;
-  HookId updateHook_ = 0, endHook_ = 0, activityHook_ = 0;
+  HookId updateHook_ = 0, endHook_ = 0, activityHook_ = 0, lateHook_ = 0;
 };
 
 }  // namespace kinwell::engine

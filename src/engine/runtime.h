@@ -25,6 +25,9 @@ struct Runtime {
   Scene* scene = nullptr;  // the open app's scene; null while the app is closed
   const nlohmann::json* settings = nullptr;  // the layout's settings
   std::string dataDir;
+  // The view's aspect ratio (width / height): the phone frame of the web UI, or what a
+  // script sets with `aspect`. Screens read it when they are created.
+  double viewAspect = 390.0 / 844.0;
 
   // The installed runtime; aborts with a message when none is installed.
   static Runtime& Current();

@@ -1,7 +1,115 @@
 #include "ui/TemplateHolder.h"
 
-void TemplateHolder::CreateTaskCompletedPanel(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                              const std::vector<int32_t>&, int32_t, int32_t,
-                                              float) {}
+#include <fmt/format.h>
 
-KINWELL_REGISTER_CLASS(TemplateHolder)
+#include "core/AppManager.h"
+#include "core/Screens.h"
+#include "engine/runtime.h"
+#include "ui/Panels.h"
+
+using kinwell::engine::GameObject;
+using kinwell::engine::Log;
+
+void from_json(const nlohmann::json& j, PersonIconById& p) {
+  p.id = j.at("id").get<int32_t>();
+  p.sprite = j.at("sprite").get<std::string>();
+  p.defaultToHugPerson = HugPerson::None;
+  if (j.contains("defaultToHugPerson")) {
+    const auto& d = j["defaultToHugPerson"];
+    if (d.is_number_integer()) {
+      p.defaultToHugPerson = static_cast<HugPerson>(d.get<int32_t>());
+    } else {
+      auto parsed = ParseHugPerson(d.get<std::string>());
+      if (!parsed)
+        throw nlohmann::json::type_error::create(302, fmt::format("unknown relationship '{}'", d.get<std::string>()), &j);
+      p.defaultToHugPerson = *parsed;
+    }
+  }
+}
+
+void to_json(nlohmann::json& j, const PersonIconById& p) {
+  j = {{"id", p.id}, {"defaultToHugPerson", ToString(p.defaultToHugPerson)}, {"sprite", p.sprite}};
+}
+
+TemplateHolder::~TemplateHolder() = default;
+
+void TemplateHolder::Awake() {
+  Screens::SetModalPresenter([this](AppManager&, const std::string& header,
+                                    const std::string& body, NotificationType type) {
+    GameObject* window = Create(NotificationTemplate);
+    auto* modal = window ? window->GetComponentInChildren<NotificationModalWindow>() : nullptr;
+    if (!modal) {
+      Log().Error("The modal message template has no NotificationModalWindow");
+      return;
+    }
+    modal->SetUpNotification(header, body, type);
+  });
+  Screens::SetFloatingTextPresenter([this](AppManager&, const std::string& text) {
+    GameObject* panel = Create(FloatingTextTemplate);
+    auto* textPanel = panel ? panel->GetComponentInChildren<TextPanel>() : nullptr;
+    if (!textPanel) {
+      Log().Error("The floating text template has no TextPanel");
+      return;
+    }
+    textPanel->SetText(text);
+  });
+}
+
+void TemplateHolder::OnDestroy() {
+  Screens::SetModalPresenter(nullptr);
+  Screens::SetFloatingTextPresenter(nullptr);
+}
+
+GameObject* TemplateHolder::Create(const Template* tpl, GameObject* parent) {
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!scene) return nullptr;
+  return scene->Instantiate(tpl, parent ? parent : popupLayer);
+}
+
+std::optional<PersonIconById> TemplateHolder::GetProperPersonSpriteById(int id) {
+  for (const auto& p : personIcons)
+    if (p.id == id) return p;
+  Log().Error(fmt::format("Can't find proper image by id ({0})!", id));
+  return std::nullopt;
+}
+
+std::optional<PersonIconById> TemplateHolder::GetDefaultSpriteForHugType(HugPerson specifiedType) {
+  for (const auto& p : personIcons)
+    if (p.defaultToHugPerson == specifiedType) return p;
+  Log().Error(fmt::format("Can't find proper image by HugPerson type ({0})!", ToString(specifiedType)));
+  return std::nullopt;
+}
+
+void TemplateHolder::CreateTaskCompletedPanel(int expToWeek, int expToLevel, int currentWeek,
+                                              int currWeekCurrentExp, int currentWeekGoal,
+                                              std::vector<int> levelRequirements,
+                                              int currentLevel, int currentLevelExp,
+                                              float startDelay) {
+  // The experience popup's controller starts the copy with these values once it exists;
+  // until then the copy is only shown.
+  (void)expToWeek, (void)expToLevel, (void)currentWeek, (void)currWeekCurrentExp;
+  (void)currentWeekGoal, (void)levelRequirements, (void)currentLevel, (void)currentLevelExp;
+  (void)startDelay;
+  if (TaskCompletedTemplate) Create(TaskCompletedTemplate);
+}
+
+KINWELL_REGISTER_CLASS(TemplateHolder,
+    .Field("personIcons", &TemplateHolder::personIcons)
+    .Field("GoogleServices", &TemplateHolder::GoogleServices)
+    .Field("iOSServices", &TemplateHolder::iOSServices)
+    .Ref("popupLayer", &TemplateHolder::popupLayer)
+    .Ref("TaskCompletedTemplate", &TemplateHolder::TaskCompletedTemplate)
+    .Ref("FloatingTextTemplate", &TemplateHolder::FloatingTextTemplate)
+    .Ref("NotificationTemplate", &TemplateHolder::NotificationTemplate)
+    .Ref("UpperDataPanel", &TemplateHolder::UpperDataPanel)
+    .Ref("WeeklyTaskP", &TemplateHolder::WeeklyTaskP)
+    .Ref("CreateTaskP", &TemplateHolder::CreateTaskP)
+    .Ref("SimpleTaskP", &TemplateHolder::SimpleTaskP)
+    .Ref("MultiTaskP", &TemplateHolder::MultiTaskP)
+    .Ref("AddSubTaskButton", &TemplateHolder::AddSubTaskButton)
+    .Ref("DisplayedSubTask", &TemplateHolder::DisplayedSubTask)
+    .Ref("MultiTaskSubItem", &TemplateHolder::MultiTaskSubItem)
+    .Ref("HugPersonChoiceItem", &TemplateHolder::HugPersonChoiceItem)
+    .Ref("IconChoiceItem", &TemplateHolder::IconChoiceItem)
+    .Ref("IconChoiceIntro", &TemplateHolder::IconChoiceIntro)
+    .Ref("achievementItem", &TemplateHolder::achievementItem))

@@ -1,0 +1,125 @@
+// Scene commands of `kinwell script`: user input on referenced widgets, the scene tree, and
+// the view's aspect ratio.
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "app/script.h"
+#include "engine/input.h"
+#include "engine/snapshot.h"
+
+namespace kinwell::app {
+namespace {
+
+std::optional<double> Number(const std::string& t) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return {};
+  return v;
+}
+
+// OBJECT.NAME -> the node of that layout reference.
+engine::GameObject* RefNode(ScriptContext& ctx, const std::string& text) {
+  if (!ctx.session.IsOpen()) {
+    ctx.Error("the app is not running (use launch)");
+    return nullptr;
+  }
+  const auto dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == text.size()) {
+    ctx.Error(fmt::format("expected OBJECT.NAME, got '{}'", text));
+    return nullptr;
+  }
+  const std::string object = text.substr(0, dot), name = text.substr(dot + 1);
+  std::string err;
+  auto target = ResolveTarget(ctx.session, object, &err);
+  if (!target) {
+    ctx.Error(err);
+    return nullptr;
+  }
+  const auto* ref = target->info->FindRef(name);
+  if (!ref) {
+    ctx.Error(fmt::format("{} has no reference {}", object, name));
+    return nullptr;
+  }
+  engine::GameObject* node = ref->node(target->self);
+  if (!node) ctx.Error(fmt::format("{}.{} is not set", object, name));
+  return node;
+}
+
+void Input(ScriptContext& ctx, const std::string& target, const engine::UserInput& in) {
+  engine::GameObject* node = RefNode(ctx, target);
+  if (!node) return;
+  std::string err;
+  ctx.session.Act([&] { err = engine::ApplyInput(*node, in); });
+  if (!err.empty()) ctx.Error(fmt::format("{} {}: {}", engine::InputKindName(in.kind), target, err));
+}
+
+void Tree(ScriptContext& ctx, const engine::GameObject& n, int depth) {
+  if (!n.active || n.markedForDestroy) return;
+  std::string classes;
+  for (auto& c : n.components) classes += (classes.empty() ? " [" : ",") + c->ClassName();
+  if (!classes.empty()) classes += "]";
+  ctx.Print(fmt::format("{:{}}{}{}: {}", "", depth * 2, n.name, classes, engine::DescribeNodeState(n)));
+  for (auto& ch : n.children) Tree(ctx, *ch, depth + 1);
+}
+
+const bool registered = [] {
+  SetNodeDescriber([](const engine::GameObject& n) { return engine::DescribeNodeState(n); });
+  RegisterScriptCommand("tap", "tap OBJECT.NAME", "tap a referenced button",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        if (a.size() != 1) return ctx.Error("expected tap OBJECT.NAME");
+        Input(ctx, a[0].text, engine::UserInput(engine::InputKind::Tap));
+      });
+  RegisterScriptCommand("type", "type OBJECT.NAME TEXT", "type text into a referenced input field",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        if (a.size() != 2) return ctx.Error("expected type OBJECT.NAME TEXT (quote text with spaces)");
+        engine::UserInput in(engine::InputKind::Type);
+        in.text = a[1].text;
+        Input(ctx, a[0].text, in);
+      });
+  RegisterScriptCommand("slide", "slide OBJECT.NAME VALUE", "move a referenced slider",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        auto v = a.size() == 2 ? Number(a[1].text) : std::nullopt;
+        if (!v) return ctx.Error("expected slide OBJECT.NAME VALUE");
+        engine::UserInput in(engine::InputKind::Slide);
+        in.value = *v;
+        Input(ctx, a[0].text, in);
+      });
+  RegisterScriptCommand("toggle", "toggle OBJECT.NAME on|off", "switch a referenced on/off switch",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        if (a.size() != 2 || (a[1].text != "on" && a[1].text != "off"))
+          return ctx.Error("expected toggle OBJECT.NAME on|off");
+        engine::UserInput in(engine::InputKind::Toggle);
+        in.on = a[1].text == "on";
+        Input(ctx, a[0].text, in);
+      });
+  RegisterScriptCommand("drag", "drag OBJECT.NAME DX", "drag a referenced element sideways by DX",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        auto v = a.size() == 2 ? Number(a[1].text) : std::nullopt;
+        if (!v) return ctx.Error("expected drag OBJECT.NAME DX");
+        engine::UserInput in(engine::InputKind::Drag);
+        in.value = *v;
+        Input(ctx, a[0].text, in);
+      });
+  RegisterScriptCommand("tree", "tree [OBJECT.NAME]", "the active scene or a subtree, one node a line",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        if (a.size() > 1) return ctx.Error("expected tree [OBJECT.NAME]");
+        if (a.size() == 1) {
+          if (auto* node = RefNode(ctx, a[0].text)) Tree(ctx, *node, 0);
+          return;
+        }
+        if (!ctx.session.IsOpen()) return ctx.Error("the app is not running (use launch)");
+        for (auto& r : ctx.session.Scene()->Roots()) Tree(ctx, *r, 0);
+      });
+  RegisterScriptCommand("aspect", "aspect RATIO",
+      "the view's aspect ratio (width / height) for the next launch (default 0.462, a phone)",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        auto v = a.size() == 1 ? Number(a[0].text) : std::nullopt;
+        if (!v || *v <= 0 || *v > 10) return ctx.Error("expected aspect RATIO (a number above 0)");
+        ctx.session.Runtime().viewAspect = *v;
+      });
+  return true;
+}();
+
+}  // namespace
+}  // namespace kinwell::app

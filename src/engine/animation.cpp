@@ -1,0 +1,198 @@
+#include "engine/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/loop.h"
+#include "engine/runtime.h"
+
+namespace kinwell::engine {
+namespace {
+
+const std::vector<std::string>& Properties() {
+  static const std::vector<std::string> p = {"alpha", "scale", "scale.x", "scale.y",
+                                             "position.x", "position.y", "fill", "groupAlpha",
+                                             "fontSize"};
+  return p;
+}
+const std::vector<std::string>& Eases() {
+  static const std::vector<std::string> e = {"linear", "outQuad", "inQuad", "inOutQuad", "outBack"};
+  return e;
+}
+
+float Ease(const std::string& e, float t) {
+  if (e == "linear") return t;
+  if (e == "inQuad") return t * t;
+  if (e == "inOutQuad") return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.f) / 2;
+  if (e == "outBack") {
+    const float c1 = 1.70158f, c3 = c1 + 1;
+    return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
+  }
+  return 1 - (1 - t) * (1 - t);
+}
+
+GameObject* TrackTarget(GameObject* self, const std::string& target) {
+  if (target.empty()) return self;
+  if (target == "..") return self->parent;
+  return self->Find(target);
+}
+
+}  // namespace
+
+void from_json(const nlohmann::json& j, AnimationTrack& t) {
+  t.property = j.at("property").get<std::string>();
+  if (std::find(Properties().begin(), Properties().end(), t.property) == Properties().end())
+    throw nlohmann::json::type_error::create(302, fmt::format("unknown animated property '{}'", t.property), &j);
+  t.from = j.value("from", 0.f);
+  t.to = j.value("to", 1.f);
+  t.ease = j.value("ease", std::string("outQuad"));
+  if (std::find(Eases().begin(), Eases().end(), t.ease) == Eases().end())
+    throw nlohmann::json::type_error::create(302, fmt::format("unknown ease '{}'", t.ease), &j);
+  t.target = j.value("target", std::string());
+}
+
+void to_json(nlohmann::json& j, const AnimationTrack& t) {
+  j = {{"property", t.property}, {"from", t.from}, {"to", t.to}, {"ease", t.ease}};
+  if (!t.target.empty()) j["target"] = t.target;
+}
+
+Animation::~Animation() {
+  if (scene_) std::erase(scene_->animations, this);
+}
+
+void Animation::Awake() {
+  scene_ = ActiveScene();
+  if (scene_) scene_->animations.push_back(this);
+  if (applyStartOnAwake) Apply();
+  if (playOnAwake) Restart();
+}
+
+void Animation::OnDestroy() {
+  if (scene_) std::erase(scene_->animations, this);
+  scene_ = nullptr;
+}
+
+void Animation::Started() {
+  auto* rt = Runtime::TryCurrent();
+  startFrame_ = rt && rt->loop ? rt->loop->FrameCount() : UINT64_MAX;
+}
+
+void Animation::Restart() {
+  Started();
+  elapsed_ = 0;
+  wait_ = delay;
+  backwards_ = false;
+  playing_ = true;
+  Apply();
+}
+
+void Animation::PlayForward() {
+  Started();
+  backwards_ = false;
+  wait_ = 0;
+  playing_ = elapsed_ < duration || duration <= 0;
+}
+
+void Animation::PlayBackwards() {
+  Started();
+  backwards_ = true;
+  wait_ = 0;
+  playing_ = elapsed_ > 0;
+}
+
+void Animation::Rewind() {
+  elapsed_ = 0;
+  playing_ = false;
+  Apply();
+}
+
+void Animation::Tick(double dt) {
+  if (!playing_) return;
+  if (auto* rt = Runtime::TryCurrent(); rt && rt->loop && rt->loop->FrameCount() == startFrame_) return;
+  if (!backwards_ && wait_ > 0) {
+    wait_ -= dt;
+    if (wait_ > 1e-9) return;
+    dt = -wait_;  // what is left of this frame after the delay
+    wait_ = 0;
+  }
+  if (backwards_) {
+    elapsed_ = std::max(0.0, elapsed_ - dt);
+    if (elapsed_ <= 0) playing_ = false;
+  } else {
+    elapsed_ = duration > 0 ? std::min<double>(duration, elapsed_ + dt) : 1;
+    if (duration <= 0 || elapsed_ >= duration) playing_ = false;
+  }
+  Apply();
+}
+
+void Animation::Apply() {
+  if (!gameObject) return;
+  const float t = std::clamp(Progress(), 0.f, 1.f);
+  for (const auto& tr : tracks) {
+    GameObject* node = TrackTarget(gameObject, tr.target);
+    if (!node) continue;
+    const float v = tr.from + (tr.to - tr.from) * Ease(tr.ease, t);
+    if (tr.property == "alpha") node->alpha = v;
+    else if (tr.property == "scale") node->scale = {v, v};
+    else if (tr.property == "scale.x") node->scale.x = v;
+    else if (tr.property == "scale.y") node->scale.y = v;
+    else if (tr.property == "position.x") node->position.x = v;
+    else if (tr.property == "position.y") node->position.y = v;
+    else if (tr.property == "fill") { if (node->image) node->image->fill = v; }
+    else if (tr.property == "groupAlpha") { if (node->group) node->group->alpha = v; }
+    else if (tr.property == "fontSize") { if (node->text) node->text->fontSize = v; }
+  }
+}
+
+std::vector<Animation*> Animations::WithId(const std::string& id) {
+  std::vector<Animation*> out;
+  if (Scene* s = ActiveScene())
+    for (auto* a : s->animations)
+      if (a->id == id && !a->gameObject->markedForDestroy) out.push_back(a);
+  return out;
+}
+
+int Animations::Restart(const std::string& id) {
+  auto all = WithId(id);
+  for (auto* a : all) a->Restart();
+  return static_cast<int>(all.size());
+}
+int Animations::PlayForward(const std::string& id) {
+  auto all = WithId(id);
+  for (auto* a : all) a->PlayForward();
+  return static_cast<int>(all.size());
+}
+int Animations::PlayBackwards(const std::string& id) {
+  auto all = WithId(id);
+  for (auto* a : all) a->PlayBackwards();
+  return static_cast<int>(all.size());
+}
+
+void Animations::TickAll(Scene& scene, double dt) {
+  const std::vector<Animation*> live = scene.animations;
+  for (auto* a : live)
+    if (std::find(scene.animations.begin(), scene.animations.end(), a) != scene.animations.end())
+      a->Tick(dt);
+}
+
+bool Animations::AnyPlaying(const Scene& scene) {
+  for (auto* a : scene.animations)
+    if (a->IsPlaying()) return true;
+  return false;
+}
+
+}  // namespace kinwell::engine
+
+using kinwell::engine::Animation;
+KINWELL_REGISTER_CLASS(Animation,
+    .Field("id", &Animation::id)
+    .Field("duration", &Animation::duration)
+    .Field("delay", &Animation::delay)
+    .Field("playOnAwake", &Animation::playOnAwake)
+    .Field("applyStartOnAwake", &Animation::applyStartOnAwake)
+    .Field("tracks", &Animation::tracks)
+    .Action("Restart", &Animation::Restart)
+    .Action("PlayForward", &Animation::PlayForward)
+    .Action("PlayBackwards", &Animation::PlayBackwards))

@@ -1,0 +1,95 @@
+#pragma once
+// Small self-contained pieces of the interface: the modal message window, the floating
+// text, timed removal, the loading screen, the panel switcher and two marker components.
+#include <string>
+
+#include "engine/animation.h"
+#include "engine/object.h"
+#include "model/Enums.h"
+
+class NotificationModalWindow : public kinwell::engine::Component {
+  KINWELL_COMPONENT(NotificationModalWindow)
+ public:
+  kinwell::engine::GameObject* notifHeaderTxt = nullptr;
+  kinwell::engine::GameObject* notifBodyTxt = nullptr;
+
+  void SetUpNotification(const std::string& header, const std::string& body,
+                         NotificationType notificationType);
+  void Inokable_ShowCloseBtn();
+  void OnClick_CloseNotification();
+
+  static constexpr double kCloseButtonDelay = 0.5;
+  static constexpr double kRemoveDelay = 0.7;
+};
+
+class TextPanel : public kinwell::engine::Component {
+  KINWELL_COMPONENT(TextPanel)
+ public:
+  kinwell::engine::GameObject* signText = nullptr;
+  kinwell::engine::Animation* animFade = nullptr;
+  kinwell::engine::Animation* animMove = nullptr;
+
+  void SetText(const std::string& txt);
+  static constexpr float kLifetime = 3.f;
+};
+
+class DestroyIt : public kinwell::engine::Component {
+  KINWELL_COMPONENT(DestroyIt)
+ public:
+  void StartDestroying(float timeToDestroy);
+};
+
+class LoadingScreen : public kinwell::engine::Component {
+  KINWELL_COMPONENT(LoadingScreen)
+ public:
+  kinwell::engine::GameObject* loadingScreenPanel = nullptr;
+  kinwell::engine::Animation* loadingScreen_slideOut = nullptr;
+
+  void Awake() override;
+  void SetLoadingState(bool state);
+  void SetLoadingTrue();
+  void SetLoadingFalse();
+};
+
+class UI_PanelsManager : public kinwell::engine::Component {
+  KINWELL_COMPONENT(UI_PanelsManager)
+ public:
+  kinwell::engine::GameObject* introductionPanel_1 = nullptr;
+  kinwell::engine::GameObject* introductionPanel_2 = nullptr;
+  kinwell::engine::GameObject* profilePage = nullptr;
+  kinwell::engine::GameObject* achievementsSlidingPanel = nullptr;
+  kinwell::engine::GameObject* subChoiceCreateTask = nullptr;
+  kinwell::engine::GameObject* creatingTaskPanel = nullptr;
+  kinwell::engine::GameObject* creatingMultyTaskPanel = nullptr;
+  kinwell::engine::GameObject* creatingMultyTaskAddPeronPanel = nullptr;
+  kinwell::engine::GameObject* taskCreated = nullptr;
+  kinwell::engine::GameObject* multyTaskCreated = nullptr;
+
+  void OnClick_CloseHint_1();
+  void OnClick_CloseHint_2();
+  void OnClick_ProfileOpen();
+  void OnClick_ProfileClose();
+  void OnClick_AchievementsOpen();
+  void OnClick_AchievementsClose();
+  void OnClick_subChoiceCreateTask_Open();
+  void OnClick_subChoiceCreateTask_Close();
+  void OnClick_ChoiceSimpleTask_Open();
+  void OnClick_ChoiceSimpleTask_Close();
+  void OnClick_ChoiceMultyTask_Open();
+  void OnClick_ChoiceMultyTask_Close();
+  void OnClick_CreateTask();
+  void OnClick_TaskCreated_PressedOkay();
+  void OnClick_CreateMultyTask();
+  void OnClick_MultyTaskCreated_PressedOkay();
+  void OnClick_MTaskAddPerson();
+  void OnClick_AddPerson_Okay();
+  void OnClick_AddPerson_Cancel();
+};
+
+// Markers: they only tag objects of the layout.
+class LevelUpPanel : public kinwell::engine::Component {
+  KINWELL_COMPONENT(LevelUpPanel)
+};
+class DisplayedSubTask : public kinwell::engine::Component {
+  KINWELL_COMPONENT(DisplayedSubTask)
+};

@@ -1,0 +1,76 @@
+// Starts `kinwell serve` on a free port with a fresh data folder, and a headless browser.
+import {spawn, execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import {chromium} from 'playwright-core';
+
+export const artifacts = process.env.KINWELL_ARTIFACTS || path.join(os.tmpdir(), 'kinwell-artifacts');
+fs.mkdirSync(artifacts, {recursive: true});
+
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const {port} = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+export async function startApp(extraArgs = []) {
+  const binary = process.env.KINWELL_BINARY;
+  if (!binary) throw new Error('KINWELL_BINARY is not set');
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'kinwell-browser-'));
+  const port = await freePort();
+  const proc = spawn(binary, ['serve', '--data', data, '--port', String(port), ...extraArgs],
+                     {stdio: ['ignore', 'pipe', 'pipe']});
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('no address line; stderr: ' + stderr)), 15000);
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/running at (http:\/\/\S+)/);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    proc.on('exit', (code) => { clearTimeout(timer); reject(new Error(`kinwell exited ${code}: ${stderr}`)); });
+  });
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await chromium.launch({executablePath: findChromium(), headless: true, args});
+  const page = await browser.newPage({viewport: {width: 900, height: 940}});
+  return {
+    url, page, browser, proc, data,
+    async stop() {
+      await browser.close().catch(() => {});
+      const exited = new Promise((r) => proc.once('exit', r));
+      proc.kill('SIGTERM');
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+      if (proc.exitCode === null) proc.kill('SIGKILL');
+      fs.rmSync(data, {recursive: true, force: true});
+    },
+  };
+}
+
+export async function shot(page, name) {
+  await page.screenshot({path: path.join(artifacts, name + '.png')});
+}
+
+// The drawn node named `name` (the renderer puts the node's name in data-name).
+export function node(page, name) {
+  return page.locator(`[data-name="${name}"]`);
+}

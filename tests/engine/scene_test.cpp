@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/animation.h"
+#include "engine/input.h"
+#include "engine/snapshot.h"
+#include "scene_fixture.h"
+
+using namespace kinwell::engine;
+using kinwell::test::SceneFixture;
+
+// A controller for the tests: a reference, a template, actions that record what happened.
+class Probe : public Component {
+  KINWELL_COMPONENT(Probe)
+ public:
+  GameObject* label = nullptr;
+  const Template* item = nullptr;
+  std::vector<std::string> calls;
+  static inline int destroyed = 0;
+  void Awake() override { calls.push_back("awake"); }
+  void Start() override { calls.push_back("start"); }
+  void OnDestroy() override { ++destroyed; }
+  void Hit() { calls.push_back("hit"); }
+  void Say(std::string word) { calls.push_back("say " + word); }
+  void Amount(float v) { calls.push_back("amount " + FloatText(v, true)); }
+  void Switched(bool on) { calls.push_back(on ? "on" : "off"); }
+  void DestroySelf() { ActiveScene()->Destroy(gameObject); }
+};
+KINWELL_REGISTER_CLASS(Probe,
+    .Ref("label", &Probe::label)
+    .Ref("item", &Probe::item)
+    .Action("Hit", &Probe::Hit)
+    .Action("Say", &Probe::Say)
+    .Action("Amount", &Probe::Amount)
+    .Action("Switched", &Probe::Switched)
+    .Action("DestroySelf", &Probe::DestroySelf))
+
+namespace {
+
+const char* kScene = R"({
+  "objects": [
+    {"name": "Root", "class": "screen", "rect": "stretch",
+     "components": [{"class": "Probe", "refs": {"label": "Title", "item": "Card"}}],
+     "children": [
+      {"name": "Title", "text": "Hello"},
+      {"name": "List", "layoutGroup": {"spacing": 10}},
+      {"name": "Go", "button": {"onClick": ["Root.Hit", {"call": "Root.Say", "args": ["hi"]}]}},
+      {"name": "Amount", "slider": {"min": 0, "max": 10, "wholeNumbers": true, "onChange": "Root.Amount"}},
+      {"name": "Switch", "toggle": {"onChange": "Root.Switched"}},
+      {"name": "Field", "input": {"characterLimit": 5, "onChange": "Root.Say"}}
+    ]}
+  ],
+  "templates": {
+    "Card": {"class": "card", "components": [{"class": "Probe", "refs": {"label": "CardText"}}],
+             "children": [{"name": "CardText", "text": "card"},
+                          {"name": "CardButton", "button": {"onClick": "Card.Hit"}},
+                          {"name": "CardClose", "button": {"onClick": "Card.DestroySelf"}}]}
+  }
+})";
+
+TEST(Scene, TemplatesAreCopiedAsLastChildWithTheirOwnBindings) {
+  SceneFixture f;
+  f.Open(kScene);
+  auto* root = f.Find("Root")->GetComponent<Probe>();
+  ASSERT_NE(root->item, nullptr);
+  EXPECT_EQ(root->label, f.Find("Title"));
+  GameObject* list = f.Find("List");
+  GameObject* a = f.scene->Instantiate(root->item, list);
+  GameObject* b = f.scene->Instantiate(root->item, list);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(list->children.size(), 2u);
+  EXPECT_EQ(list->children.back().get(), b);
+  auto* pa = a->GetComponent<Probe>();
+  auto* pb = b->GetComponent<Probe>();
+  // Creation handlers run at once, first-frame handlers before the next frame.
+  EXPECT_EQ(pa->calls, std::vector<std::string>{"awake"});
+  f.Frames(1);
+  EXPECT_EQ(pa->calls, (std::vector<std::string>{"awake", "start"}));
+  // Each copy's names resolve inside itself first.
+  EXPECT_EQ(pa->label, a->Find("CardText"));
+  EXPECT_EQ(pb->label, b->Find("CardText"));
+  EXPECT_EQ(ApplyInput(*b->Find("CardButton"), UserInput(InputKind::Tap)), "");
+  EXPECT_EQ(pb->calls.back(), "hit");
+  EXPECT_EQ(pa->calls.back(), "start");
+  b->SetAsFirstSibling();
+  EXPECT_EQ(list->children.front().get(), b);
+  EXPECT_EQ(a->GetSiblingIndex(), 1);
+  EXPECT_EQ(a->Find("CardText")->GetComponentInParent<Probe>(), pa);
+}
+
+// A controller that makes a copy while the layout's objects are being created.
+class EarlyMaker : public Component {
+  KINWELL_COMPONENT(EarlyMaker)
+ public:
+  const Template* item = nullptr;
+  bool laterWokeEarly = false;
+  void Awake() override {
+    ActiveScene()->Instantiate(item, gameObject);
+    laterWokeEarly = ActiveScene()->FindObject("Later")->GetComponent<Probe>()->awoken;
+  }
+};
+KINWELL_REGISTER_CLASS(EarlyMaker, .Ref("item", &EarlyMaker::item))
+
+TEST(Scene, ACopyMadeDuringCreationWakesOnlyItself) {
+  SceneFixture f;
+  f.Build(R"({"objects": [
+      {"name": "Maker", "components": [{"class": "EarlyMaker", "refs": {"item": "Card"}}]},
+      {"name": "Later", "components": [{"class": "Probe"}]}],
+    "templates": {"Card": {"components": [{"class": "Probe"}]}}})");
+  auto* later = f.Find("Later")->GetComponent<Probe>();
+  f.scene->AwakeAll();
+  // The later object woke once, in its own turn.
+  EXPECT_FALSE(f.Find("Maker")->GetComponent<EarlyMaker>()->laterWokeEarly);
+  EXPECT_EQ(later->calls, std::vector<std::string>{"awake"});
+  EXPECT_EQ(f.Find("Maker")->children.at(0)->GetComponent<Probe>()->calls,
+            std::vector<std::string>{"awake"});
+}
+
+TEST(Scene, DestructionWaitsForTheEndOfTheFrame) {
+  SceneFixture f;
+  f.Open(kScene);
+  auto* root = f.Find("Root")->GetComponent<Probe>();
+  GameObject* card = f.scene->Instantiate(root->item, f.Find("List"));
+  f.Frames(1);
+  Probe::destroyed = 0;
+  // Tapped from inside a frame: the card is still there for the rest of that frame.
+  bool seenDuring = false;
+  f.t.loop.Post([&] {
+    ApplyInput(*card->Find("CardClose"), UserInput(InputKind::Tap));
+    seenDuring = f.Find("List")->children.size() == 1 && card->markedForDestroy;
+  });
+  f.Frames(1);
+  EXPECT_TRUE(seenDuring);
+  EXPECT_TRUE(f.Find("List")->children.empty());
+  EXPECT_EQ(Probe::destroyed, 1);
+}
+
+TEST(Scene, WidgetEventsPassTheirValueAndSilentSetsRaiseNothing) {
+  SceneFixture f;
+  f.Open(kScene);
+  auto* root = f.Find("Root")->GetComponent<Probe>();
+  root->calls.clear();
+  EXPECT_EQ(ApplyInput(*f.Find("Go"), UserInput(InputKind::Tap)), "");
+  UserInput slide(InputKind::Slide);
+  slide.value = 7.4;  // whole numbers: 7
+  EXPECT_EQ(ApplyInput(*f.Find("Amount"), slide), "");
+  UserInput on(InputKind::Toggle);
+  on.on = true;
+  EXPECT_EQ(ApplyInput(*f.Find("Switch"), on), "");
+  UserInput typed(InputKind::Type);
+  typed.text = "grandmother";  // cut at the field's limit
+  EXPECT_EQ(ApplyInput(*f.Find("Field"), typed), "");
+  f.Find("Switch")->toggle->SetIsOnWithoutNotify(false);
+  f.Find("Amount")->slider->SetValueWithoutNotify(2);
+  f.Find("Field")->input->SetTextWithoutNotify("x");
+  EXPECT_EQ(root->calls, (std::vector<std::string>{"hit", "say hi", "amount 7", "on", "say grand"}));
+  // Input the layout does not bind is refused.
+  EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Tap)), "");
+  EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Type)), "");
+  f.Find("Go")->active = false;
+  EXPECT_NE(ApplyInput(*f.Find("Go"), UserInput(InputKind::Tap)), "");
+  EXPECT_EQ(root->calls.size(), 5u);
+}
+
+TEST(Scene, SnapshotHoldsDrawnNodesOnly) {
+  SceneFixture f;
+  f.Open(R"({"objects": [{"name": "Managers"},
+    {"name": "Screen", "class": "screen", "children": [
+      {"name": "Shown", "text": "a \"b\""}, {"name": "Hidden", "active": false, "text": "x"}]}]})");
+  const std::string s = SceneSnapshot(*f.scene);
+  EXPECT_EQ(s.find("Managers"), std::string::npos);
+  EXPECT_EQ(s.find("Hidden"), std::string::npos);
+  EXPECT_NE(s.find(R"("text":"a \"b\"")"), std::string::npos);
+  EXPECT_FALSE(nlohmann::json::parse(s, nullptr, false).is_discarded());
+}
+
+const char* kAnimated = R"({"objects": [{"name": "Panel", "alpha": 0,
+  "components": [{"class": "Animation", "fields": {"id": "panel_show", "delay": 0.5, "duration": 1.0,
+    "tracks": [{"property": "alpha", "from": 0, "to": 1, "ease": "linear"}]}}]}]})";
+
+TEST(Animation, RestartWaitsItsDelayThenPlaysAndCanPlayBackwards) {
+  SceneFixture f;
+  f.Open(kAnimated);
+  GameObject* panel = f.Find("Panel");
+  auto* anim = panel->GetComponent<Animation>();
+  EXPECT_FALSE(f.t.loop.Busy());
+  EXPECT_EQ(Animations::Restart("panel_show"), 1);
+  EXPECT_TRUE(f.t.loop.Busy());  // a playing animation keeps the frames coming
+  f.Seconds(0.45);
+  EXPECT_FLOAT_EQ(panel->alpha, 0);
+  f.Seconds(0.55);  // 1.0 s: half-way through the 1 s after the delay
+  EXPECT_NEAR(panel->alpha, 0.5, 0.03);
+  anim->PlayBackwards();  // from where it stands, no delay
+  f.Seconds(0.25);
+  EXPECT_NEAR(panel->alpha, 0.25, 0.03);
+  f.Seconds(0.3);
+  EXPECT_FLOAT_EQ(panel->alpha, 0);
+  EXPECT_FALSE(anim->IsPlaying());
+  EXPECT_FALSE(f.t.loop.Busy());
+  // A restart rewinds: the delay comes again, then the whole way forward.
+  anim->Restart();
+  f.Seconds(0.4);
+  EXPECT_FLOAT_EQ(panel->alpha, 0);
+  f.Seconds(1.2);
+  EXPECT_FLOAT_EQ(panel->alpha, 1);
+  EXPECT_EQ(Animations::Restart("no_such_id"), 0);
+}
+
+TEST(Animation, RestartMidwayRewindsToTheStart) {
+  SceneFixture f;
+  f.Open(kAnimated);
+  GameObject* panel = f.Find("Panel");
+  Animations::Restart("panel_show");
+  f.Seconds(1.2);
+  ASSERT_GT(panel->alpha, 0.5);
+  Animations::Restart("panel_show");
+  EXPECT_FLOAT_EQ(panel->alpha, 0);  // rewound at once, then waits its delay
+  f.Seconds(0.4);
+  EXPECT_FLOAT_EQ(panel->alpha, 0);
+}
+
+TEST(Layout, FaultsAreRefusedWithFileElementAndReason) {
+  struct Case {
+    const char* scene;
+    const char* message;
+  } cases[] = {
+      {R"({"objects": [{"name": "A", "components": [{"class": "Probe", "refs": {"label": "Nowhere"}}]}]})",
+       "objects[0] 'A' component Probe: reference 'label' names no object 'Nowhere'"},
+      {R"({"objects": [{"name": "A", "components": [{"class": "Probe", "refs": {"lable": "A"}}]}]})",
+       "unknown reference 'lable'"},
+      {R"({"objects": [{"name": "A", "components": [{"class": "Probe", "refs": {"item": "NoCard"}}]}]})",
+       "reference 'item' names no template 'NoCard'"},
+      {R"({"objects": [{"name": "A", "components": [{"class": "Probe"}], "button": {"onClick": "A.Fly"}}]})",
+       "objects[0] 'A' button onClick: 'A.Fly': no controller on 'A' has the action 'Fly'"},
+      {R"({"objects": [{"name": "A", "components": [{"class": "Probe"}], "button": {"onClick": "A.Say"}}]})",
+       "'A.Say' takes 1 argument(s), the binding gives 0"},
+      {R"({"objects": [{"name": "A"}], "templates": {"T": {"button": {"onClick": "Missing.Hit"}}}})",
+       "templates.T 'T' button onClick: 'Missing.Hit' names no object 'Missing'"},
+      {R"({"objects": [{"name": "A", "colour": "red"}]})", "objects[0] 'A': unknown key 'colour'"},
+      {R"({"objects": [{"name": "A", "components": [{"class": "Animation", "fields": {"tracks": [{"property": "glow"}]}}]}]})",
+       "field 'tracks' has the wrong type"},
+      {R"({"objects": [{"name": "A", "components": [{"class": "Nobody"}]}]})", "no controller of that class"},
+  };
+  for (const auto& c : cases) {
+    SceneFixture f;
+    try {
+      f.Build(c.scene);
+      ADD_FAILURE() << "accepted: " << c.scene;
+    } catch (const LayoutError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("test-layout/scene.json: "), std::string::npos) << what;
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+  }
+}
+
+}  // namespace
