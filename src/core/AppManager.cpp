@@ -13,6 +13,7 @@
 #include "ui/UI_AchievementsManager.h"
 #include "ui/UI_Endorphins.h"
 #include "ui/UI_Manager.h"
+#include "ui/UI_ProfilePage.h"
 #include "core/Screens.h"
 #include "ui/Panels.h"
 #include "ui/TemplateHolder.h"
@@ -23,7 +24,6 @@
 #include "ui/UI_CreateTask.h"
 #include "ui/WeekPanels.h"
 #include "ui/IntroIconChoice.h"
-#include "ui/UI_ProfilePage.h"
 
 using kinwell::engine::Log;
 

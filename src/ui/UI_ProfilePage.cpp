@@ -4,6 +4,10 @@
 #include "model/MemoryManager_Core.h"
 #include "ui/TemplateHolder.h"
 
+void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
+  currentBtnState = newState;
+}
+
 void UI_ProfilePage::SetValues(int32_t currentLevel, int32_t, int32_t levelCurrExp,
                                int32_t levelMaxExp, int32_t, int32_t, int32_t, int32_t,
                                int32_t) {
@@ -38,4 +42,5 @@ KINWELL_REGISTER_CLASS(UI_ProfilePage,
     .Ref("personIconMainPage", &UI_ProfilePage::personIconMainPage)
     .Ref("personIconProfilePage", &UI_ProfilePage::personIconProfilePage)
     .Action("LittleUIUpdate_UpperData", &UI_ProfilePage::LittleUIUpdate_UpperData)
-    .Action("SetPersonIconPageIcon", &UI_ProfilePage::SetPersonIconPageIcon))
+    .Action("SetPersonIconPageIcon", &UI_ProfilePage::SetPersonIconPageIcon)
+    .Field("currentBtnState", &UI_ProfilePage::currentBtnState))

@@ -13,10 +13,14 @@ class UI_ProfilePage : public kinwell::engine::Component {
   kinwell::engine::GameObject* upperData_ProgressBarTxt = nullptr;
   kinwell::engine::GameObject* personIconMainPage = nullptr;
   kinwell::engine::GameObject* personIconProfilePage = nullptr;
+  enum class ServicesButtonState : int32_t { Connect = 0, Disconnect = 1, Hidden = 2 };
+
+  ServicesButtonState currentBtnState = ServicesButtonState::Connect;
 
   void SetValues(int32_t currentLevel, int32_t weekNumber, int32_t currentGlobalExperience,
                  int32_t levelRequirement, int32_t currentWeekStars, int32_t weekGoal,
                  int32_t tasksCompleted, int32_t tasksFailed, int32_t weeksCompleted);
   void LittleUIUpdate_UpperData();
   void SetPersonIconPageIcon();
+  void SetServicesButtonState(ServicesButtonState newState);
 };
