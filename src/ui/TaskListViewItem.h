@@ -11,6 +11,7 @@ class TaskListViewItem : public kinwell::engine::Component {
  public:
   kinwell::engine::GameObject* taskNameTxt = nullptr;
   kinwell::engine::GameObject* progressTxt = nullptr;
+  kinwell::engine::GameObject* personIcon = nullptr;
   std::shared_ptr<TaskToDo> task;
 
   void UpdateTaskUI(std::shared_ptr<TaskToDo> task);
