@@ -13,13 +13,13 @@
 #include "ui/UI_AchievementsManager.h"
 #include "ui/UI_Endorphins.h"
 #include "ui/UI_Manager.h"
+#include "ui/UI_ProfilePage.h"
 #include "core/Screens.h"
+#include "model/TasksManager.h"
 #include "ui/Panels.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
-#include "model/TasksManager.h"
 #include "ui/IntroIconChoice.h"
-#include "ui/UI_ProfilePage.h"
 
 using kinwell::engine::Log;
 
@@ -144,10 +144,11 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("tasksManager", &AppManager::tasksManager)
     .Ref("UI", &AppManager::UI)
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
-    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
-    .Ref("introIconChoice", &AppManager::introIconChoice)
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
     .Ref("achievementsManager", &AppManager::achievementsManager)
+    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
+    .Ref("introIconChoice", &AppManager::introIconChoice)
+
     .Ref("templateHolder", &AppManager::templateHolder)
     .Ref("loadingScreen", &AppManager::loadingScreen)
     .Ref("ui_Fetcher", &AppManager::ui_Fetcher)

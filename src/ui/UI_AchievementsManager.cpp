@@ -3,5 +3,6 @@
 void UI_AchievementsManager::InitProcess() {}
 void UI_AchievementsManager::OnPanelOpen_InitUncheckedAchievements() {}
 void UI_AchievementsManager::OnPanelClose() {}
+void UI_AchievementsManager::CheckAchievementItems() {}
 
 KINWELL_REGISTER_CLASS(UI_AchievementsManager)

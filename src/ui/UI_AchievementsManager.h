@@ -8,4 +8,5 @@ class UI_AchievementsManager : public kinwell::engine::Component {
   void InitProcess();
   void OnPanelOpen_InitUncheckedAchievements();
   void OnPanelClose();
+  void CheckAchievementItems();
 };

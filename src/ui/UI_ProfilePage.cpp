@@ -31,7 +31,12 @@ void UI_ProfilePage::SetPersonIconPageIcon() {
     if (img && img->image) img->image->sprite = icon->sprite;
 }
 
+void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
+  currentBtnState = newState;
+}
+
 KINWELL_REGISTER_CLASS(UI_ProfilePage,
+    .Field("currentBtnState", &UI_ProfilePage::currentBtnState)
     .Ref("upperData_LevelTxt", &UI_ProfilePage::upperData_LevelTxt)
     .Ref("upperData_ActiveTasksTxt", &UI_ProfilePage::upperData_ActiveTasksTxt)
     .Ref("upperData_ProgressBarTxt", &UI_ProfilePage::upperData_ProgressBarTxt)

@@ -8,6 +8,10 @@
 class UI_ProfilePage : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_ProfilePage)
  public:
+  enum class ServicesButtonState : int32_t { Connect = 0, Disconnect = 1, Hidden = 2 };
+
+  ServicesButtonState currentBtnState = ServicesButtonState::Connect;
+
   kinwell::engine::GameObject* upperData_LevelTxt = nullptr;
   kinwell::engine::GameObject* upperData_ActiveTasksTxt = nullptr;
   kinwell::engine::GameObject* upperData_ProgressBarTxt = nullptr;
@@ -19,4 +23,5 @@ class UI_ProfilePage : public kinwell::engine::Component {
                  int32_t tasksCompleted, int32_t tasksFailed, int32_t weeksCompleted);
   void LittleUIUpdate_UpperData();
   void SetPersonIconPageIcon();
+  void SetServicesButtonState(ServicesButtonState newState);
 };
