@@ -15,14 +15,14 @@
 #include "ui/UI_Manager.h"
 #include "ui/UI_ProfilePage.h"
 #include "core/Screens.h"
-#include "ui/Panels.h"
-#include "ui/TemplateHolder.h"
-#include "ui/UI_Fetcher.h"
 #include "model/TasksManager.h"
 #include "ui/IconChoiceManager.h"
 #include "ui/RecentHugsManager.h"
 #include "ui/UI_CreateTask.h"
 #include "ui/WeekPanels.h"
+#include "ui/Panels.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_Fetcher.h"
 #include "ui/IntroIconChoice.h"
 
 using kinwell::engine::Log;
@@ -148,10 +148,11 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("tasksManager", &AppManager::tasksManager)
     .Ref("UI", &AppManager::UI)
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
-    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
-    .Ref("introIconChoice", &AppManager::introIconChoice)
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
     .Ref("achievementsManager", &AppManager::achievementsManager)
+    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
+    .Ref("introIconChoice", &AppManager::introIconChoice)
+
     .Ref("templateHolder", &AppManager::templateHolder)
     .Ref("loadingScreen", &AppManager::loadingScreen)
     .Ref("ui_Fetcher", &AppManager::ui_Fetcher)

@@ -4,10 +4,6 @@
 #include "model/MemoryManager_Core.h"
 #include "ui/TemplateHolder.h"
 
-void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
-  currentBtnState = newState;
-}
-
 void UI_ProfilePage::SetValues(int32_t currentLevel, int32_t, int32_t levelCurrExp,
                                int32_t levelMaxExp, int32_t, int32_t, int32_t, int32_t,
                                int32_t) {
@@ -35,12 +31,16 @@ void UI_ProfilePage::SetPersonIconPageIcon() {
     if (img && img->image) img->image->sprite = icon->sprite;
 }
 
+void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
+  currentBtnState = newState;
+}
+
 KINWELL_REGISTER_CLASS(UI_ProfilePage,
+    .Field("currentBtnState", &UI_ProfilePage::currentBtnState)
     .Ref("upperData_LevelTxt", &UI_ProfilePage::upperData_LevelTxt)
     .Ref("upperData_ActiveTasksTxt", &UI_ProfilePage::upperData_ActiveTasksTxt)
     .Ref("upperData_ProgressBarTxt", &UI_ProfilePage::upperData_ProgressBarTxt)
     .Ref("personIconMainPage", &UI_ProfilePage::personIconMainPage)
     .Ref("personIconProfilePage", &UI_ProfilePage::personIconProfilePage)
     .Action("LittleUIUpdate_UpperData", &UI_ProfilePage::LittleUIUpdate_UpperData)
-    .Action("SetPersonIconPageIcon", &UI_ProfilePage::SetPersonIconPageIcon)
-    .Field("currentBtnState", &UI_ProfilePage::currentBtnState))
+    .Action("SetPersonIconPageIcon", &UI_ProfilePage::SetPersonIconPageIcon))
