@@ -199,7 +199,7 @@ void RegisterBuiltins() {
       });
   RegisterScriptCommand("prefs", "prefs", "print every stored key, sorted",
       [](ScriptContext& ctx, const std::vector<Token>&) {
-        for (const auto& [k, v] : ctx.session.Prefs().All()) ctx.Print(PrefLine(k, v));
+        for (const auto& [k, v] : ctx.session.Prefs().Sorted()) ctx.Print(PrefLine(k, v));
       });
   RegisterScriptCommand("log", "log", "the app's log lines since the last call",
       [](ScriptContext& ctx, const std::vector<Token>&) { DrainLines(ctx, ctx.session.Logger().Drain()); });

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "achievements/AchievementsCatalogue.h"
 #include "engine/workers.h"
 #include "progression/EndorphinsCurve.h"
 
@@ -77,6 +78,8 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
       throw engine::LayoutError(fmt::format("{}: {}: {}", SettingsFile(layout_),
                                             EndorphinsCurve::strSettingsKey, e.what()));
     }
+
+    AchievementsCatalogue::Validate(layout_);
   } catch (const engine::LayoutError& e) {
     engine::Runtime::Install(previous_);
     throw StartupError(e.what());

@@ -13,6 +13,7 @@
 #include "ui/UI_AchievementsManager.h"
 #include "ui/UI_Endorphins.h"
 #include "ui/UI_Manager.h"
+#include "ui/UI_ProfilePage.h"
 #include "core/Screens.h"
 #include "ui/Panels.h"
 #include "ui/TemplateHolder.h"
@@ -147,6 +148,8 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("templateHolder", &AppManager::templateHolder)
     .Ref("loadingScreen", &AppManager::loadingScreen)
     .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
+
+    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
     .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
     .Action("CreateFloatingText", &AppManager::CreateFloatingText)
     .Action("CreateNotification", &AppManager::CreateNotification)

@@ -97,6 +97,9 @@ class ClassCollection {
 
   // Builds the live level progress and prepares the week; defined with the app manager.
   static void InitLevelProgress(int32_t currentLevel, int32_t currentWeekIndex);
+  // Merges the loaded cloud values into local progress (src/cloud/CloudMerge.cpp).
+  static void SetLevelProgressFromCloud();
+  static void SetDataAndUpdateUI();
 
   // Weeks run Sunday 00:00:00 to Saturday 23:59:59, local wall clock.
   static kinwell::engine::DateTime CalculateEndOfThisWeek();

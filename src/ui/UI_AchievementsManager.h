@@ -6,4 +6,5 @@ class UI_AchievementsManager : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_AchievementsManager)
  public:
   void InitProcess();
+  void CheckAchievementItems();
 };

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/script.h"
 #include "app/session.h"
 #include "core/AppManager.h"
@@ -72,14 +74,23 @@ TEST(Session, UnusableDataDirectoryStopsTheApp) {
   EXPECT_NE(StartupMessage(o).find("file"), std::string::npos);
 }
 
+// The shipped settings with one key changed (or removed when `value` is null).
+std::string SettingsWith(const std::string& key, const nlohmann::json& value) {
+  std::ifstream in(std::string(KINWELL_SOURCE_DIR) + "/layout/settings.json");
+  nlohmann::json j = nlohmann::json::parse(in);
+  if (value.is_null()) j.erase(key);
+  else j[key] = value;
+  return j.dump();
+}
+
 TEST(Session, LayoutErrorsNameFileAndElement) {
   TempDir dir;
   auto o = Options(dir);
   o.layoutDir = (dir.path / "layout").string();
   struct Case { std::string settings, scene, expect; };
   const Case cases[] = {
-      {R"({"useLogs": 1, "allowFloatingText": true})", R"({"objects": []})", "settings.json: useLogs: must be true or false"},
-      {R"({"useLogs": true})", R"({"objects": []})", "settings.json: allowFloatingText: missing"},
+      {SettingsWith("useLogs", 1), R"({"objects": []})", "settings.json: useLogs: must be true or false"},
+      {SettingsWith("allowFloatingText", nullptr), R"({"objects": []})", "settings.json: allowFloatingText: missing"},
       {"{", R"({"objects": []})", "settings.json: not valid JSON"},
   };
   for (const auto& c : cases) {
@@ -89,7 +100,7 @@ TEST(Session, LayoutErrorsNameFileAndElement) {
   }
 
   // Names that no controller declares are refused when the app opens.
-  Write(dir.path / "layout" / "settings.json", R"({"useLogs": true, "allowFloatingText": true})");
+  Write(dir.path / "layout" / "settings.json", SettingsWith("useLogs", true));
   const Case scenes[] = {
       {"", R"({"objects": [{"name": "X", "components": [{"class": "NoSuchClass"}]}]})", "objects[0] 'X' component NoSuchClass: no controller of that class"},
       {"", R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "refs": {"bogus": "M"}}]}]})", "unknown reference 'bogus'"},

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -27,7 +28,9 @@ class PrefStore {
   float GetFloat(const std::string& key, float def) const;
   std::string GetString(const std::string& key, const std::string& def) const;
   bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
-  const std::map<std::string, PrefValue>& All() const { return values_; }
+  const std::unordered_map<std::string, PrefValue>& All() const { return values_; }
+  // Every key and value, sorted by key.
+  std::map<std::string, PrefValue> Sorted() const { return {values_.begin(), values_.end()}; }
 
   // Outside an action each write is durable when it returns; inside one, the writes
   // are committed together when the outermost action ends.
@@ -46,7 +49,8 @@ class PrefStore {
   virtual void BeginBatch() = 0;
   virtual void CommitBatch() = 0;
 
-  std::map<std::string, PrefValue> values_;
+  // Hashed: a launch reads every task field, so lookups must not slow down as keys pile up.
+  std::unordered_map<std::string, PrefValue> values_;
 
  private:
   int depth_ = 0;

@@ -1,0 +1,33 @@
+// `achievements` and `cloud`: what the game-services stand-in holds for the player.
+#include "app/script.h"
+#include "services/playgames/playgames.h"
+
+namespace kinwell::app {
+namespace {
+
+services::playgames::PlayGamesService* Find(ScriptContext& ctx) {
+  auto* s = dynamic_cast<services::playgames::PlayGamesService*>(
+      ctx.session.FindService(services::playgames::PlayGamesService::kName));
+  if (!s) ctx.Error("the playgames stand-in is not running");
+  return s;
+}
+
+const bool registered = [] {
+  RegisterScriptCommand("achievements", "achievements",
+      "the game-services achievements, one a line: ID PERCENT STEPS/TOTAL",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        if (!a.empty()) return ctx.Error("achievements takes no arguments");
+        if (auto* s = Find(ctx))
+          for (const auto& l : s->AchievementLines()) ctx.Print(l);
+      });
+  RegisterScriptCommand("cloud", "cloud", "the saved-games slot: NAME version=N data=\"...\"",
+      [](ScriptContext& ctx, const std::vector<Token>& a) {
+        if (!a.empty()) return ctx.Error("cloud takes no arguments");
+        if (auto* s = Find(ctx))
+          for (const auto& l : s->SlotLines()) ctx.Print(l);
+      });
+  return true;
+}();
+
+}  // namespace
+}  // namespace kinwell::app
