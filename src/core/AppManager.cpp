@@ -19,6 +19,7 @@
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
 #include "model/TasksManager.h"
+#include "ui/IntroIconChoice.h"
 
 using kinwell::engine::Log;
 
@@ -150,6 +151,7 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
 
     .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
+    .Ref("introIconChoice", &AppManager::introIconChoice)
     .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
     .Action("CreateFloatingText", &AppManager::CreateFloatingText)
     .Action("CreateNotification", &AppManager::CreateNotification)

@@ -1,5 +1,6 @@
 #include "engine/layout.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -416,6 +417,74 @@ void CopyLook(const GameObject& from, GameObject& to) {
     CopyLook(*from.children[i], *to.children[i]);
 }
 
+// Screens kept in files of their own (layout/screens/*.json, in name order) join the scene:
+// their templates are added, and each of their objects becomes a root, or with "parent"
+// (and optionally "before", a sibling's name) a child of that scene.json node.
+nlohmann::json* FindJsonNode(nlohmann::json& node, const std::string& name) {
+  if (node.is_object() && node.value("name", std::string()) == name) return &node;
+  if (node.is_object() && node.contains("children") && node["children"].is_array())
+    for (auto& ch : node["children"])
+      if (auto* f = FindJsonNode(ch, name)) return f;
+  return nullptr;
+}
+
+void MergeScreenFiles(const std::string& dir, nlohmann::json& scene) {
+  const fs::path screens = fs::path(dir) / "screens";
+  std::error_code ec;
+  if (!fs::is_directory(screens, ec)) return;
+  std::vector<fs::path> paths;
+  for (const auto& e : fs::directory_iterator(screens, ec))
+    if (e.path().extension() == ".json") paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  if (!scene.contains("objects")) scene["objects"] = nlohmann::json::array();
+  for (const auto& path : paths) {
+    const std::string file = path.string();
+    nlohmann::json part = ReadJson(file);
+    if (!part.is_object()) throw LayoutError(fmt::format("{}: must be a JSON object", file));
+    if (part.contains("templates")) {
+      if (!part["templates"].is_object())
+        throw LayoutError(fmt::format("{}: templates: must be an object of name: node", file));
+      if (!scene.contains("templates")) scene["templates"] = nlohmann::json::object();
+      for (auto& [name, node] : part["templates"].items()) {
+        if (scene["templates"].contains(name))
+          throw LayoutError(fmt::format("{}: templates.{}: the name is taken", file, name));
+        scene["templates"][name] = node;
+      }
+    }
+    if (!part.contains("objects")) continue;
+    if (!part["objects"].is_array())
+      throw LayoutError(fmt::format("{}: objects: must be a list", file));
+    size_t i = 0;
+    for (auto obj : part["objects"]) {
+      const std::string where = fmt::format("{}: objects[{}]", file, i++);
+      if (!obj.is_object()) throw LayoutError(where + ": an object must be a JSON object");
+      const std::string parent = obj.value("parent", std::string());
+      const std::string before = obj.value("before", std::string());
+      obj.erase("parent");
+      obj.erase("before");
+      if (parent.empty()) {
+        scene["objects"].push_back(obj);
+        continue;
+      }
+      nlohmann::json* target = nullptr;
+      for (auto& root : scene["objects"])
+        if ((target = FindJsonNode(root, parent))) break;
+      if (!target) throw LayoutError(fmt::format("{}: parent '{}' names no object", where, parent));
+      auto& kids = (*target)["children"];
+      if (!kids.is_array()) kids = nlohmann::json::array();
+      auto at = kids.end();
+      if (!before.empty()) {
+        at = std::find_if(kids.begin(), kids.end(), [&](const nlohmann::json& k) {
+          return k.is_object() && k.value("name", std::string()) == before;
+        });
+        if (at == kids.end())
+          throw LayoutError(fmt::format("{}: '{}' has no child '{}'", where, parent, before));
+      }
+      kids.insert(at, obj);
+    }
+  }
+}
+
 }  // namespace
 
 LayoutFiles LoadLayout(const std::string& dir) {
@@ -425,6 +494,7 @@ LayoutFiles LoadLayout(const std::string& dir) {
   if (!files.settings.is_object())
     throw LayoutError(fmt::format("{}/settings.json: must be a JSON object", dir));
   files.scene = ReadJson((fs::path(dir) / "scene.json").string());
+  MergeScreenFiles(dir, files.scene);
   return files;
 }
 

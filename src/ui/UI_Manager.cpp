@@ -12,5 +12,11 @@ void UI_Manager::StartIntroProcess() {
 void UI_Manager::MainButton_MoveIn() {}
 void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo&) {}
 void UI_Manager::OnAnyTaskCompleted() {}
+void UI_Manager::WaitForAWhile(float) {}
+void UI_Manager::MainButton_ToBackState() {}
+void UI_Manager::MainButton_ToMainState() {}
+void UI_Manager::MainButton_MoveOut() {}
+void UI_Manager::PlayMainButtonPressedAnimation() {}
+void UI_Manager::GoToIntro_4() {}
 
 KINWELL_REGISTER_CLASS(UI_Manager)

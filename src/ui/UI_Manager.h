@@ -13,4 +13,10 @@ class UI_Manager : public kinwell::engine::Component {
   void MainButton_MoveIn();
   void UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask);
   void OnAnyTaskCompleted();
+  void WaitForAWhile(float defaultTime);
+  void MainButton_ToBackState();
+  void MainButton_ToMainState();
+  void MainButton_MoveOut();
+  void PlayMainButtonPressedAnimation();
+  void GoToIntro_4();
 };
