@@ -19,4 +19,6 @@ class UI_Manager : public kinwell::engine::Component {
   void MainButton_MoveOut();
   void PlayMainButtonPressedAnimation();
   void GoToIntro_4();
+  void OnClick_OpenAchievements();
+  void OnClick_CloseAchievements();
 };
