@@ -42,7 +42,7 @@ class AchievementItem : public kinwell::engine::Component {
   kinwell::engine::GameObject* achievementImage = nullptr;
   kinwell::engine::GameObject* achievementTitle = nullptr;
   AchievementEntry representedAchievement;
-  std::string achievementLocked = "#a39fae";  // tint of a locked or hidden picture
+  std::string achievementLocked = "#d6d1e0";  // tint of a locked or hidden picture
   kinwell::engine::GameObject* achievementRecievedMark = nullptr;
   kinwell::engine::Animation* scaleOut = nullptr;
   static constexpr double kMarkHideSeconds = 0.5;
