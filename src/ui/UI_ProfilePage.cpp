@@ -133,6 +133,7 @@ void UI_ProfilePage::SetPersonIconPageIcon() {
 }
 
 void UI_ProfilePage::OnClick_OpenProfilePage() {
+  pageOpen = true;
   BlockClicks();
   if (auto* ui = MainScreen()) ui->MainButton_ToBackState();
   Restart(profilePage_open);
@@ -141,6 +142,7 @@ void UI_ProfilePage::OnClick_OpenProfilePage() {
 }
 
 void UI_ProfilePage::OnClick_CloseProfilePage() {
+  pageOpen = false;
   BlockClicks();
   if (auto* ui = MainScreen()) ui->MainButton_ToMainState();
   Restart(profilePage_close);
@@ -255,6 +257,7 @@ void UI_ProfilePage::OnClick_ConnectToServices() {
 KINWELL_REGISTER_CLASS(UI_ProfilePage,
     .Field("currentChosenDifficulty", &UI_ProfilePage::currentChosenDifficulty)
     .Field("currentBtnState", &UI_ProfilePage::currentBtnState)
+    .Field("pageOpen", &UI_ProfilePage::pageOpen)
     .Field("sprite_star_on", &UI_ProfilePage::sprite_star_on)
     .Field("sprite_star_off", &UI_ProfilePage::sprite_star_off)
     .Field("boxSelected", &UI_ProfilePage::boxSelected)

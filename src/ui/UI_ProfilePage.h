@@ -59,6 +59,9 @@ class UI_ProfilePage : public kinwell::engine::Component {
 
   int32_t currentChosenDifficulty = 0;
   ServicesButtonState currentBtnState = ServicesButtonState::Connect;
+  // Open between OnClick_OpenProfilePage and OnClick_CloseProfilePage: the main button's
+  // back look then closes the page.
+  bool pageOpen = false;
 
   void SetValues(int32_t currentLevel, int32_t currentWeek, int32_t levelCurrExp,
                  int32_t levelMaxExp, int32_t weekCurrExp, int32_t weekMaxExp,
