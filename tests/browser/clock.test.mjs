@@ -14,7 +14,9 @@ test('with --virtual-clock the side panel moves the clock forward', async () => 
     await page.waitForFunction((b) => document.getElementById('now').textContent !== b, before);
     const after = await page.locator('#now').innerText();
     const day = (s) => new Date(s.replace(/(\d+)\/(\d+)\/(\d+)/, '$3-$1-$2').replace(' ', 'T'));
-    assert.equal((day(after) - day(before)) / 3600000, 24);
+    // A day, plus the few seconds the clock ran meanwhile.
+    const hours = (day(after) - day(before)) / 3600000;
+    assert.ok(hours >= 24 && hours < 24.01, `moved by ${hours} hours`);
     await shot(page, '07-clock-moved');
   } finally {
     await app.stop();
