@@ -304,5 +304,6 @@ KINWELL_REGISTER_CLASS(UI_ProfilePage,
     .Action("OnClick_CancelDiffChange", &UI_ProfilePage::OnClick_CancelDiffChange)
     .Action("OnClick_ChangeIcon", &UI_ProfilePage::OnClick_ChangeIcon)
     .Action("CheckConnectedToServices", &UI_ProfilePage::CheckConnectedToServices)
+    .Action("SetServicesButtonState", &UI_ProfilePage::SetServicesButtonState)
     .Action("OnClick_ServicesBtn", &UI_ProfilePage::OnClick_ServicesBtn)
     .Action("OnClick_ConnectToServices", &UI_ProfilePage::OnClick_ConnectToServices))
