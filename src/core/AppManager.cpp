@@ -15,10 +15,10 @@
 #include "ui/UI_Manager.h"
 #include "ui/UI_ProfilePage.h"
 #include "core/Screens.h"
+#include "model/TasksManager.h"
 #include "ui/Panels.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
-#include "model/TasksManager.h"
 #include "ui/IntroIconChoice.h"
 
 using kinwell::engine::Log;
