@@ -148,11 +148,10 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("tasksManager", &AppManager::tasksManager)
     .Ref("UI", &AppManager::UI)
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
-    .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
-    .Ref("achievementsManager", &AppManager::achievementsManager)
     .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
     .Ref("introIconChoice", &AppManager::introIconChoice)
-
+    .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
+    .Ref("achievementsManager", &AppManager::achievementsManager)
     .Ref("templateHolder", &AppManager::templateHolder)
     .Ref("loadingScreen", &AppManager::loadingScreen)
     .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
