@@ -53,11 +53,17 @@ void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
 std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn,
                                      uint64_t* versionAfter = nullptr) {
   auto result = std::make_shared<std::promise<std::string>>();
+  auto frame = std::make_shared<uint64_t>(0);
   auto fut = result->get_future();
   {
     std::lock_guard lock(sh.mu);
     if (!sh.loop || sh.stopping) return std::nullopt;
-    sh.loop->Post([fn = std::move(fn), result] {
+    sh.loop->Post([fn = std::move(fn), result, frame, &sh] {
+      {
+        // The frame this runs in; its snapshot is the one that shows the change.
+        std::lock_guard lock(sh.mu);
+        *frame = sh.frames + 1;
+      }
       std::string r;
       try {
         r = fn();
@@ -69,9 +75,8 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
   }
   if (fut.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
   std::string r = fut.get();
-  // The action ran inside a frame; wait until that frame's snapshot is taken.
   std::unique_lock lock(sh.mu);
-  const uint64_t target = sh.frames + 1;
+  const uint64_t target = *frame;
   sh.cv.wait_for(lock, std::chrono::seconds(2), [&] { return sh.frames >= target || sh.stopping; });
   if (versionAfter) *versionAfter = sh.version;
   return r;
@@ -320,6 +325,8 @@ int Serve(Session& session, const ServeOptions& options) {
     fmt::print(stderr, "kinwell: cannot serve the web folder {}\n", webDir);
     return 1;
   }
+  // Small answers go out at once: without this, Nagle's delay holds a changed scene back.
+  server.set_tcp_nodelay(true);
   Shared sh;
   Routes(server, session, sh, session.Virtual() != nullptr);
   server.set_payload_max_length(64 * 1024);
@@ -351,8 +358,10 @@ int Serve(Session& session, const ServeOptions& options) {
       // moves with the real clock between frames), or until work is posted.
       loop.WaitForWork(std::min(due ? *due - since() : 0.5, 0.5));
       if (!loop.Busy() && (!due || *due - since() > Session::kFrame / 2)) continue;
-    } else {
-      std::this_thread::sleep_until(last + std::chrono::duration<double>(Session::kFrame));
+    } else if (!loop.HasPosted()) {
+      // Frames at 60 per second while something moves; a user's input does not wait for
+      // the next one.
+      loop.WaitForWork(Session::kFrame - since());
     }
     // Restart and view changes run between frames: they replace the loop.
     std::function<void()> between;

@@ -26,28 +26,38 @@ test('the page loads and shows the loading screen, then the main page', async ()
 
 test('a tap reaches the server and changes what is drawn', async () => {
   const {page} = app;
-  // Measured in the page: from the tap to the changed screen in the document.
-  const ms = await page.evaluate(async () => {
+  // Measured in the page: from the tap to the changed screen in the document (five taps).
+  const times = await page.evaluate(async () => {
     const button = document.querySelector('[data-name="HelloButton"]');
     const stage = document.getElementById('stage');
-    const t0 = performance.now();
-    const drawn = new Promise((resolve) => {
-      const obs = new MutationObserver(() => {
-        if (stage.querySelector('[data-name="FloatingTextLabel"]')) { obs.disconnect(); resolve(); }
+    const out = [];
+    for (let i = 0; i < 5; ++i) {
+      const before = stage.querySelectorAll('[data-name="FloatingTextLabel"]').length;
+      const t0 = performance.now();
+      const drawn = new Promise((resolve) => {
+        const obs = new MutationObserver(() => {
+          if (stage.querySelectorAll('[data-name="FloatingTextLabel"]').length > before) {
+            obs.disconnect();
+            resolve();
+          }
+        });
+        obs.observe(stage, {childList: true, subtree: true});
       });
-      obs.observe(stage, {childList: true, subtree: true});
-    });
-    button.click();
-    await drawn;
-    return performance.now() - t0;
+      button.click();
+      await drawn;
+      out.push(performance.now() - t0);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return out;
   });
-  await node(page, 'FloatingTextLabel').waitFor({state: 'visible'});
-  assert.equal(await node(page, 'FloatingTextLabel').innerText(), 'Hello there!');
+  const ms = [...times].sort((a, b) => a - b)[2];
+  await node(page, 'FloatingTextLabel').first().waitFor({state: 'visible'});
+  assert.equal(await node(page, 'FloatingTextLabel').first().innerText(), 'Hello there!');
   await shot(page, '03-floating-text');
-  console.log(`tap to drawn: ${ms.toFixed(1)} ms`);
+  console.log(`tap to drawn: median ${ms.toFixed(1)} ms of ${times.map((t) => t.toFixed(1)).join(', ')}`);
   assert.ok(ms < 1000, `a tap took ${ms} ms to show`);
   // It leaves by itself 3 s after it came.
-  await node(page, 'FloatingText').waitFor({state: 'detached', timeout: 6000});
+  await page.waitForFunction(() => !document.querySelector('[data-name="FloatingText"]'), null, {timeout: 6000});
 });
 
 test('a modal message opens and closes', async () => {
@@ -79,6 +89,9 @@ test('an action the layout does not bind is refused and changes nothing', async 
     }
     return out;
   });
+  // Only files under the web folder are served.
+  const outside = await page.evaluate(async () => (await fetch('/../../../etc/passwd')).status);
+  assert.notEqual(outside, 200);
   for (const r of result) {
     assert.equal(r.status, 400);
     assert.ok(typeof r.body.error === 'string' && r.body.error.length > 0);
