@@ -1,5 +1,6 @@
 #include "engine/layout.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -416,7 +417,64 @@ void CopyLook(const GameObject& from, GameObject& to) {
     CopyLook(*from.children[i], *to.children[i]);
 }
 
+// The node named `name` anywhere in a list of layout nodes, or null.
+nlohmann::json* FindLayoutNode(nlohmann::json& list, const std::string& name) {
+  if (!list.is_array()) return nullptr;
+  for (auto& n : list) {
+    if (!n.is_object()) continue;
+    if (n.value("name", "") == name) return &n;
+    if (n.contains("children"))
+      if (auto* found = FindLayoutNode(n["children"], name)) return found;
+  }
+  return nullptr;
+}
+
+// Screens may keep their nodes in layout/screens/*.json, read in name order: their
+// "templates" join the scene's, their "objects" go under the node named "parent" (the roots
+// when absent), before its child named "before" when given (so popups stay on top).
+void MergeScreenFiles(const std::string& dir, nlohmann::json& scene) {
+  const fs::path screens = fs::path(dir) / "screens";
+  std::error_code ec;
+  if (!fs::is_directory(screens, ec)) return;
+  std::vector<fs::path> paths;
+  for (const auto& e : fs::directory_iterator(screens, ec))
+    if (e.path().extension() == ".json") paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  if (!scene.is_object()) return;
+  for (const auto& path : paths) {
+    const std::string file = path.string();
+    nlohmann::json j = ReadJson(file);
+    if (!j.is_object()) throw LayoutError(fmt::format("{}: must be a JSON object", file));
+    if (j.contains("templates")) {
+      if (!j["templates"].is_object())
+        throw LayoutError(fmt::format("{}: templates: must be an object of name: node", file));
+      for (auto& [name, node] : j["templates"].items()) {
+        if (scene.contains("templates") && scene["templates"].contains(name))
+          throw LayoutError(fmt::format("{}: templates.{}: defined twice", file, name));
+        scene["templates"][name] = node;
+      }
+    }
+    if (!j.contains("objects")) continue;
+    if (!j["objects"].is_array()) throw LayoutError(fmt::format("{}: objects: must be a list", file));
+    nlohmann::json* into = &scene["objects"];
+    if (j.contains("parent")) {
+      nlohmann::json* parent = FindLayoutNode(scene["objects"], j.value("parent", ""));
+      if (!parent) throw LayoutError(fmt::format("{}: parent: no node named {}", file, j["parent"].dump()));
+      into = &(*parent)["children"];
+    }
+    if (!into->is_array()) *into = nlohmann::json::array();
+    auto at = into->end();
+    if (j.contains("before")) {
+      const std::string before = j.value("before", "");
+      at = std::find_if(into->begin(), into->end(),
+                        [&](const nlohmann::json& n) { return n.is_object() && n.value("name", "") == before; });
+    }
+    into->insert(at, j["objects"].begin(), j["objects"].end());
+  }
+}
+
 }  // namespace
+
 
 LayoutFiles LoadLayout(const std::string& dir) {
   LayoutFiles files;
@@ -425,6 +483,7 @@ LayoutFiles LoadLayout(const std::string& dir) {
   if (!files.settings.is_object())
     throw LayoutError(fmt::format("{}/settings.json: must be a JSON object", dir));
   files.scene = ReadJson((fs::path(dir) / "scene.json").string());
+  MergeScreenFiles(dir, files.scene);
   return files;
 }
 
