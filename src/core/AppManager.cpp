@@ -19,6 +19,9 @@
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
 #include "model/TasksManager.h"
+#include "ui/MultiTaskOpened.h"
+#include "ui/UI_CTask_AddSubTask.h"
+#include "ui/UI_CreateCTask.h"
 
 using kinwell::engine::Log;
 
@@ -148,6 +151,9 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("templateHolder", &AppManager::templateHolder)
     .Ref("loadingScreen", &AppManager::loadingScreen)
     .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
+    .Ref("ui_CreateCTask", &AppManager::ui_CreateCTask)
+    .Ref("ui_CTask_AddSubTask", &AppManager::ui_CTask_AddSubTask)
+    .Ref("multiTaskOpened", &AppManager::multiTaskOpened)
 
     .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
     .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
