@@ -17,7 +17,9 @@ void UI_Manager::StartIntroProcess() {
 }
 void UI_Manager::MainButton_MoveIn() {}
 void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo&) {}
-void UI_Manager::OnAnyTaskCompleted() {}
+void UI_Manager::OnAnyTaskCompleted() {
+  if (AppManager::instance) AppManager::instance->MakeTaskCompletedSound();
+}
 
 // Complex task cards and the create-task card, until the main screen brings the full list.
 namespace {
