@@ -95,6 +95,7 @@ def icons():
     write("icon_back", f'<path d="M120 50 L70 100 L120 150" {stroke}/>')
     write("icon_plus", f'<path d="M100 50 V150 M50 100 H150" {stroke}/>')
     write("icon_heart", '<path d="M100 170 L40 110 Q10 76 40 46 Q72 20 100 58 Q128 20 160 46 Q190 76 160 110 Z" fill="#fff"/>')
+    write("icon_heart_purple", '<path d="M100 170 L40 110 Q10 76 40 46 Q72 20 100 58 Q128 20 160 46 Q190 76 160 110 Z" fill="#7c5cd6"/>')
     write("icon_star", f'<polygon points="{star(80, 34)}" fill="#f5b82e"/>')
     write("icon_star_empty", f'<polygon points="{star(80, 34)}" fill="none" stroke="#c9bfe0" stroke-width="10"/>')
     write("icon_google", '<circle cx="100" cy="100" r="90" fill="#2f9e8f"/><path d="M70 130 L100 60 L130 130" stroke="#fff" stroke-width="14" fill="none"/>')

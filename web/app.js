@@ -133,6 +133,24 @@ function update(el, n) {
     el.style.padding = `${t}px ${r}px ${b}px ${l}px`;
   } else { el.style.gap = ''; el.style.padding = ''; }
 
+  if (n.scroll && !el._scrollWatch) {
+    // The page reports where the user scrolled to once scrolling stops.
+    el._scrollWatch = true;
+    let timer = null;
+    el.addEventListener('scroll', () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        const sc = el._node.scroll;
+        if (!sc) return;
+        const span = sc[0] ? el.scrollWidth - el.clientWidth : el.scrollHeight - el.clientHeight;
+        if (span <= 0) return;
+        const p = Math.round(((sc[0] ? el.scrollLeft : el.scrollTop) / span) * 1000) / 1000;
+        if (Math.abs(p - sc[1]) < 0.002) return;
+        el._scrollSet = p;
+        send(el._node.id, 'scroll', {value: p});
+      }, 150);
+    });
+  }
   if (n.scroll) {
     const p = n.scroll[1];
     if (el._scrollSet !== p) {

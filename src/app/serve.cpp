@@ -117,9 +117,9 @@ std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
   static const std::map<std::string, engine::InputKind> kinds = {
       {"tap", engine::InputKind::Tap}, {"type", engine::InputKind::Type},
       {"slide", engine::InputKind::Slide}, {"toggle", engine::InputKind::Toggle},
-      {"drag", engine::InputKind::Drag}};
+      {"drag", engine::InputKind::Drag}, {"scroll", engine::InputKind::Scroll}};
   if (!j.contains("kind") || !j["kind"].is_string() || !kinds.count(j["kind"].get<std::string>())) {
-    *err = "'kind' must be tap, type, slide, toggle or drag";
+    *err = "'kind' must be tap, type, slide, toggle, drag or scroll";
     return std::nullopt;
   }
   engine::UserInput in(kinds.at(j["kind"].get<std::string>()));
@@ -133,6 +133,7 @@ std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
       break;
     case engine::InputKind::Slide:
     case engine::InputKind::Drag:
+    case engine::InputKind::Scroll:
       if (!j.contains("value") || !j["value"].is_number() || !std::isfinite(j["value"].get<double>())) {
         *err = "'value' must be a number";
         return std::nullopt;
@@ -232,7 +233,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     Reply(res, 200, json{{"ok", true}, {"relaunched", relaunched}});
   });
 
-  server.Get("/api/info", [&](const httplib::Request&, httplib::Response& res) {
+  server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
     json info{{"virtualClock", virtualClock}, {"notificationsOpen", HasNotificationOpener()}};
     auto r = RunOnMain(sh, [&session, &info] {
       info["now"] = session.Clock().Now().ToStored();

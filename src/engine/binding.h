@@ -163,8 +163,10 @@ class ClassBuilder {
             } else {
               static_cast<T*>(o)->*member = j.get<F>();
             }
-          } catch (const nlohmann::json::exception&) {
-            throw BindingError("field '" + name + "' has the wrong type");
+          } catch (const nlohmann::json::exception& e) {
+            std::string what = "field '";
+            what.append(name).append("' has the wrong type: ").append(e.what());
+            throw BindingError(what);
           }
         }};
     return *this;

@@ -1,5 +1,7 @@
 #include "engine/input.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace kinwell::engine {
@@ -11,6 +13,7 @@ const char* InputKindName(InputKind k) {
     case InputKind::Slide: return "slide";
     case InputKind::Toggle: return "toggle";
     case InputKind::Drag: return "drag";
+    case InputKind::Scroll: return "scroll";
   }
   return "?";
 }
@@ -52,6 +55,10 @@ std::string ApplyInput(GameObject& node, const UserInput& in) {
         return fmt::format("'{}' has no bound drag", node.name);
       Raise(node.drag->onDrag, Arg(in.value));
       Raise(node.drag->onEndDrag, Arg(in.value));
+      return "";
+    case InputKind::Scroll:
+      if (!node.scroll) return fmt::format("'{}' is not a scroll area", node.name);
+      node.scroll->position = static_cast<float>(std::clamp(in.value, 0.0, 1.0));
       return "";
   }
   return "unknown input";

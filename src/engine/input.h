@@ -7,14 +7,15 @@
 
 namespace kinwell::engine {
 
-enum class InputKind { Tap, Type, Slide, Toggle, Drag };
+// Scroll moves a scroll area to a normalised position (0..1) and raises nothing.
+enum class InputKind { Tap, Type, Slide, Toggle, Drag, Scroll };
 
 struct UserInput {
   UserInput() = default;
   explicit UserInput(InputKind k) : kind(k) {}
   InputKind kind = InputKind::Tap;
   std::string text;  // Type
-  double value = 0;  // Slide, Drag (dx)
+  double value = 0;  // Slide, Drag (dx), Scroll (0..1)
   bool on = false;   // Toggle
 };
 

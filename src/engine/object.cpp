@@ -15,6 +15,13 @@ namespace {
 std::atomic<uint64_t> g_nextNodeId{1};
 }  // namespace
 
+namespace {
+void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
+  for (auto& c : o.components) fn(c.get());
+  for (auto& ch : o.children) Walk(*ch, fn);
+}
+}  // namespace
+
 GameObject::GameObject(std::string n) : name(std::move(n)), id(g_nextNodeId++) {}
 
 GameObject* GameObject::Find(const std::string& childName) const {
@@ -23,6 +30,39 @@ GameObject* GameObject::Find(const std::string& childName) const {
   for (auto& ch : children)
     if (auto* f = ch->Find(childName)) return f;
   return nullptr;
+}
+
+void GameObject::SetText(const std::string& t) {
+  if (!text) text.emplace();
+  text->text = t;
+}
+
+void GameObject::SetSprite(const std::string& sprite) {
+  if (!image) image.emplace();
+  image->sprite = sprite;
+}
+
+void GameObject::SetFill(float amount) {
+  if (!image) image.emplace();
+  image->fill = std::clamp(amount, 0.f, 1.f);
+}
+
+int GameObject::GetSiblingIndex() const {
+  if (!parent) return 0;
+  for (size_t i = 0; i < parent->children.size(); ++i)
+    if (parent->children[i].get() == this) return static_cast<int>(i);
+  return 0;
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  if (!parent) return;
+  auto& list = parent->children;
+  const int from = GetSiblingIndex();
+  const int to = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+  if (from == to) return;
+  auto self = std::move(list[static_cast<size_t>(from)]);
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + to, std::move(self));
 }
 
 void Rect::SetSizeDelta(Vec2 size) {
@@ -139,12 +179,6 @@ GameObject* Scene::AddRoot(std::unique_ptr<GameObject> obj) {
   return roots_.back().get();
 }
 
-namespace {
-void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
-  for (auto& c : o.components) fn(c.get());
-  for (auto& ch : o.children) Walk(*ch, fn);
-}
-}  // namespace
 
 void Scene::ForEach(const std::function<void(Component*)>& fn) const {
   for (auto& r : roots_)
@@ -247,7 +281,14 @@ GameObject* Scene::Instantiate(const Template* tpl, GameObject* parent) {
     return nullptr;
   }
   GameObject* obj = parent ? parent->AddChild(std::move(copy)) : AddRoot(std::move(copy));
-  AwakeAll();
+  // Only the copy wakes now: objects of the layout still waiting for their turn keep it.
+  std::vector<Component*> pending;
+  Walk(*obj, [&](Component* c) { if (!c->awoken) pending.push_back(c); });
+  for (auto* c : pending) {
+    if (c->awoken) continue;
+    c->awoken = true;
+    c->Awake();
+  }
   return obj;
 }
 

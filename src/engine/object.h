@@ -153,6 +153,22 @@ class GameObject {
   const Template* fromTemplate = nullptr;
 
   void SetActive(bool on) { active = on; }
+  // Widget parts from code; a missing part is added.
+  void SetText(const std::string& t);
+  std::string GetText() const { return text ? text->text : std::string(); }
+  void SetSprite(const std::string& sprite);
+  void SetFill(float amount);
+  // Order among the parent's children (the order drawn, top to bottom in a layout group).
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);  // clamped to the children's range
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+  template <typename T>
+  T* GetComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->parent)
+      if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
   GameObject* Find(const std::string& childName) const;  // direct or deeper child by name
   bool dontDestroyOnLoad = false;
   bool markedForDestroy = false;

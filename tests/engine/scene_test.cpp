@@ -48,7 +48,8 @@ const char* kScene = R"({
       {"name": "List", "layoutGroup": {"spacing": 10}},
       {"name": "Go", "button": {"onClick": ["Root.Hit", {"call": "Root.Say", "args": ["hi"]}]}},
       {"name": "Amount", "slider": {"min": 0, "max": 10, "wholeNumbers": true, "onChange": "Root.Amount"}},
-      {"name": "Switch", "toggle": {"onChange": "Root.Switched"}}
+      {"name": "Switch", "toggle": {"onChange": "Root.Switched"}},
+      {"name": "Field", "input": {"characterLimit": 5, "onChange": "Root.Say"}}
     ]}
   ],
   "templates": {
@@ -83,6 +84,38 @@ TEST(Scene, TemplatesAreCopiedAsLastChildWithTheirOwnBindings) {
   EXPECT_EQ(ApplyInput(*b->Find("CardButton"), UserInput(InputKind::Tap)), "");
   EXPECT_EQ(pb->calls.back(), "hit");
   EXPECT_EQ(pa->calls.back(), "start");
+  b->SetAsFirstSibling();
+  EXPECT_EQ(list->children.front().get(), b);
+  EXPECT_EQ(a->GetSiblingIndex(), 1);
+  EXPECT_EQ(a->Find("CardText")->GetComponentInParent<Probe>(), pa);
+}
+
+// A controller that makes a copy while the layout's objects are being created.
+class EarlyMaker : public Component {
+  KINWELL_COMPONENT(EarlyMaker)
+ public:
+  const Template* item = nullptr;
+  bool laterWokeEarly = false;
+  void Awake() override {
+    ActiveScene()->Instantiate(item, gameObject);
+    laterWokeEarly = ActiveScene()->FindObject("Later")->GetComponent<Probe>()->awoken;
+  }
+};
+KINWELL_REGISTER_CLASS(EarlyMaker, .Ref("item", &EarlyMaker::item))
+
+TEST(Scene, ACopyMadeDuringCreationWakesOnlyItself) {
+  SceneFixture f;
+  f.Build(R"({"objects": [
+      {"name": "Maker", "components": [{"class": "EarlyMaker", "refs": {"item": "Card"}}]},
+      {"name": "Later", "components": [{"class": "Probe"}]}],
+    "templates": {"Card": {"components": [{"class": "Probe"}]}}})");
+  auto* later = f.Find("Later")->GetComponent<Probe>();
+  f.scene->AwakeAll();
+  // The later object woke once, in its own turn.
+  EXPECT_FALSE(f.Find("Maker")->GetComponent<EarlyMaker>()->laterWokeEarly);
+  EXPECT_EQ(later->calls, std::vector<std::string>{"awake"});
+  EXPECT_EQ(f.Find("Maker")->children.at(0)->GetComponent<Probe>()->calls,
+            std::vector<std::string>{"awake"});
 }
 
 TEST(Scene, DestructionWaitsForTheEndOfTheFrame) {
@@ -116,15 +149,19 @@ TEST(Scene, WidgetEventsPassTheirValueAndSilentSetsRaiseNothing) {
   UserInput on(InputKind::Toggle);
   on.on = true;
   EXPECT_EQ(ApplyInput(*f.Find("Switch"), on), "");
+  UserInput typed(InputKind::Type);
+  typed.text = "grandmother";  // cut at the field's limit
+  EXPECT_EQ(ApplyInput(*f.Find("Field"), typed), "");
   f.Find("Switch")->toggle->SetIsOnWithoutNotify(false);
   f.Find("Amount")->slider->SetValueWithoutNotify(2);
-  EXPECT_EQ(root->calls, (std::vector<std::string>{"hit", "say hi", "amount 7", "on"}));
+  f.Find("Field")->input->SetTextWithoutNotify("x");
+  EXPECT_EQ(root->calls, (std::vector<std::string>{"hit", "say hi", "amount 7", "on", "say grand"}));
   // Input the layout does not bind is refused.
   EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Tap)), "");
   EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Type)), "");
   f.Find("Go")->active = false;
   EXPECT_NE(ApplyInput(*f.Find("Go"), UserInput(InputKind::Tap)), "");
-  EXPECT_EQ(root->calls.size(), 4u);
+  EXPECT_EQ(root->calls.size(), 5u);
 }
 
 TEST(Scene, SnapshotHoldsDrawnNodesOnly) {
