@@ -6,4 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/setup.sh" --tests
 build="${KINWELL_BUILD_DIR:-$root/build}"
 jobs="${KINWELL_JOBS:-$(nproc)}"
+# The thread-using tests also run under ThreadSanitizer in CI (KINWELL_TSAN=1 asks for it here).
+if [ "${CI:-}" = "true" ] || [ "${KINWELL_TSAN:-0}" = 1 ]; then
+  JOBS="$jobs" "$root/scripts/tsan.sh"
+fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

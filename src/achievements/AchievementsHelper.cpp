@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "achievements/AchievementsCatalogue.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "cloud/CloudSaveManager.h"
@@ -159,8 +160,7 @@ std::string Helper::SignInMethod(bool success) {
 
 void Helper::FirstSingUp(bool success) {
   kinwell::engine::Prefs().SetInt(strIsAuth, success ? 1 : 0);
-  // The sign-up event with SignInMethod(success) goes to the analytics mediator once it lands.
-  (void)SignInMethod(success);
+  if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->SingUp(SignInMethod(success));
 }
 
 void Helper::CheckLogInAchievement() { MemoryManager_Addon_2_Achievements::Sub_Spec_LogIntoAppAchievement(); }

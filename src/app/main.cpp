@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   script->add_option("--seed", seed, "Seed of the random source")->capture_default_str();
   script->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
   script->add_option("FILE", file, "Script file, or - for standard input")->capture_default_str();
-  script->footer(kinwell::app::ScriptHelp() +
+  script->footer(kinwell::app::ScriptHelp() + kinwell::services::SettingsHelpText() +
                  "\nThe virtual clock starts at 2025-01-01 09:00:00 unless `clock` sets it.");
 
   CLI11_PARSE(app, argc, argv);

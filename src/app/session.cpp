@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "achievements/AchievementsCatalogue.h"
+
+#include "analytics/firebase/RemoteConfig.h"
 #include "engine/workers.h"
 #include "progression/EndorphinsCurve.h"
 
@@ -78,8 +80,9 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
       throw engine::LayoutError(fmt::format("{}: {}: {}", SettingsFile(layout_),
                                             EndorphinsCurve::strSettingsKey, e.what()));
     }
-
     AchievementsCatalogue::Validate(layout_);
+    Tessaro::Firebase::Runtime::RemoteConfig::FromSettings(
+        layout_.settings, (fs::path(layout_.dir) / "settings.json").string());
   } catch (const engine::LayoutError& e) {
     engine::Runtime::Install(previous_);
     throw StartupError(e.what());

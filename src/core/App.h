@@ -1,9 +1,38 @@
 #pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/object.h"
+
+namespace kinwell::services { class AppsFlyerService; }
+namespace Tessaro::Firebase::Runtime { struct TokenReceivedEventArgs; }
+
+// Listeners of a completion hook, set in the layout as "Object.Action" texts: Object is a
+// class with one live instance, Action one of its public actions without arguments.
+struct ListenerList {
+  std::vector<std::string> entries;
+  explicit operator std::string() const;
+};
+void from_json(const nlohmann::json& j, ListenerList& l);
 
 // The bootstrap object: brings up the outside services and runs a completion hook.
 class App : public kinwell::engine::Component {
   KINWELL_COMPONENT(App)
  public:
   void Awake() override;
+  void OnDestroy() override;
+  // Both service waits have finished (on the main thread).
+  void CompleteInitialize();
+  // Runs on whatever thread the Firebase wrapper raises the token on: touches no app state.
+  void FirebaseApplicationOnTokenReceived(const Tessaro::Firebase::Runtime::TokenReceivedEventArgs& args);
+
+  ListenerList _onCompleteInitialize;
+
+ private:
+  void InvokeListeners();
+  kinwell::services::AppsFlyerService* appsFlyer_ = nullptr;
+  uint64_t tokenSub_ = 0;
+  std::shared_ptr<bool> alive_;
 };

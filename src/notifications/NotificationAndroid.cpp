@@ -43,21 +43,19 @@ void NotificationAndroid::CreateNotifChannel(const std::string& id, const std::s
 int32_t NotificationAndroid::Create_Android_Notification(const std::string& title,
                                                          const std::string& text,
                                                          DateTime fireTime) {
-  auto* s = Scheduler();
-  if (!s) return -1;
-  NotificationContent n;
-  n.title = title;
-  n.text = text;
-  n.fireTime = fireTime;
-  n.smallIcon = smallIconName;
-  n.style = kBigTextStyle;
-  return s->Send(n, defaultChannelId);
+  return SendBigText(title, text, fireTime, std::nullopt);
 }
 
 int32_t NotificationAndroid::Create_Android_RewardNotification(const std::string& title,
                                                                const std::string& text,
                                                                DateTime fireTime,
                                                                int32_t coinsReward) {
+  return SendBigText(title, text, fireTime, std::to_string(coinsReward));
+}
+
+int32_t NotificationAndroid::SendBigText(const std::string& title, const std::string& text,
+                                         DateTime fireTime,
+                                         const std::optional<std::string>& intentData) {
   auto* s = Scheduler();
   if (!s) return -1;
   NotificationContent n;
@@ -66,7 +64,7 @@ int32_t NotificationAndroid::Create_Android_RewardNotification(const std::string
   n.fireTime = fireTime;
   n.smallIcon = smallIconName;
   n.style = kBigTextStyle;
-  n.intentData = std::to_string(coinsReward);
+  n.intentData = intentData;
   return s->Send(n, defaultChannelId);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The notification contract over the Android local notification scheduler.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "notifications/INotification.h"
@@ -41,6 +42,10 @@ class NotificationAndroid : public INotification {
  private:
   // The platform scheduler of the running session; null (with a warning) when there is none.
   static kinwell::services::NotificationScheduler* Scheduler();
+  // The two builders' shared body: a big-text notification on the app's channel.
+  int32_t SendBigText(const std::string& title, const std::string& text,
+                      kinwell::engine::DateTime fireTime,
+                      const std::optional<std::string>& intentData);
 };
 
 }  // namespace Organizer::Notifications::Platforms

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "app/script.h"
 #include "cloud/CloudSaveManager.h"
@@ -202,6 +203,8 @@ void LevelProgress::AddGlobalExperience(int32_t exp) {
     if (currentGlobalExperience < LevelRequirement(currentLevel)) continue;
     Endorphins::AddEndorphins(Endorphins::endorphinsReward_LevelUp);
     currentLevel += 1;
+    if (auto* mediator = KinwellAnalyticsMediator::Instance)
+      mediator->BeginEvent(Tessaro::Analytics::Runtime::BaseEvents::LevelUp).CompleteBuild();
     currentGlobalExperience = 0;
     Achievements::CustomAchievementIncrementalReport(AchievementSpecified::LevelsReached_1, 1);
     Achievements::CustomAchievementIncrementalReport(AchievementSpecified::LevelsReached_2, 1);

@@ -36,6 +36,8 @@ using ServiceFactory = std::function<std::unique_ptr<Service>(const ServiceConte
 // Stand-ins register a factory; each session makes one of each.
 void RegisterServiceFactory(ServiceFactory factory);
 std::vector<std::unique_ptr<Service>> MakeServices(const ServiceContext& ctx);
+// Every stand-in's settings, for `kinwell script --help`.
+std::string SettingsHelpText();
 
 // The open session's stand-ins, for the app's platform adapters.
 void SetCurrentServices(std::vector<std::unique_ptr<Service>>* services);

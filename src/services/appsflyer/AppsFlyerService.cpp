@@ -1,0 +1,23 @@
+#include "services/appsflyer/AppsFlyerService.h"
+
+#include "services/analytics_record.h"
+
+namespace kinwell::services {
+
+void AppsFlyerService::UpdateServerUninstallToken(const std::string& token) {
+  if (token.empty()) return;
+  updates_.fetch_add(1);
+  RecordAnalytics(ctx_.dataDir, {{"sdk", "appsflyer"}, {"event", "token-updated"}},
+                  "appsflyer token-updated");
+}
+
+namespace {
+const bool registered = [] {
+  RegisterServiceFactory([](const ServiceContext& ctx) -> std::unique_ptr<Service> {
+    return std::make_unique<AppsFlyerService>(ctx);
+  });
+  return true;
+}();
+}  // namespace
+
+}  // namespace kinwell::services

@@ -1,0 +1,334 @@
+#include "services/firebase/FirebaseService.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "engine/runtime.h"
+#include "services/analytics_record.h"
+
+namespace kinwell::services {
+namespace fs = std::filesystem;
+
+const char* ToString(DependencyStatus s) {
+  switch (s) {
+    case DependencyStatus::Available: return "Available";
+    case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
+    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
+    case DependencyStatus::UnavailableUpdaterequired: return "UnavailableUpdaterequired";
+    case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
+    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+  }
+  return "UnavailableOther";
+}
+
+namespace {
+std::string ValueText(const FirebaseParameter& p) {
+  if (auto* s = std::get_if<std::string>(&p.value)) return *s;
+  if (auto* i = std::get_if<int64_t>(&p.value)) return std::to_string(*i);
+  return fmt::format("{}", std::get<double>(p.value));
+}
+
+std::optional<double> ParseSeconds(const std::string& t) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || v < 0) return std::nullopt;
+  return v;
+}
+}  // namespace
+
+FirebaseService::FirebaseService(ServiceContext ctx) : ctx_(std::move(ctx)) {}
+
+nlohmann::json& FirebaseService::S() {
+  if (!loaded_) {
+    settings_ = LoadJsonFile(SettingsPath());
+    loaded_ = true;
+  }
+  return settings_;
+}
+
+std::string FirebaseService::SettingsPath() const {
+  return (fs::path(ctx_.dataDir) / "firebase_settings.json").string();
+}
+std::string FirebaseService::RemotePath() const {
+  return (fs::path(ctx_.cloudDir) / "firebase_remote_config.json").string();
+}
+void FirebaseService::SaveSettings() { SaveJsonFile(SettingsPath(), S()); }
+
+void FirebaseService::Record(const nlohmann::json& entry, const std::string& line) {
+  RecordAnalytics(ctx_.dataDir, entry, line);
+}
+
+void FirebaseService::Later(std::function<void()> fn) {
+  const double delay = S().value("delay", 0.2);
+  engine::Runtime::Current().loop->Invoke(&timer_, std::move(fn), delay);
+}
+
+std::vector<std::string> FirebaseService::SettingsHelp() const {
+  return {
+      "dependencies available|unavailable|error — outcome of the dependency check (error: it "
+      "cannot start)",
+      "delay SECONDS — game time before each answer (default 0.2)",
+      "permission granted|denied|error — the user's answer to the messaging permission",
+      "remote KEY VALUE — a value the remote-config service holds (in the cloud directory)",
+      "remote-clear — remove every remote value: fetches fail",
+      "message FROM TEXT — an incoming message (delivered once messages are received)",
+      "dynamic-link URL — a dynamic link opened (delivered once links are received)",
+  };
+}
+
+bool FirebaseService::Apply(const std::string& key, const std::vector<std::string>& v,
+                            std::string* error) {
+  auto one = [&](std::initializer_list<const char*> allowed) -> bool {
+    if (v.size() != 1) {
+      *error = key + " takes one value";
+      return false;
+    }
+    for (const char* a : allowed)
+      if (v[0] == a) return true;
+    *error = fmt::format("{}: unknown value '{}'", key, v[0]);
+    return false;
+  };
+  if (key == "dependencies") {
+    if (!one({"available", "unavailable", "error"})) return false;
+    S()["dependencies"] = v[0];
+    SaveSettings();
+    return true;
+  }
+  if (key == "permission") {
+    if (!one({"granted", "denied", "error"})) return false;
+    S()["permission"] = v[0];
+    SaveSettings();
+    return true;
+  }
+  if (key == "delay") {
+    auto s = v.size() == 1 ? ParseSeconds(v[0]) : std::nullopt;
+    if (!s) {
+      *error = "delay takes a number of seconds";
+      return false;
+    }
+    S()["delay"] = *s;
+    SaveSettings();
+    return true;
+  }
+  if (key == "remote") {
+    if (v.size() != 2) {
+      *error = "remote takes KEY VALUE";
+      return false;
+    }
+    auto j = LoadJsonFile(RemotePath());
+    j[v[0]] = v[1];
+    if (!SaveJsonFile(RemotePath(), j)) {
+      *error = "cannot write " + RemotePath();
+      return false;
+    }
+    return true;
+  }
+  if (key == "remote-clear") {
+    std::error_code ec;
+    fs::remove(RemotePath(), ec);
+    return true;
+  }
+  if (key == "message") {
+    if (v.size() != 2) {
+      *error = "message takes FROM TEXT";
+      return false;
+    }
+    FirebaseMessage m{v[0], v[1]};
+    if (onMessage_) onMessage_(m);
+    else pendingMessages_.push_back(m);
+    return true;
+  }
+  if (key == "dynamic-link") {
+    if (v.size() != 1) {
+      *error = "dynamic-link takes URL";
+      return false;
+    }
+    if (onLink_) onLink_(v[0]);
+    else pendingLinks_.push_back(v[0]);
+    return true;
+  }
+  return Service::Apply(key, v, error);
+}
+
+void FirebaseService::OnQuit() {
+  // The process ends: subscriptions and the activated values go with it.
+  onToken_ = nullptr;
+  onMessage_ = nullptr;
+  onLink_ = nullptr;
+  fetched_.reset();
+  active_.reset();
+  collection_ = false;
+}
+
+bool FirebaseService::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+  const std::string mode = S().value("dependencies", "available");
+  if (mode == "error") return false;
+  const auto status = mode == "available" ? DependencyStatus::Available
+                                          : DependencyStatus::UnavailableOther;
+  Later([done = std::move(done), status] { done(status); });
+  return true;
+}
+
+bool FirebaseService::DefaultInstance(std::string* error) {
+  if (S().value("dependencies", "available") != "available") {
+    *error = "Firebase app is not available";
+    return false;
+  }
+  return true;
+}
+
+void FirebaseService::LogEvent(const std::string& name) { LogEvent(name, {}); }
+
+void FirebaseService::LogEvent(const std::string& name,
+                               const std::vector<FirebaseParameter>& parameters) {
+  ++loggedEvents_;
+  nlohmann::json params = nlohmann::json::object();
+  std::string line = "firebase " + name;
+  for (const auto& p : parameters) {
+    std::visit([&](const auto& x) { params[p.name] = x; }, p.value);
+    line += " " + p.name + "=" + ValueText(p);
+  }
+  Record({{"sdk", "firebase"}, {"event", name}, {"params", params}}, line);
+}
+
+void FirebaseService::SetCurrentScreen(const std::string& screenName) {
+  Record({{"sdk", "firebase"}, {"screen", screenName}}, "firebase screen " + screenName);
+}
+
+void FirebaseService::SetUserProperty(const std::string& key, const std::string& value) {
+  Record({{"sdk", "firebase"}, {"userProperty", key}, {"value", value}},
+         fmt::format("firebase user-property {}={}", key, value));
+}
+
+void FirebaseService::SetUserId(const std::string& id) {
+  Record({{"sdk", "firebase"}, {"userId", id}}, "firebase user-id " + id);
+}
+
+void FirebaseService::CrashlyticsSetUserId(const std::string& id) {
+  Record({{"sdk", "crashlytics"}, {"userId", id}}, "firebase crashlytics user-id " + id);
+}
+
+void FirebaseService::CrashlyticsLog(const std::string& message) {
+  Record({{"sdk", "crashlytics"}, {"log", message}}, "firebase crashlytics log " + message);
+}
+
+void FirebaseService::CrashlyticsLogException(const std::string& message) {
+  Record({{"sdk", "crashlytics"}, {"exception", message}},
+         "firebase crashlytics exception " + message);
+}
+
+void FirebaseService::RequestPermissionAsync(std::function<void(bool, std::string)> done) {
+  const std::string answer = S().value("permission", "granted");
+  Later([done = std::move(done), answer] {
+    if (answer == "error") done(false, "messaging permission request failed");
+    else done(true, {});
+  });
+}
+
+std::string FirebaseService::Token() {
+  // One registration token per device (data directory), made once and kept private.
+  const auto path = fs::path(ctx_.dataDir) / "firebase_token";
+  {
+    std::ifstream in(path);
+    std::string t;
+    if (in && std::getline(in, t) && !t.empty()) return t;
+  }
+  std::random_device rd;
+  static const char* hex = "0123456789abcdef";
+  std::string t;
+  for (int i = 0; i < 64; ++i) t += hex[rd() % 16];
+  {
+    std::ofstream out(path, std::ios::trunc);
+    out << t << '\n';
+  }
+  ::chmod(path.c_str(), 0600);
+  return t;
+}
+
+void FirebaseService::SubscribeMessaging(std::function<void(const std::string&)> onToken,
+                                         std::function<void(const FirebaseMessage&)> onMessage) {
+  onToken_ = std::move(onToken);
+  onMessage_ = std::move(onMessage);
+  // The SDK hands over the current token soon after registration, then waiting messages.
+  engine::Runtime::Current().loop->Invoke(&timer_, [this] {
+    if (onToken_) onToken_(Token());
+    auto pending = std::move(pendingMessages_);
+    pendingMessages_.clear();
+    for (const auto& m : pending)
+      if (onMessage_) onMessage_(m);
+  }, 0.0);
+}
+
+void FirebaseService::UnsubscribeMessaging() {
+  onToken_ = nullptr;
+  onMessage_ = nullptr;
+}
+
+void FirebaseService::SubscribeDynamicLinks(std::function<void(const std::string&)> onLink) {
+  onLink_ = std::move(onLink);
+  auto pending = std::move(pendingLinks_);
+  pendingLinks_.clear();
+  for (const auto& l : pending) onLink_(l);
+}
+
+void FirebaseService::UnsubscribeDynamicLinks() { onLink_ = nullptr; }
+
+void FirebaseService::FetchAsync(double, std::function<void(bool, std::string)> done) {
+  Later([this, done = std::move(done)] {
+    std::ifstream in(RemotePath());
+    if (!in) {
+      done(false, "Remote Config fetch failed: no answer from the service");
+      return;
+    }
+    auto j = nlohmann::json::parse(in, nullptr, false);
+    if (!j.is_object()) {
+      done(false, "Remote Config fetch failed: unreadable answer");
+      return;
+    }
+    std::map<std::string, std::string> values;
+    for (auto& [k, v] : j.items()) values[k] = v.is_string() ? v.get<std::string>() : v.dump();
+    fetched_ = std::move(values);
+    done(true, {});
+  });
+}
+
+bool FirebaseService::ActivateFetched(std::string* error) {
+  if (!fetched_) {
+    *error = "nothing fetched to activate";
+    return false;
+  }
+  active_ = fetched_;
+  return true;
+}
+
+RemoteConfigValue FirebaseService::GetValue(const std::string& key) const {
+  if (active_)
+    if (auto it = active_->find(key); it != active_->end()) return {true, it->second};
+  return {false, {}};
+}
+
+std::vector<std::string> FirebaseService::Keys() const {
+  std::vector<std::string> out;
+  if (active_)
+    for (auto& [k, v] : *active_) out.push_back(k);
+  return out;
+}
+
+namespace {
+const bool registered = [] {
+  RegisterServiceFactory([](const ServiceContext& ctx) -> std::unique_ptr<Service> {
+    return std::make_unique<FirebaseService>(ctx);
+  });
+  return true;
+}();
+}  // namespace
+
+}  // namespace kinwell::services
