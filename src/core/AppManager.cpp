@@ -22,6 +22,8 @@
 #include "ui/MultiTaskOpened.h"
 #include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_CreateCTask.h"
+#include "ui/IntroIconChoice.h"
+#include "ui/UI_ProfilePage.h"
 
 using kinwell::engine::Log;
 
@@ -146,6 +148,8 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("tasksManager", &AppManager::tasksManager)
     .Ref("UI", &AppManager::UI)
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
+    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
+    .Ref("introIconChoice", &AppManager::introIconChoice)
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
     .Ref("achievementsManager", &AppManager::achievementsManager)
     .Ref("templateHolder", &AppManager::templateHolder)

@@ -417,21 +417,17 @@ void CopyLook(const GameObject& from, GameObject& to) {
     CopyLook(*from.children[i], *to.children[i]);
 }
 
-// The node named `name` anywhere in a list of layout nodes, or null.
-nlohmann::json* FindLayoutNode(nlohmann::json& list, const std::string& name) {
-  if (!list.is_array()) return nullptr;
-  for (auto& n : list) {
-    if (!n.is_object()) continue;
-    if (n.value("name", "") == name) return &n;
-    if (n.contains("children"))
-      if (auto* found = FindLayoutNode(n["children"], name)) return found;
-  }
+// Screens kept in files of their own (layout/screens/*.json, in name order) join the scene:
+// their templates are added, and each of their objects becomes a root, or with "parent"
+// (and optionally "before", a sibling's name) a child of that scene.json node.
+nlohmann::json* FindJsonNode(nlohmann::json& node, const std::string& name) {
+  if (node.is_object() && node.value("name", std::string()) == name) return &node;
+  if (node.is_object() && node.contains("children") && node["children"].is_array())
+    for (auto& ch : node["children"])
+      if (auto* f = FindJsonNode(ch, name)) return f;
   return nullptr;
 }
 
-// Screens may keep their nodes in layout/screens/*.json, read in name order: their
-// "templates" join the scene's, their "objects" go under the node named "parent" (the roots
-// when absent), before its child named "before" when given (so popups stay on top).
 void MergeScreenFiles(const std::string& dir, nlohmann::json& scene) {
   const fs::path screens = fs::path(dir) / "screens";
   std::error_code ec;
@@ -440,41 +436,56 @@ void MergeScreenFiles(const std::string& dir, nlohmann::json& scene) {
   for (const auto& e : fs::directory_iterator(screens, ec))
     if (e.path().extension() == ".json") paths.push_back(e.path());
   std::sort(paths.begin(), paths.end());
-  if (!scene.is_object()) return;
+  if (!scene.contains("objects")) scene["objects"] = nlohmann::json::array();
   for (const auto& path : paths) {
     const std::string file = path.string();
-    nlohmann::json j = ReadJson(file);
-    if (!j.is_object()) throw LayoutError(fmt::format("{}: must be a JSON object", file));
-    if (j.contains("templates")) {
-      if (!j["templates"].is_object())
+    nlohmann::json part = ReadJson(file);
+    if (!part.is_object()) throw LayoutError(fmt::format("{}: must be a JSON object", file));
+    if (part.contains("templates")) {
+      if (!part["templates"].is_object())
         throw LayoutError(fmt::format("{}: templates: must be an object of name: node", file));
-      for (auto& [name, node] : j["templates"].items()) {
-        if (scene.contains("templates") && scene["templates"].contains(name))
-          throw LayoutError(fmt::format("{}: templates.{}: defined twice", file, name));
+      if (!scene.contains("templates")) scene["templates"] = nlohmann::json::object();
+      for (auto& [name, node] : part["templates"].items()) {
+        if (scene["templates"].contains(name))
+          throw LayoutError(fmt::format("{}: templates.{}: the name is taken", file, name));
         scene["templates"][name] = node;
       }
     }
-    if (!j.contains("objects")) continue;
-    if (!j["objects"].is_array()) throw LayoutError(fmt::format("{}: objects: must be a list", file));
-    nlohmann::json* into = &scene["objects"];
-    if (j.contains("parent")) {
-      nlohmann::json* parent = FindLayoutNode(scene["objects"], j.value("parent", ""));
-      if (!parent) throw LayoutError(fmt::format("{}: parent: no node named {}", file, j["parent"].dump()));
-      into = &(*parent)["children"];
+    if (!part.contains("objects")) continue;
+    if (!part["objects"].is_array())
+      throw LayoutError(fmt::format("{}: objects: must be a list", file));
+    size_t i = 0;
+    for (auto obj : part["objects"]) {
+      const std::string where = fmt::format("{}: objects[{}]", file, i++);
+      if (!obj.is_object()) throw LayoutError(where + ": an object must be a JSON object");
+      const std::string parent = obj.value("parent", std::string());
+      const std::string before = obj.value("before", std::string());
+      obj.erase("parent");
+      obj.erase("before");
+      if (parent.empty()) {
+        scene["objects"].push_back(obj);
+        continue;
+      }
+      nlohmann::json* target = nullptr;
+      for (auto& root : scene["objects"])
+        if ((target = FindJsonNode(root, parent))) break;
+      if (!target) throw LayoutError(fmt::format("{}: parent '{}' names no object", where, parent));
+      auto& kids = (*target)["children"];
+      if (!kids.is_array()) kids = nlohmann::json::array();
+      auto at = kids.end();
+      if (!before.empty()) {
+        at = std::find_if(kids.begin(), kids.end(), [&](const nlohmann::json& k) {
+          return k.is_object() && k.value("name", std::string()) == before;
+        });
+        if (at == kids.end())
+          throw LayoutError(fmt::format("{}: '{}' has no child '{}'", where, parent, before));
+      }
+      kids.insert(at, obj);
     }
-    if (!into->is_array()) *into = nlohmann::json::array();
-    auto at = into->end();
-    if (j.contains("before")) {
-      const std::string before = j.value("before", "");
-      at = std::find_if(into->begin(), into->end(),
-                        [&](const nlohmann::json& n) { return n.is_object() && n.value("name", "") == before; });
-    }
-    into->insert(at, j["objects"].begin(), j["objects"].end());
   }
 }
 
 }  // namespace
-
 
 LayoutFiles LoadLayout(const std::string& dir) {
   LayoutFiles files;

@@ -10,4 +10,5 @@ class RecentHugsManager : public kinwell::engine::Component {
   KINWELL_COMPONENT(RecentHugsManager)
  public:
   void OnTaskCompleted(HugPerson hugPerson, const std::string& personLabel, int32_t hugsCompleted);
+  void OnCreateTaskPanelClosed();
 };

@@ -2,5 +2,7 @@
 
 void UI_AchievementsManager::InitProcess() {}
 void UI_AchievementsManager::CheckAchievementItems() {}
+void UI_AchievementsManager::OnPanelOpen_InitUncheckedAchievements() {}
+void UI_AchievementsManager::OnPanelClose() {}
 
 KINWELL_REGISTER_CLASS(UI_AchievementsManager)

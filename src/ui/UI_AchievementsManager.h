@@ -7,4 +7,6 @@ class UI_AchievementsManager : public kinwell::engine::Component {
  public:
   void InitProcess();
   void CheckAchievementItems();
+  void OnPanelOpen_InitUncheckedAchievements();
+  void OnPanelClose();
 };

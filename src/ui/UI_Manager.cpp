@@ -1,108 +1,430 @@
 #include "ui/UI_Manager.h"
 
+#include <fmt/format.h>
+
+#include "achievements/MemoryManager_Addon_2_Achievements.h"
+#include "core/AppManager.h"
+#include "engine/layout.h"
+#include "engine/runtime.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
-#include "core/AppManager.h"
-#include "engine/animation.h"
-#include "engine/runtime.h"
 #include "ui/C_TaskItem.h"
 #include "ui/CreateTaskPanel.h"
+#include "ui/GenderChoice.h"
+#include "ui/IntroIconChoice.h"
+#include "ui/RecentHugsManager.h"
+#include "ui/TaskListViewItem.h"
 #include "ui/TemplateHolder.h"
+#include "ui/UI_AchievementsManager.h"
 #include "ui/UI_CreateCTask.h"
+#include "ui/UI_CreateTask.h"
+#include "ui/UI_ProfilePage.h"
+#include "ui/WeekTaskBox.h"
 
-void UI_Manager::CheckUncheckedAchievements() {}
-void UI_Manager::StartIntroProcess() {
-  ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
-                                     MemoryManager_Core::GetCurrentWeekIndex());
-}
-void UI_Manager::MainButton_MoveIn() {}
-void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo&) {}
-void UI_Manager::OnAnyTaskCompleted() {
-  if (AppManager::instance) AppManager::instance->MakeTaskCompletedSound();
-}
+using kinwell::engine::GameObject;
+using kinwell::engine::Log;
+using kinwell::engine::Prefs;
+using MM = MemoryManager_Core;
 
-// Complex task cards and the create-task card, until the main screen brings the full list.
 namespace {
-kinwell::engine::GameObject* AddRow(UI_Manager& ui, const kinwell::engine::Template* tpl) {
-  auto* scene = kinwell::engine::ActiveScene();
-  if (!scene || !ui.MP_scrollViewHolder || !tpl) return nullptr;
-  return scene->Instantiate(tpl, ui.MP_scrollViewHolder);
-}
-TemplateHolder* Templates() {
-  return AppManager::instance ? AppManager::instance->templateHolder : nullptr;
-}
+AppManager* App() { return AppManager::instance; }
+TemplateHolder* Templates() { return App() ? App()->templateHolder : nullptr; }
+UI_ProfilePage* Profile() { return App() ? App()->UI_ProfilePage : nullptr; }
 }  // namespace
+
+void UI_Manager::Restart(Animation* a) {
+  if (a) a->Restart();
+}
+void UI_Manager::Backwards(Animation* a) {
+  if (a) a->PlayBackwards();
+}
+void UI_Manager::Show(GameObject* o, bool on) {
+  if (o) o->SetActive(on);
+}
+
+void UI_Manager::Awake() {
+  // The achievements panel stays in the scene; only its animations move it.
+  Show(achievementspanel, true);
+  Show(achievementsCloseBtn, false);
+}
+
+void UI_Manager::Start() {
+  // Every creation handler has run by now, the analytics mediator's included, and no event
+  // has been sent yet.
+  ApplyAnalyticsConsent(Prefs().GetInt(strAnalytics, 1) > 0);
+}
+
+// --- the list --------------------------------------------------------------------------------
+
+GameObject* UI_Manager::AddRow(const kinwell::engine::Template* tpl) {
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!scene || !tpl || !MP_scrollViewHolder) {
+    Log().Error("UI_Manager: a list row cannot be made (no template or no list)");
+    return nullptr;
+  }
+  GameObject* row = scene->Instantiate(tpl, MP_scrollViewHolder);
+  if (row) row->scale = {1, 1};
+  return row;
+}
+
+void UI_Manager::AddSimpleTaskRow(std::shared_ptr<TaskToDo> task) {
+  auto* t = Templates();
+  GameObject* row = AddRow(t ? t->SimpleTaskP : nullptr);
+  if (auto* card = row ? row->GetComponentInChildren<TaskListViewItem>() : nullptr)
+    card->UpdateTaskUI(std::move(task));
+}
+
+void UI_Manager::AddComplexTaskRow(std::shared_ptr<ComplexTask> task) {
+  auto* t = Templates();
+  GameObject* row = AddRow(t ? t->MultiTaskP : nullptr);
+  if (auto* card = row ? row->GetComponentInChildren<C_TaskItem>() : nullptr)
+    card->UpdateTaskUI(std::move(task));
+}
 
 void UI_Manager::UpdateTasksList() {
   auto* scene = kinwell::engine::ActiveScene();
-  auto* templates = Templates();
-  if (!scene || !templates || !MP_scrollViewHolder) return;
-  for (auto& row : MP_scrollViewHolder->children)
-    if (row->GetComponent<C_TaskItem>() || row->GetComponentInChildren<CreateTaskPanel>())
-      scene->Destroy(row.get());
-  if (MemoryManager_Core::tasks.empty() && MemoryManager_Core::complexTasks.empty()) {
-    if (auto* node = AddRow(*this, templates->CreateTaskP))
-      if (auto* panel = node->GetComponentInChildren<CreateTaskPanel>()) panel->SetPanelHolderZeroPosition();
+  if (scene && MP_scrollViewHolder)
+    for (auto& row : MP_scrollViewHolder->children) scene->Destroy(row.get());
+  const bool anyTask = !MM::tasks.empty() || !MM::complexTasks.empty();
+  auto* t = Templates();
+  AddRow(t ? t->UpperDataPanel : nullptr);
+  AddRow(t ? t->WeeklyTaskP : nullptr);
+  if (!anyTask) {
+    GameObject* row = AddRow(t ? t->CreateTaskP : nullptr);
+    if (auto* card = row ? row->GetComponentInChildren<CreateTaskPanel>() : nullptr)
+      card->SetPanelHolderZeroPosition();
+    Show(additionalCreateTaskBtn, false);
     return;
   }
-  for (const auto& task : MemoryManager_Core::complexTasks)
-    if (auto* node = AddRow(*this, templates->MultiTaskP))
-      if (auto* card = node->GetComponentInChildren<C_TaskItem>()) card->UpdateTaskUI(task);
+  Show(additionalCreateTaskBtn, true);
+  for (const auto& task : MM::tasks) AddSimpleTaskRow(task);
+  for (const auto& task : MM::complexTasks) AddComplexTaskRow(task);
+}
+
+void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask) {
+  CheckCreateTaskPanel();
+  // The card shares the loaded record when there is one, so that hugs change it in place.
+  std::shared_ptr<TaskToDo> shared;
+  for (const auto& task : MM::tasks)
+    if (task && task->taskID == newSimpleTask.taskID) shared = task;
+  AddSimpleTaskRow(shared ? shared : std::make_shared<TaskToDo>(newSimpleTask));
 }
 
 void UI_Manager::UpdateTasksListWithNewItem(const ComplexTask& newComplexTask) {
   CheckCreateTaskPanel();
-  auto* templates = Templates();
-  if (!templates) return;
-  // The card shares the store's record, as the list does after a rebuild.
-  std::shared_ptr<ComplexTask> record;
-  for (const auto& t : MemoryManager_Core::complexTasks)
-    if (t && t->taskID == newComplexTask.taskID) record = t;
-  if (!record) record = std::make_shared<ComplexTask>(newComplexTask);
-  if (auto* node = AddRow(*this, templates->MultiTaskP))
-    if (auto* card = node->GetComponentInChildren<C_TaskItem>()) card->UpdateTaskUI(record);
+  std::shared_ptr<ComplexTask> shared;
+  for (const auto& task : MM::complexTasks)
+    if (task && task->taskID == newComplexTask.taskID) shared = task;
+  AddComplexTaskRow(shared ? shared : std::make_shared<ComplexTask>(newComplexTask));
 }
 
 void UI_Manager::CheckCreateTaskPanel() {
-  auto* scene = kinwell::engine::ActiveScene();
-  if (!scene) return;
-  for (auto* panel : scene->FindAll<CreateTaskPanel>()) scene->Destroy(panel->gameObject);
+  if (auto* scene = kinwell::engine::ActiveScene())
+    for (auto* card : scene->FindAll<CreateTaskPanel>())
+      if (!card->gameObject->markedForDestroy) {
+        GameObject* row = card->gameObject;
+        while (row->parent && row->parent != MP_scrollViewHolder) row = row->parent;
+        scene->Destroy(row->parent ? row : card->gameObject);
+      }
+  Show(additionalCreateTaskBtn, true);
 }
 
 void UI_Manager::Create_CreateTaskPanel_WithAnimation() {
-  auto* templates = Templates();
-  if (!templates) return;
-  if (auto* node = AddRow(*this, templates->CreateTaskP))
-    if (auto* panel = node->GetComponentInChildren<CreateTaskPanel>()) panel->InitSpawnAnimation();
+  auto* t = Templates();
+  GameObject* row = AddRow(t ? t->CreateTaskP : nullptr);
+  Show(additionalCreateTaskBtn, false);
+  if (auto* card = row ? row->GetComponentInChildren<CreateTaskPanel>() : nullptr)
+    card->InitSpawnAnimation();
 }
 
-void UI_Manager::WaitForAWhile(float) {}
-void UI_Manager::OnClick_OpenSubchoiceCreateTask() { OnClick_OpenCreateCTaskPanel(); }
+void UI_Manager::WaitForAWhile(float defaultTime) {
+  CancelInvoke(inputBlock_);
+  Show(antiClickBlockingPanel, true);
+  inputBlock_ = Invoke([this] { Show(antiClickBlockingPanel, false); }, defaultTime);
+}
+
+// --- the main button -------------------------------------------------------------------------
+
+void UI_Manager::MainButton_ToBackState() {
+  backState_ = true;
+  for (auto* a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Restart(a);
+}
+
+void UI_Manager::MainButton_ToMainState() {
+  backState_ = false;
+  for (auto* a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Backwards(a);
+}
+
+void UI_Manager::MainButton_MoveIn() { Restart(buttonMoveOut); }
+void UI_Manager::MainButton_MoveOut() { Backwards(buttonMoveOut); }
+void UI_Manager::PlayMainButtonPressedAnimation() { Restart(mainButtonPressed); }
+void UI_Manager::SetMainButtonState(bool active) { Show(mainButton, active); }
+
+void UI_Manager::OnClick_MainButton() {
+  if (backState_) OnClick_CloseSubchoiceCreateTask();
+  else OnClick_OpenGDRP();
+}
+
+// --- scroll positions ------------------------------------------------------------------------
+
+namespace {
+void ScrollTo(GameObject* area, float x) {
+  if (area && area->scroll) area->scroll->position = x;
+}
+}  // namespace
+
+void UI_Manager::Subchoice_ScrollToLeft() { ScrollTo(subchoiceScrollRect, 0); }
+void UI_Manager::Subchoice_ScrollToRight() { ScrollTo(subchoiceScrollRect, 1); }
+void UI_Manager::Achievements_ScrollToLeft() { ScrollTo(achievementsScrollRect, 0); }
+void UI_Manager::Achievements_ScrollToRight() { ScrollTo(achievementsScrollRect, 1); }
+
+// --- transitions -----------------------------------------------------------------------------
+
+void UI_Manager::OnClick_OpenSubchoiceCreateTask() {
+  Subchoice_ScrollToLeft();
+  WaitForAWhile(kInputBlockSeconds);
+  MainButton_ToBackState();
+  Restart(subCreateTask_open);
+}
+
+void UI_Manager::OnClick_CloseSubchoiceCreateTask() {
+  WaitForAWhile(kInputBlockSeconds);
+  MainButton_ToMainState();
+  Restart(subCreateTask_close);
+  PlayMainButtonPressedAnimation();
+}
+
+void UI_Manager::OnClick_OpenCreateTaskPanel() {
+  WaitForAWhile(kInputBlockSeconds);
+  Restart(createTaskPanel_open);
+  if (App() && App()->ui_CreateTask) App()->ui_CreateTask->SetDefaultData();
+}
+
+void UI_Manager::OnClick_CloseCreateTaskPanel() {
+  WaitForAWhile(kInputBlockSeconds);
+  Restart(createTaskPanel_close);
+  if (App() && App()->recentHugsManager) App()->recentHugsManager->OnCreateTaskPanelClosed();
+  PlayMainButtonPressedAnimation();
+}
+
 void UI_Manager::OnClick_OpenCreateCTaskPanel() {
-  WaitForAWhile(0.2f);
-  kinwell::engine::Animations::Restart("createCTaskPanel_open");
-  if (AppManager::instance && AppManager::instance->ui_CreateCTask)
-    AppManager::instance->ui_CreateCTask->SetDefaultData();
+  WaitForAWhile(kInputBlockSeconds);
+  Restart(createCTaskPanel_open);
+  if (App() && App()->ui_CreateCTask) App()->ui_CreateCTask->SetDefaultData();
 }
+
 void UI_Manager::OnClick_CloseCreateCTaskPanel() {
-  WaitForAWhile(0.2f);
-  kinwell::engine::Animations::Restart("createCTaskPanel_close");
+  WaitForAWhile(kInputBlockSeconds);
+  Restart(createCTaskPanel_close);
+  PlayMainButtonPressedAnimation();
 }
+
+void UI_Manager::OnTaskCreated() {
+  OnClick_CloseCreateTaskPanel();
+  OnClick_CloseSubchoiceCreateTask();
+  if (App()) {
+    App()->MakeTaskCreatedSound();
+    App()->MakeHideActivitySound();
+  }
+  if (Profile()) Profile()->LittleUIUpdate_UpperData();
+}
+
 void UI_Manager::OnComplexTaskCreated() {
   OnClick_CloseCreateCTaskPanel();
-  if (auto* app = AppManager::instance) {
-    app->MakeTaskCreatedSound();
-    app->MakeHideActivitySound();
+  OnClick_CloseSubchoiceCreateTask();
+  if (App()) {
+    App()->MakeTaskCreatedSound();
+    App()->MakeHideActivitySound();
   }
+  if (Profile()) Profile()->LittleUIUpdate_UpperData();
+}
+
+void UI_Manager::OnAnyTaskCompleted() {
+  if (App()) App()->MakeTaskCompletedSound();
+  if (Profile()) Profile()->LittleUIUpdate_UpperData();
+  UpdateWeekTaskPanelOnTheFly();
+}
+
+void UI_Manager::UpdateWeekTaskPanelOnTheFly() {
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!scene) return;
+  for (auto* box : scene->FindAll<WeekTaskBox>())
+    if (!box->gameObject->markedForDestroy) {
+      box->UpdateData();
+      return;
+    }
+}
+
+// --- achievements panel ----------------------------------------------------------------------
+
+void UI_Manager::OnClick_OpenAchievements() {
+  MM::SetHasUncheckedAchievements(false);
+  CheckUncheckedAchievements();
+  Achievements_ScrollToLeft();
+  Show(AchievementsBlockingPanel, true);
+  WaitForAWhile(kInputBlockSeconds);
+  Restart(achievements_open);
+  Show(achievementsCloseBtn, true);
+  if (App() && App()->ui_AchievementsManager)
+    App()->ui_AchievementsManager->OnPanelOpen_InitUncheckedAchievements();
+}
+
+void UI_Manager::OnClick_CloseAchievements() {
+  Show(AchievementsBlockingPanel, false);
+  WaitForAWhile(kInputBlockSeconds);
+  Restart(achievements_close);
+  Show(achievementsCloseBtn, false);
+  if (App() && App()->ui_AchievementsManager) App()->ui_AchievementsManager->OnPanelClose();
+}
+
+void UI_Manager::CheckUncheckedAchievements() {
+  Show(AchievementsUnchecked, MM::HasUncheckedAchievements());
+}
+
+// --- intro -----------------------------------------------------------------------------------
+
+void UI_Manager::StartIntroProcess() {
+  Show(mainPanel, true);
+  Show(introP_1_TutorialPage, true);
+  ClassCollection::InitLevelProgress(MM::GetCurrentLevel(), MM::GetCurrentWeekIndex());
+}
+
+void UI_Manager::OnClick_ToIntro_2() {
+  WaitForAWhile(kInputBlockSeconds);
+  Show(introP_2_Gender, true);
+  Restart(genderPanel_open);
+}
+
+void UI_Manager::OnClick_ToIntro_3() {
+  WaitForAWhile(kInputBlockSeconds);
+  MM::SetPersonGender(genderChoice ? genderChoice->selectedGender : 1);
+  if (App() && App()->introIconChoice) App()->introIconChoice->OpenIconChoicePanel(true);
+  Restart(chooseAvatar_open);
+}
+
+void UI_Manager::GoToIntro_4() {
+  WaitForAWhile(kInputBlockSeconds);
+  Invoke([this] { Invokable_ReturnIconChoiceToPosition(); }, 0.3);
+  OnClick_EndIntro();
+}
+
+void UI_Manager::Invokable_ReturnIconChoiceToPosition() { Restart(chooseAvatar_close); }
+
+void UI_Manager::OnClick_EndIntro() {
+  WaitForAWhile(kInputBlockSeconds);
+  Show(introP_1_TutorialPage, false);
+  Show(introP_2_Gender, false);
+  MainButton_MoveIn();
+  MM::SetFirstLaunchNow();
+  using A = AchievementSpecified;
+  for (A a : {A::LevelsReached_1, A::LevelsReached_2, A::LevelsReached_3})
+    MemoryManager_Addon_2_Achievements::CustomAchievementIncrementalReport(a, 1);
+}
+
+// --- privacy panel ---------------------------------------------------------------------------
+
+void UI_Manager::OnClick_OpenGDRP() {
+  Show(GDRP_Panel, true);
+  OnGDRPOpened_Callback();
+}
+
+void UI_Manager::OnGDRPOpened_Callback() {
+  const bool enabled = Prefs().GetInt(strAnalytics, 1) > 0;
+  Log().Info(fmt::format("Analytics enabled: {0}", enabled ? "True" : "False"));
+  if (AnalyticsSwitch && AnalyticsSwitch->toggle) AnalyticsSwitch->toggle->SetIsOnWithoutNotify(enabled);
+}
+
+void UI_Manager::OnClick_CloseGDRP() { Show(GDRP_Panel, false); }
+
+void UI_Manager::OnAnalytics_SwitchedOn() {
+  Log().Info("Saving 1 to analytics");
+  Prefs().SetInt(strAnalytics, 1);
+  ApplyAnalyticsConsent(true);
+}
+
+void UI_Manager::OnAnalytics_SwitchedOff() {
+  Log().Info("Saving 0 to analytics");
+  Prefs().SetInt(strAnalytics, 0);
+  ApplyAnalyticsConsent(false);
+}
+
+void UI_Manager::ApplyAnalyticsConsent(bool enabled) {
+  analyticsEnabled = enabled;
+  // The analytics mediator is not part of this build yet; once it is, this sets
+  // KinwellAnalyticsMediator::Instance->IsEnable = enabled (when there is an instance).
 }
 
 KINWELL_REGISTER_CLASS(UI_Manager,
+    .Field("analyticsEnabled", &UI_Manager::analyticsEnabled)
     .Ref("MP_scrollViewHolder", &UI_Manager::MP_scrollViewHolder)
+    .Ref("additionalCreateTaskBtn", &UI_Manager::additionalCreateTaskBtn)
+    .Ref("antiClickBlockingPanel", &UI_Manager::antiClickBlockingPanel)
+    .Ref("mainPanel", &UI_Manager::mainPanel)
+    .Ref("introP_1_TutorialPage", &UI_Manager::introP_1_TutorialPage)
+    .Ref("introP_2_Gender", &UI_Manager::introP_2_Gender)
+    .Ref("genderChoice", &UI_Manager::genderChoice)
+    .Ref("achievementspanel", &UI_Manager::achievementspanel)
+    .Ref("AchievementsBlockingPanel", &UI_Manager::AchievementsBlockingPanel)
+    .Ref("achievementsCloseBtn", &UI_Manager::achievementsCloseBtn)
+    .Ref("AchievementsUnchecked", &UI_Manager::AchievementsUnchecked)
+    .Ref("subchoiceScrollRect", &UI_Manager::subchoiceScrollRect)
+    .Ref("achievementsScrollRect", &UI_Manager::achievementsScrollRect)
+    .Ref("mainButton", &UI_Manager::mainButton)
+    .Ref("GDRP_Panel", &UI_Manager::GDRP_Panel)
+    .Ref("AnalyticsSwitch", &UI_Manager::AnalyticsSwitch)
+    .Ref("subCreateTask_open", &UI_Manager::subCreateTask_open)
+    .Ref("subCreateTask_close", &UI_Manager::subCreateTask_close)
+    .Ref("createTaskPanel_open", &UI_Manager::createTaskPanel_open)
+    .Ref("createTaskPanel_close", &UI_Manager::createTaskPanel_close)
+    .Ref("createCTaskPanel_open", &UI_Manager::createCTaskPanel_open)
+    .Ref("createCTaskPanel_close", &UI_Manager::createCTaskPanel_close)
+    .Ref("achievements_open", &UI_Manager::achievements_open)
+    .Ref("achievements_close", &UI_Manager::achievements_close)
+    .Ref("genderPanel_open", &UI_Manager::genderPanel_open)
+    .Ref("chooseAvatar_open", &UI_Manager::chooseAvatar_open)
+    .Ref("chooseAvatar_close", &UI_Manager::chooseAvatar_close)
+    .Ref("ButtonScaleIn", &UI_Manager::ButtonScaleIn)
+    .Ref("ThreeBarsFO", &UI_Manager::ThreeBarsFO)
+    .Ref("PersonIconFO", &UI_Manager::PersonIconFO)
+    .Ref("BackArrowFadeIn", &UI_Manager::BackArrowFadeIn)
+    .Ref("buttonMoveOut", &UI_Manager::buttonMoveOut)
+    .Ref("mainButtonPressed", &UI_Manager::mainButtonPressed)
     .Action("UpdateTasksList", &UI_Manager::UpdateTasksList)
     .Action("CheckCreateTaskPanel", &UI_Manager::CheckCreateTaskPanel)
     .Action("Create_CreateTaskPanel_WithAnimation", &UI_Manager::Create_CreateTaskPanel_WithAnimation)
     .Action("WaitForAWhile", &UI_Manager::WaitForAWhile)
+    .Action("MainButton_ToBackState", &UI_Manager::MainButton_ToBackState)
+    .Action("MainButton_ToMainState", &UI_Manager::MainButton_ToMainState)
+    .Action("MainButton_MoveIn", &UI_Manager::MainButton_MoveIn)
+    .Action("MainButton_MoveOut", &UI_Manager::MainButton_MoveOut)
+    .Action("PlayMainButtonPressedAnimation", &UI_Manager::PlayMainButtonPressedAnimation)
+    .Action("SetMainButtonState", &UI_Manager::SetMainButtonState)
+    .Action("OnClick_MainButton", &UI_Manager::OnClick_MainButton)
+    .Action("Subchoice_ScrollToLeft", &UI_Manager::Subchoice_ScrollToLeft)
+    .Action("Subchoice_ScrollToRight", &UI_Manager::Subchoice_ScrollToRight)
+    .Action("Achievements_ScrollToLeft", &UI_Manager::Achievements_ScrollToLeft)
+    .Action("Achievements_ScrollToRight", &UI_Manager::Achievements_ScrollToRight)
     .Action("OnClick_OpenSubchoiceCreateTask", &UI_Manager::OnClick_OpenSubchoiceCreateTask)
+    .Action("OnClick_CloseSubchoiceCreateTask", &UI_Manager::OnClick_CloseSubchoiceCreateTask)
+    .Action("OnClick_OpenCreateTaskPanel", &UI_Manager::OnClick_OpenCreateTaskPanel)
+    .Action("OnClick_CloseCreateTaskPanel", &UI_Manager::OnClick_CloseCreateTaskPanel)
     .Action("OnClick_OpenCreateCTaskPanel", &UI_Manager::OnClick_OpenCreateCTaskPanel)
     .Action("OnClick_CloseCreateCTaskPanel", &UI_Manager::OnClick_CloseCreateCTaskPanel)
-    .Action("OnComplexTaskCreated", &UI_Manager::OnComplexTaskCreated))
+    .Action("OnTaskCreated", &UI_Manager::OnTaskCreated)
+    .Action("OnComplexTaskCreated", &UI_Manager::OnComplexTaskCreated)
+    .Action("OnAnyTaskCompleted", &UI_Manager::OnAnyTaskCompleted)
+    .Action("UpdateWeekTaskPanelOnTheFly", &UI_Manager::UpdateWeekTaskPanelOnTheFly)
+    .Action("OnClick_OpenAchievements", &UI_Manager::OnClick_OpenAchievements)
+    .Action("OnClick_CloseAchievements", &UI_Manager::OnClick_CloseAchievements)
+    .Action("CheckUncheckedAchievements", &UI_Manager::CheckUncheckedAchievements)
+    .Action("StartIntroProcess", &UI_Manager::StartIntroProcess)
+    .Action("OnClick_ToIntro_2", &UI_Manager::OnClick_ToIntro_2)
+    .Action("OnClick_ToIntro_3", &UI_Manager::OnClick_ToIntro_3)
+    .Action("GoToIntro_4", &UI_Manager::GoToIntro_4)
+    .Action("Invokable_ReturnIconChoiceToPosition", &UI_Manager::Invokable_ReturnIconChoiceToPosition)
+    .Action("OnClick_EndIntro", &UI_Manager::OnClick_EndIntro)
+    .Action("OnClick_OpenGDRP", &UI_Manager::OnClick_OpenGDRP)
+    .Action("OnGDRPOpened_Callback", &UI_Manager::OnGDRPOpened_Callback)
+    .Action("OnClick_CloseGDRP", &UI_Manager::OnClick_CloseGDRP)
+    .Action("OnAnalytics_SwitchedOn", &UI_Manager::OnAnalytics_SwitchedOn)
+    .Action("OnAnalytics_SwitchedOff", &UI_Manager::OnAnalytics_SwitchedOff))

@@ -1,28 +1,125 @@
 #pragma once
+#include <memory>
+
+#include "engine/animation.h"
 #include "engine/object.h"
 
 class TaskToDo;
 class ComplexTask;
+class GenderChoice;
 
-// The main screen and its task list.
+// The main screen: the task list, the transitions between the main page and the sheets
+// over it, the main button, the short input block, the intro and the privacy panel.
 class UI_Manager : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_Manager)
  public:
-  void UpdateTasksList();
-  void CheckUncheckedAchievements();
-  void StartIntroProcess();
-  void MainButton_MoveIn();
-  void UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask);
-  void OnAnyTaskCompleted();
+  using GameObject = kinwell::engine::GameObject;
+  using Animation = kinwell::engine::Animation;
 
-  // Stand-ins for the complex task screens until the main screen lands.
-  kinwell::engine::GameObject* MP_scrollViewHolder = nullptr;
+  static inline const std::string strAnalytics = "analytics";
+  static constexpr float kInputBlockSeconds = 0.2f;
+
+  GameObject* MP_scrollViewHolder = nullptr;
+  GameObject* additionalCreateTaskBtn = nullptr;
+  GameObject* antiClickBlockingPanel = nullptr;
+  GameObject* mainPanel = nullptr;
+  GameObject* introP_1_TutorialPage = nullptr;
+  GameObject* introP_2_Gender = nullptr;
+  GenderChoice* genderChoice = nullptr;
+  GameObject* achievementspanel = nullptr;
+  GameObject* AchievementsBlockingPanel = nullptr;
+  GameObject* achievementsCloseBtn = nullptr;
+  GameObject* AchievementsUnchecked = nullptr;
+  GameObject* subchoiceScrollRect = nullptr;
+  GameObject* achievementsScrollRect = nullptr;
+  GameObject* mainButton = nullptr;
+  GameObject* GDRP_Panel = nullptr;
+  GameObject* AnalyticsSwitch = nullptr;
+
+  Animation* subCreateTask_open = nullptr;
+  Animation* subCreateTask_close = nullptr;
+  Animation* createTaskPanel_open = nullptr;
+  Animation* createTaskPanel_close = nullptr;
+  Animation* createCTaskPanel_open = nullptr;
+  Animation* createCTaskPanel_close = nullptr;
+  Animation* achievements_open = nullptr;
+  Animation* achievements_close = nullptr;
+  Animation* genderPanel_open = nullptr;
+  Animation* chooseAvatar_open = nullptr;
+  Animation* chooseAvatar_close = nullptr;
+  Animation* ButtonScaleIn = nullptr;
+  Animation* ThreeBarsFO = nullptr;
+  Animation* PersonIconFO = nullptr;
+  Animation* BackArrowFadeIn = nullptr;
+  Animation* buttonMoveOut = nullptr;
+  Animation* mainButtonPressed = nullptr;
+
+  // The consent last handed to the analytics switch (see ApplyAnalyticsConsent).
+  bool analyticsEnabled = true;
+
+  void Awake() override;
+  void Start() override;
+
+  void UpdateTasksList();
+  void UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask);
   void UpdateTasksListWithNewItem(const ComplexTask& newComplexTask);
   void CheckCreateTaskPanel();
   void Create_CreateTaskPanel_WithAnimation();
   void WaitForAWhile(float defaultTime);
+
+  void MainButton_ToBackState();
+  void MainButton_ToMainState();
+  void MainButton_MoveIn();
+  void MainButton_MoveOut();
+  void PlayMainButtonPressedAnimation();
+  void SetMainButtonState(bool active);
+  // The main button's tap: back from the choice sheet in its back-arrow look, otherwise the
+  // menu (the privacy panel for now).
+  void OnClick_MainButton();
+
+  void Subchoice_ScrollToLeft();
+  void Subchoice_ScrollToRight();
+  void Achievements_ScrollToLeft();
+  void Achievements_ScrollToRight();
+
   void OnClick_OpenSubchoiceCreateTask();
+  void OnClick_CloseSubchoiceCreateTask();
+  void OnClick_OpenCreateTaskPanel();
+  void OnClick_CloseCreateTaskPanel();
   void OnClick_OpenCreateCTaskPanel();
   void OnClick_CloseCreateCTaskPanel();
+  void OnTaskCreated();
   void OnComplexTaskCreated();
+  void OnAnyTaskCompleted();
+  void UpdateWeekTaskPanelOnTheFly();
+
+  void OnClick_OpenAchievements();
+  void OnClick_CloseAchievements();
+  void CheckUncheckedAchievements();
+
+  void StartIntroProcess();
+  void OnClick_ToIntro_2();
+  void OnClick_ToIntro_3();
+  void GoToIntro_4();
+  void Invokable_ReturnIconChoiceToPosition();
+  void OnClick_EndIntro();
+
+  void OnClick_OpenGDRP();
+  void OnGDRPOpened_Callback();
+  void OnClick_CloseGDRP();
+  void OnAnalytics_SwitchedOn();
+  void OnAnalytics_SwitchedOff();
+  // The one place the stored consent reaches the analytics mediator.
+  void ApplyAnalyticsConsent(bool enabled);
+
+ private:
+  GameObject* AddRow(const kinwell::engine::Template* tpl);
+  void AddSimpleTaskRow(std::shared_ptr<TaskToDo> task);
+  void AddComplexTaskRow(std::shared_ptr<ComplexTask> task);
+  static void Restart(Animation* a);
+  static void Backwards(Animation* a);
+  static void Show(GameObject* o, bool on);
+
+  kinwell::engine::InvokeId inputBlock_ = 0;
+  bool backState_ = false;
 };

@@ -1,0 +1,115 @@
+#include "ui/IntroIconChoice.h"
+
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "model/MemoryManager_Core.h"
+#include "ui/AvatarChoiceItem.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_Manager.h"
+#include "ui/UI_ProfilePage.h"
+
+using kinwell::engine::Log;
+
+void IntroIconChoice::Awake() {
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!scene || !scrollViewHolder) return;
+  for (auto& child : scrollViewHolder->children) scene->Destroy(child.get());
+  avatarChoiceItems.clear();
+  TemplateHolder* holder = AppManager::instance ? AppManager::instance->templateHolder : nullptr;
+  if (!holder) {
+    auto all = scene->FindAll<TemplateHolder>();
+    holder = all.empty() ? nullptr : all.front();
+  }
+  if (!holder || !holder->IconChoiceIntro) {
+    Log().Error("IntroIconChoice: no avatar item template");
+    return;
+  }
+  for (const auto& icon : holder->personIcons) {
+    auto* obj = scene->Instantiate(holder->IconChoiceIntro, scrollViewHolder);
+    auto* item = obj ? obj->GetComponentInChildren<AvatarChoiceItem>() : nullptr;
+    if (!item) continue;
+    obj->scale = {1, 1};
+    avatarChoiceItems.push_back(item);
+    item->InitElement(this, outlineSelected, outlineDeselected, icon.sprite, icon.id);
+  }
+  DeselectAll();
+}
+
+void IntroIconChoice::OpenIconChoicePanel(bool intro) {
+  if (introIconChoicePanel) introIconChoicePanel->SetActive(true);
+  if (introIconChoice_holder) introIconChoice_holder->SetActive(intro);
+  if (profilePageIconChoice_holder) profilePageIconChoice_holder->SetActive(!intro);
+  if (intro) return;
+  DeselectAll();
+  selectedSpriteId = MemoryManager_Core::GetSavedPersonIconId();
+  for (auto* item : avatarChoiceItems)
+    if (item->assignedPSpriteIndex == selectedSpriteId) item->SetSelected(true);
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) {
+    ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
+    if (ui->chooseAvatar_open) ui->chooseAvatar_open->Restart();
+    ui->MainButton_MoveOut();
+  }
+}
+
+void IntroIconChoice::StoreAndShowSelected() {
+  MemoryManager_Core::SetSavedPersonIconId(selectedSpriteId);
+  if (auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage : nullptr)
+    page->SetPersonIconPageIcon();
+}
+
+void IntroIconChoice::OnClick_ConfirmSelectedSprite() {
+  if (selectedSpriteId == -1) return;
+  StoreAndShowSelected();
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) ui->GoToIntro_4();
+}
+
+void IntroIconChoice::OnClick_ChooseLater() {
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) ui->GoToIntro_4();
+}
+
+void IntroIconChoice::CloseProfileForm() {
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) {
+    ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
+    if (ui->chooseAvatar_close) ui->chooseAvatar_close->Restart();
+    ui->MainButton_MoveIn();
+  }
+}
+
+void IntroIconChoice::OnClick_ChooseIcon() {
+  if (selectedSpriteId == -1) return;
+  StoreAndShowSelected();
+  CloseProfileForm();
+}
+
+void IntroIconChoice::OnClick_Cancel() { CloseProfileForm(); }
+
+void IntroIconChoice::SetSelectedSpriteId(int id) {
+  selectedSpriteId = id;
+  if (confirmButtonBlock) confirmButtonBlock->SetActive(false);
+}
+
+void IntroIconChoice::DeselectAll() {
+  for (auto* item : avatarChoiceItems) item->SetSelected(false);
+}
+
+void IntroIconChoice::DeselectAllExceptThisItem(AvatarChoiceItem* chosenItem) {
+  for (auto* item : avatarChoiceItems)
+    if (item != chosenItem) item->SetSelected(false);
+}
+
+KINWELL_REGISTER_CLASS(IntroIconChoice,
+    .Field("selectedSpriteId", &IntroIconChoice::selectedSpriteId)
+    .Field("outlineSelected", &IntroIconChoice::outlineSelected)
+    .Field("outlineDeselected", &IntroIconChoice::outlineDeselected)
+    .Ref("confirmButtonBlock", &IntroIconChoice::confirmButtonBlock)
+    .Ref("scrollViewHolder", &IntroIconChoice::scrollViewHolder)
+    .Ref("introIconChoicePanel", &IntroIconChoice::introIconChoicePanel)
+    .Ref("introIconChoice_holder", &IntroIconChoice::introIconChoice_holder)
+    .Ref("profilePageIconChoice_holder", &IntroIconChoice::profilePageIconChoice_holder)
+    .Action("OpenIconChoicePanel", &IntroIconChoice::OpenIconChoicePanel)
+    .Action("OnClick_ConfirmSelectedSprite", &IntroIconChoice::OnClick_ConfirmSelectedSprite)
+    .Action("OnClick_ChooseLater", &IntroIconChoice::OnClick_ChooseLater)
+    .Action("OnClick_ChooseIcon", &IntroIconChoice::OnClick_ChooseIcon)
+    .Action("OnClick_Cancel", &IntroIconChoice::OnClick_Cancel)
+    .Action("SetSelectedSpriteId", &IntroIconChoice::SetSelectedSpriteId)
+    .Action("DeselectAll", &IntroIconChoice::DeselectAll))

@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+
+class AvatarChoiceItem;
+
+// The avatar chooser, in its intro form and its profile form.
+class IntroIconChoice : public kinwell::engine::Component {
+  KINWELL_COMPONENT(IntroIconChoice)
+ public:
+  int selectedSpriteId = -1;  // -1: nothing picked
+  kinwell::engine::GameObject* confirmButtonBlock = nullptr;
+  std::vector<AvatarChoiceItem*> avatarChoiceItems;
+  std::string outlineSelected, outlineDeselected;
+  kinwell::engine::GameObject* scrollViewHolder = nullptr;
+  kinwell::engine::GameObject* introIconChoicePanel = nullptr;
+  kinwell::engine::GameObject* introIconChoice_holder = nullptr;
+  kinwell::engine::GameObject* profilePageIconChoice_holder = nullptr;
+
+  // Builds the list of avatars.
+  void Awake() override;
+
+  void OpenIconChoicePanel(bool intro);
+  void OnClick_ConfirmSelectedSprite();
+  void OnClick_ChooseLater();
+  void OnClick_ChooseIcon();
+  void OnClick_Cancel();
+  void SetSelectedSpriteId(int id);
+  void DeselectAll();
+  void DeselectAllExceptThisItem(AvatarChoiceItem* chosenItem);
+
+ private:
+  void StoreAndShowSelected();
+  void CloseProfileForm();
+};

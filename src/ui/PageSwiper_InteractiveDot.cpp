@@ -1,0 +1,24 @@
+#include "ui/PageSwiper_InteractiveDot.h"
+
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "ui/PageSwiper.h"
+
+void PageSwiper_InteractiveDot::InitDot(PageSwiper* pager, int page) {
+  instance = pager;
+  assignedPage = page;
+}
+
+void PageSwiper_InteractiveDot::OnClick_DotPressed() {
+  if (assignedPage == 0 || !instance) {
+    kinwell::engine::Log().Error("Interactive dot has not been assigled");
+    return;
+  }
+  if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
+  instance->DotClicked(assignedPage);
+}
+
+KINWELL_REGISTER_CLASS(PageSwiper_InteractiveDot,
+    .Field("assignedPage", &PageSwiper_InteractiveDot::assignedPage)
+    .Ref("dotImage", &PageSwiper_InteractiveDot::dotImage)
+    .Action("OnClick_DotPressed", &PageSwiper_InteractiveDot::OnClick_DotPressed))
