@@ -22,6 +22,10 @@
 #include "ui/MultiTaskOpened.h"
 #include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_CreateCTask.h"
+#include "ui/IconChoiceManager.h"
+#include "ui/RecentHugsManager.h"
+#include "ui/UI_CreateTask.h"
+#include "ui/WeekPanels.h"
 #include "ui/IntroIconChoice.h"
 #include "ui/UI_ProfilePage.h"
 
@@ -158,8 +162,11 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("ui_CreateCTask", &AppManager::ui_CreateCTask)
     .Ref("ui_CTask_AddSubTask", &AppManager::ui_CTask_AddSubTask)
     .Ref("multiTaskOpened", &AppManager::multiTaskOpened)
-
-    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
+    .Ref("ui_CreateTask", &AppManager::ui_CreateTask)
+    .Ref("recentHugsManager", &AppManager::recentHugsManager)
+    .Ref("iconChoiceManager", &AppManager::iconChoiceManager)
+    .Ref("ui_NameTask", &AppManager::ui_NameTask)
+    .Ref("ui_WeekTask", &AppManager::ui_WeekTask)
     .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
     .Action("CreateFloatingText", &AppManager::CreateFloatingText)
     .Action("CreateNotification", &AppManager::CreateNotification)

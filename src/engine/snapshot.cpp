@@ -165,7 +165,9 @@ std::string DescribeNodeState(const GameObject& n) {
     out += fmt::format(" fill={:.3f}", n.image->fill);
     if (!n.image->sprite.empty()) out += " sprite=" + n.image->sprite;
   }
-  if (n.slider) out += fmt::format(" value={}", FloatText(n.slider->value, true));
+  if (n.slider)
+    out += fmt::format(" value={} max={}", FloatText(n.slider->value, true),
+                       FloatText(n.slider->max, true));
   if (n.toggle) out += fmt::format(" on={}", n.toggle->isOn ? 1 : 0);
   if (n.input) out += fmt::format(" input={}", quote(n.input->text));
   if (n.button && !n.button->interactable) out += " interactable=0";

@@ -1,17 +1,66 @@
 #pragma once
+// The card of one simple hug task on the main list.
 #include <memory>
+#include <string>
 
+#include "engine/animation.h"
+#include "engine/loop.h"
 #include "engine/object.h"
+#include "engine/time.h"
+#include "model/ClassCollection.h"
 
-class TaskToDo;
-
-// Stand-in for the simple task card until its screen lands: shows the task's name and count.
 class TaskListViewItem : public kinwell::engine::Component {
   KINWELL_COMPONENT(TaskListViewItem)
  public:
-  kinwell::engine::GameObject* taskNameTxt = nullptr;
-  kinwell::engine::GameObject* progressTxt = nullptr;
-  std::shared_ptr<TaskToDo> task;
+  using GameObject = kinwell::engine::GameObject;
+  using Animation = kinwell::engine::Animation;
+  using DateTime = kinwell::engine::DateTime;
+  using TimeSpan = kinwell::engine::TimeSpan;
 
+  GameObject* defaultTaskName = nullptr;
+  GameObject* customTaskName = nullptr;
+  GameObject* txtPersonToHug = nullptr;
+  GameObject* txtTaskProgress = nullptr;
+  GameObject* txtPersonNameLabel = nullptr;
+  GameObject* timeLeftTxt = nullptr;
+  GameObject* progressBar = nullptr;
+  GameObject* personIcon = nullptr;
+  GameObject* addProgressButton = nullptr;  // the hug control
+  Animation* swipeOutPanel = nullptr;
+  Animation* shrinkPanel = nullptr;
+
+  // The record shared with the store's list; the card changes it in place.
+  std::shared_ptr<TaskToDo> assignedTask;
+  DateTime startTime, endTime;
+  TimeSpan timeLeft;
+  float currentProgress = 0;
+  float totalReqProgress = 0;
+  float shreddedCurrProg = 0;
+  const float iterationsAdding = 0.075f;
+  const float iterationsDelay = 0.0055f;
+  float delayBetweenAnimations = 1.8f;
+  float delayBeforeDestruction = 0.4f;
+  bool completed = false;
+
+  void UpdateTaskUI(const TaskToDo& task);
+  // The list hands over the loaded record itself.
   void UpdateTaskUI(std::shared_ptr<TaskToDo> task);
+  void OnClick_AddProgress();
+  void ManageName(const TaskToDo& task);
+  void SetProgressBarValues(int currentHugs, int totalHugs);
+  void SetProgressBarValues(float currentHugs, float totalHugs);
+  void UpdateProgress();
+  void UpdateProgressTxtOnly();
+  void StartShrinkProcess();
+
+  static std::string ProperTimeDisplayDaysHours(TimeSpan timeLeft, bool showFull);
+  static std::string ProperTimeDisplay(TimeSpan timeLeft);
+  static std::string ProperPercentDisplay(TimeSpan timeLeft, TimeSpan totalTime);
+
+  float BarFill() const;
+
+ private:
+  kinwell::engine::Routine ProgressChanger(float currentPr, float newTargetProgress);
+  kinwell::engine::Routine ShrinkRoutine();
+  kinwell::engine::RoutineId barRoutine_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/Screens.h"
 #include "engine/runtime.h"
 #include "ui/Panels.h"
+#include "ui/WeekPanels.h"
 
 using kinwell::engine::GameObject;
 using kinwell::engine::Log;
@@ -85,12 +86,15 @@ void TemplateHolder::CreateTaskCompletedPanel(int expToWeek, int expToLevel, int
                                               std::vector<int> levelRequirements,
                                               int currentLevel, int currentLevelExp,
                                               float startDelay) {
-  // The experience popup's controller starts the copy with these values once it exists;
-  // until then the copy is only shown.
-  (void)expToWeek, (void)expToLevel, (void)currentWeek, (void)currWeekCurrentExp;
-  (void)currentWeekGoal, (void)levelRequirements, (void)currentLevel, (void)currentLevelExp;
-  (void)startDelay;
-  if (TaskCompletedTemplate) Create(TaskCompletedTemplate);
+  GameObject* popup = TaskCompletedTemplate ? Create(TaskCompletedTemplate) : nullptr;
+  auto* panel = popup ? popup->GetComponentInChildren<ExpGainPanel>() : nullptr;
+  if (!panel) {
+    Log().Error("The task completed template has no ExpGainPanel");
+    return;
+  }
+  panel->SetValuesAndStart(expToWeek, expToLevel, currentWeek, currWeekCurrentExp,
+                           currentWeekGoal, levelRequirements, currentLevel, currentLevelExp,
+                           startDelay);
 }
 
 KINWELL_REGISTER_CLASS(TemplateHolder,

@@ -10,7 +10,7 @@
 #include "model/MemoryManager_Core.h"
 #include "ui/CTaskWidgets.h"
 #include "ui/UI_CreateCTask.h"
-#include "ui/UI_HugPersonItem.h"
+#include "ui/UI_CreateTask.h"
 
 using kinwell::engine::DateTime;
 using MM = MemoryManager_Core;

@@ -12,7 +12,7 @@
 #include "ui/TemplateHolder.h"
 #include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_Manager.h"
-#include "ui/UI_NameTask.h"
+#include "ui/IconChoiceManager.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::TimeSpan;

@@ -1,9 +1,151 @@
 #pragma once
-#include "engine/object.h"
+// The simple task creation screen, its person cards and the calendar strip.
+#include <cstdint>
+#include <string>
+#include <vector>
 
-// Stand-in until the creation screen lands.
+#include "engine/object.h"
+#include "engine/time.h"
+#include "model/Enums.h"
+#include "ui/TemplateHolder.h"
+
+class TasksManager;
+class UI_CreateTask;
+class UI_CTask_AddSubTask;
+
+// One person card: a relationship with its label and avatar.
+class UI_HugPersonItem : public kinwell::engine::Component {
+  KINWELL_COMPONENT(UI_HugPersonItem)
+ public:
+  using GameObject = kinwell::engine::GameObject;
+
+  HugPerson assignedHugPerson = HugPerson::None;
+  TaskType appliedTaskType = TaskType::SimpleTask;
+  PersonIconById personIconById;
+  std::string assignedPersonName;
+  GameObject* HugPersonText = nullptr;
+  GameObject* NameText = nullptr;
+  GameObject* personIconImage = nullptr;
+  GameObject* imageSelected = nullptr;
+  GameObject* imageDeselected = nullptr;
+  GameObject* greenSelection = nullptr;
+  GameObject* greenSelectionCheckMark = nullptr;
+  GameObject* ChooseAvatarButton = nullptr;
+  GameObject* cardButton = nullptr;  // the card's tap area
+
+  UI_CreateTask* createTask = nullptr;
+  UI_CTask_AddSubTask* addSubTask = nullptr;
+
+  void InitCard(UI_CreateTask* owner, int i_HugPerson, const std::string& name);
+  // The sub-task editor of complex task creation drives its own selection.
+  void InitCard(UI_CTask_AddSubTask* owner, int i_HugPerson, const std::string& name);
+  void AssignProperIcon();
+  void Recorded_AssignProperIcon(int id);
+  void OnClick_HugItemClicked();
+  void SetItemSelected(bool state);
+  void InitialSelection();
+  void OnClick_ChooseAvatar();
+  void ChangePersonIconSelected(const PersonIconById& entry);
+  void ChangeSelectedName(const std::string& newName);
+
+ private:
+  void InitCommon(int i_HugPerson, const std::string& name);
+};
+
 class UI_CreateTask : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_CreateTask)
  public:
-  void SetDefaultData() {}
+  using GameObject = kinwell::engine::GameObject;
+  using DateTime = kinwell::engine::DateTime;
+
+  static constexpr int32_t CONST_defaultHugsAmountSliderValue = 5;
+  static constexpr int32_t CONST_defaultHugsAmountSliderMaximum = 10;
+  static inline const std::string strDefaultTaskName = "Time Task";
+
+  HugPerson chosenHugPerson = HugPerson::None;
+  std::string chosenHugPersonLabel;
+  std::string chosenTaskName;
+  int32_t amountOfReps = CONST_defaultHugsAmountSliderValue;
+  DateTime expirationDate;
+  PersonIconById personIconById;
+  UI_HugPersonItem* lastHugPersonItemSelected = nullptr;
+  std::vector<UI_HugPersonItem*> hugPeopleCards;
+  std::vector<DateTime> days;
+
+  GameObject* taskName = nullptr;
+  GameObject* cardsHolder = nullptr;
+  GameObject* hugPersonScrollRect = nullptr;
+  GameObject* repsChosenTxt = nullptr;
+  GameObject* repsAmountSliderManager = nullptr;
+  GameObject* chosenDateSliderManager = nullptr;
+  GameObject* daysChoiceMinDay = nullptr;
+  GameObject* daysChoiceMaxDay = nullptr;
+  GameObject* daysChoiceChosenDay = nullptr;
+  TasksManager* tasksManager = nullptr;
+
+  void Awake() override;
+
+  void SetDefaultData();
+  void OnSelected_HandleHugPerson(HugPerson choice, const PersonIconById& personIconById,
+                                  UI_HugPersonItem* hugPersonItemSelected);
+  void DeselectAllExceptGivenItem(UI_HugPersonItem* item);
+  UI_HugPersonItem* GetProperCardByHugType(int hugType);
+  void InputField_HandleAmountOfReps(float amount);
+  void OnClick_AmountOfReps_Plus();
+  void OnClick_AmountOfReps_Minus();
+  void InitAmountsSlider_Data(int maxAmount);
+  void DayChoice_OnValueChanged(float newValue);
+  void OnClick_EditTaskName();
+  void InputField_HandleTaskName(const std::string& name);
+  void InputField_HandlePersonLabel(const std::string& label);
+  void IconSelected(const PersonIconById& personById, const std::string& newLabel);
+  void OnClick_CreateTask();
+  void ScrollToLeft();
+  void ScrollToRight();
+  void ScrollToTop();
+  void ScrollToBottom();
+  void SortCardsAndSetLastUsedIcons(bool selectFirst);
+
+  // "March 14": the full month name, a space and the day of the month.
+  static std::string MonthAndDay(DateTime day);
+  // The card's row in the layout, so the order the user sees follows the recorded order.
+  int CardPlace(const UI_HugPersonItem* card) const;
+
+ private:
+  void BuildCards();
+  void Refuse(const std::string& message, bool logIt);
+  void ShowReps();
+};
+
+// A day button of the calendar strip.
+class UI_CalendarButton : public kinwell::engine::Component {
+  KINWELL_COMPONENT(UI_CalendarButton)
+ public:
+  kinwell::engine::GameObject* dayTxt = nullptr;
+  kinwell::engine::GameObject* background = nullptr;
+  class UI_CalendarDate* calendar = nullptr;
+  kinwell::engine::DateTime day;
+  bool available = true;
+  bool pressed = false;
+
+  void SetUp(UI_CalendarDate* owner, kinwell::engine::DateTime date);
+  void SetPressed(bool state);
+  void OnClick_Pressed();
+};
+
+// A row of day buttons the layout may place on the creation screen; it does not change
+// the chosen day (the day slider does).
+class UI_CalendarDate : public kinwell::engine::Component {
+  KINWELL_COMPONENT(UI_CalendarDate)
+ public:
+  const kinwell::engine::Template* dayButtonTemplate = nullptr;
+  kinwell::engine::GameObject* buttonsHolder = nullptr;
+  std::string colorPressed = "#7c5cd6";
+  std::string colorUnpressed = "#ffffff";
+  UI_CreateTask* createTask = nullptr;
+  std::vector<UI_CalendarButton*> buttons;
+
+  void Awake() override;
+  void AddDaysForThisWeek(const std::vector<kinwell::engine::DateTime>& days);
+  void OnButtonPressed(UI_CalendarButton* button);
 };

@@ -1,0 +1,59 @@
+#pragma once
+// Small widget helpers shared by the task screens: every one accepts a missing node.
+#include <string>
+
+#include "engine/animation.h"
+#include "engine/object.h"
+#include "engine/runtime.h"
+
+namespace taskui {
+
+inline void SetText(kinwell::engine::GameObject* node, const std::string& text) {
+  if (!node) return;
+  if (!node->text) node->text.emplace();
+  node->text->text = text;
+}
+inline void Show(kinwell::engine::GameObject* node, bool on) {
+  if (node) node->SetActive(on);
+}
+inline void SetFill(kinwell::engine::GameObject* node, float fill) {
+  if (!node) return;
+  if (!node->image) node->image.emplace();
+  node->image->fill = fill;
+}
+inline void SetSprite(kinwell::engine::GameObject* node, const std::string& sprite) {
+  if (!node) return;
+  if (!node->image) node->image.emplace();
+  node->image->sprite = sprite;
+}
+inline std::string SpriteOf(const kinwell::engine::GameObject* node) {
+  return node && node->image ? node->image->sprite : std::string();
+}
+inline void Restart(kinwell::engine::Animation* a) {
+  if (a) a->Restart();
+}
+inline void Backwards(kinwell::engine::Animation* a) {
+  if (a) a->PlayBackwards();
+}
+inline void DestroyObject(kinwell::engine::GameObject* obj) {
+  if (auto* scene = kinwell::engine::ActiveScene(); scene && obj) scene->Destroy(obj);
+}
+inline void DestroyChildren(kinwell::engine::GameObject* holder) {
+  if (!holder) return;
+  for (auto& ch : holder->children) DestroyObject(ch.get());
+}
+// Removes every "," and then every "|": they separate the fields of stored task texts.
+inline std::string WithoutSeparators(std::string text) {
+  std::string out;
+  for (char c : text)
+    if (c != ',') out.push_back(c);
+  std::string out2;
+  for (char c : out)
+    if (c != '|') out2.push_back(c);
+  return out2;
+}
+inline bool HasSeparators(const std::string& text) {
+  return text.find('|') != std::string::npos || text.find(',') != std::string::npos;
+}
+
+}  // namespace taskui

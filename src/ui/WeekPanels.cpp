@@ -1,0 +1,310 @@
+#include "ui/WeekPanels.h"
+
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "model/ClassCollection.h"
+#include "model/MemoryManager_Core.h"
+#include "progression/MemoryManager_Addon_1_Endorphins.h"
+#include "ui/TaskUiWidgets.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_Manager.h"
+
+using kinwell::engine::Animation;
+using kinwell::engine::Animations;
+using kinwell::engine::GameObject;
+using kinwell::engine::Routine;
+using kinwell::engine::WaitSeconds;
+
+namespace {
+AppManager* App() { return AppManager::instance; }
+void BlockInput() {
+  if (auto* app = App(); app && app->UI) app->UI->WaitForAWhile(0.2f);
+}
+bool IsUnder(const GameObject* node, const GameObject* root) {
+  for (; node; node = node->parent)
+    if (node == root) return true;
+  return false;
+}
+// Restarts (or plays forward) the animations of `id` inside `root` only, so that one popup
+// does not move another one's pieces.
+void PlayInside(const GameObject* root, const std::string& id, bool restart) {
+  for (Animation* a : Animations::WithId(id))
+    if (IsUnder(a->gameObject, root)) restart ? a->Restart() : a->PlayForward();
+}
+}  // namespace
+
+// ---- week card ----
+
+void WeekTaskBox::Awake() { UpdateData(); }
+
+void WeekTaskBox::UpdateData() {
+  auto* app = App();
+  if (!app || !app->levelProgress) return;
+  const LevelProgress& lp = *app->levelProgress;
+  currentWeekExp = lp.currentWeekStarsExperience;
+  goalWeekExp = lp.currentWeekGoal;
+  currentWeekIndex = lp.currentWeekIndex;
+  endorphinesReward = static_cast<int32_t>(lp.WeekReward(currentWeekIndex));
+  taskui::SetText(progressTxt, fmt::format("{0}/{1}", currentWeekExp, goalWeekExp));
+  taskui::SetText(timeLeftTxt, GetTimeLeftTillNextWeek(true));
+  taskui::SetText(timeLeft_OnCompletedTxt, GetTimeLeftTillNextWeek(false));
+  taskui::SetText(endorphinesRewardTxt, fmt::format("+ {0} e", endorphinesReward));
+  taskui::SetFill(progressBarImg, goalWeekExp != 0 ? static_cast<float>(currentWeekExp) /
+                                                         static_cast<float>(goalWeekExp)
+                                                   : 0.f);
+  taskui::Show(panelCompleted, currentWeekExp >= goalWeekExp);
+}
+
+std::string WeekTaskBox::GetTimeLeftTillNextWeek(bool long_t) {
+  const auto span = ClassCollection::CalculateEndOfThisWeek() - kinwell::engine::Now();
+  const int days = static_cast<int>(span.TotalDays());
+  const int hours = span.Hours();
+  return long_t ? fmt::format("{0} days {1} hours", days, hours)
+                : fmt::format("{0}d {1}h", days, hours);
+}
+
+void WeekTaskBox::OnClick_OpenWeekTask() {
+  auto* app = App();
+  if (!app) return;
+  app->MakeButtonClickSound();
+  app->MakeShowModalSound();
+  if (!app->ui_WeekTask) return;
+  const int week = app->levelProgress ? app->levelProgress->currentWeekIndex + 1 : currentWeekIndex + 1;
+  app->ui_WeekTask->OpenWeekTaskPanel(week, currentWeekExp, goalWeekExp, endorphinesReward,
+                                      currentWeekExp >= goalWeekExp);
+}
+
+// ---- week panel ----
+
+void UI_WeekTask::OpenWeekTaskPanel(int weekNumber, int currentProgress, int totalReqProgress,
+                                    int reward, bool weekCompleted) {
+  BlockInput();
+  GameObject *number, *progress, *rewardTxt, *bar;
+  if (weekCompleted) {
+    taskui::Show(weekTaskpanel_passed, true);
+    Animations::Restart("weekTaskCompletedPanel_open");
+    taskui::Restart(weekTaskCompleted_fadeIn);
+    number = out_weekNumberTxt, progress = out_progressTxt, rewardTxt = out_rewardTxt,
+    bar = out_expProgressBar;
+  } else {
+    taskui::Show(weekTaskpanel_inProgress, true);
+    Animations::Restart("weekTaskOpenedPanel_open");
+    taskui::Restart(weekTaskInProgress_fadeIn);
+    number = in_weekNumberTxt, progress = in_progressTxt, rewardTxt = in_rewardTxt,
+    bar = in_expProgressBar;
+  }
+  taskui::SetText(number, fmt::format("Week: {0}", weekNumber));
+  taskui::SetText(progress, fmt::format("{0}/{1}", currentProgress, totalReqProgress));
+  taskui::SetText(rewardTxt, fmt::format("+ {0} e", reward));
+  taskui::SetFill(bar, totalReqProgress != 0 ? static_cast<float>(currentProgress) /
+                                                   static_cast<float>(totalReqProgress)
+                                             : 0.f);
+}
+
+void UI_WeekTask::OnClick_ClosePanel() {
+  const bool inProgress = weekTaskpanel_inProgress && weekTaskpanel_inProgress->active;
+  BlockInput();
+  if (inProgress) {
+    Animations::Restart("weekTaskOpenedPanel_close");
+    taskui::Backwards(weekTaskInProgress_fadeIn);
+  } else {
+    Animations::Restart("weekTaskCompletedPanel_close");
+    taskui::Backwards(weekTaskCompleted_fadeIn);
+  }
+  StopAllRoutines();
+  StartRoutine(HideLater(inProgress ? weekTaskpanel_inProgress : weekTaskpanel_passed));
+}
+
+Routine UI_WeekTask::HideLater(GameObject* look) {
+  co_await WaitSeconds{defaultTimeDelayToDisable};
+  taskui::Show(look, false);
+}
+
+// ---- experience popup ----
+
+void ExpGainPanel::Awake() {
+  taskui::SetText(WeekLevelNameAndGain, "Week 0");
+  taskui::SetText(expTxt, "0");
+  taskui::SetFill(progressBar, 0);
+  taskui::Show(weekPassedTxt, false);
+  taskui::Show(buttonOkay, false);
+  taskui::Show(decorCircle, false);
+}
+
+void ExpGainPanel::SetValuesAndStart(int32_t toWeek, int32_t toLevel, int32_t week,
+                                     int32_t weekCurrentExp, int32_t weekGoal,
+                                     const std::vector<int32_t>& requirements, int32_t level,
+                                     int32_t levelExp, float delay) {
+  auto* app = App();
+  if (app) app->MakeShowModalSound();
+  if (app && app->templateHolder)
+    if (auto icon = app->templateHolder->GetProperPersonSpriteById(
+            MemoryManager_Core::GetSavedPersonIconId()))
+      personProfileSprite = icon->sprite;
+  PlayInside(gameObject, "task_complete_panel_show", true);
+  taskui::Show(weekPassedTxt, false);
+  taskui::Show(levelPassedTxt, false);
+  taskui::Show(buttonOkay, false);
+  expToWeek = static_cast<float>(toWeek);
+  expToLevel = static_cast<float>(toLevel);
+  currentWeek = week;
+  currWeekCurrentExp = static_cast<float>(weekCurrentExp);
+  currentWeekGoal = static_cast<float>(weekGoal);
+  levelRequirements = requirements;
+  currentLevel = level;
+  currentLevelExp = static_cast<float>(levelExp);
+  startDelay = delay;
+  counted = 0;
+  StartRoutine(Counting());
+}
+
+float ExpGainPanel::Requirement(int32_t level) const {
+  // Without a table there is no level to reach: the experience is only counted.
+  if (levelRequirements.empty()) return std::numeric_limits<float>::max();
+  if (level < 0) level = 0;
+  const size_t i = std::min(static_cast<size_t>(level), levelRequirements.size() - 1);
+  const int32_t req = levelRequirements[i];
+  return req > 0 ? static_cast<float>(req) : std::numeric_limits<float>::max();
+}
+
+void ExpGainPanel::Logged(const std::string& line) const {
+  if (useLogs) kinwell::engine::Log().Info(line);
+}
+
+Routine ExpGainPanel::Counting() {
+  const float step = oneIterationChange;
+  if (expToWeek > 0) {
+    taskui::SetText(WeekLevelNameAndGain, fmt::format("Week {0}", currentWeek));
+    taskui::SetSprite(person_calendarImage, calendarSprite);
+    taskui::SetText(expTxt, fmt::format("{}", counted));
+    expFrom = currWeekCurrentExp;
+    expFull = currentWeekGoal;
+    taskui::SetFill(progressBar, expFull != 0 ? BarRatio(expFrom / expFull) : 0.f);
+    taskui::Show(decorCircle, false);
+    co_await WaitSeconds{startDelay};
+    startDelay = 0;
+    while (expToWeek > 0) {
+      co_await WaitSeconds{iterationsDelay};
+      expToWeek -= step;
+      counted += step;
+      taskui::SetText(expTxt, std::to_string(static_cast<int>(counted)));
+      expFrom += step;
+      if (expFull <= expFrom) {
+        taskui::Show(weekPassedTxt, true);
+        taskui::Restart(weekPassedAnim);
+      }
+      taskui::SetFill(progressBar, expFull != 0 ? BarRatio(expFrom / expFull) : 0.f);
+    }
+    Logged("Part 1 passed");
+    if (expToLevel > 0) {
+      co_await WaitSeconds{kWeekToLevelPause};
+      taskui::Show(weekPassedTxt, false);
+    }
+  }
+  if (expToLevel > 0) {
+    taskui::SetText(WeekLevelNameAndGain, fmt::format("Level {0}", currentLevel));
+    taskui::SetSprite(person_calendarImage, personProfileSprite);
+    taskui::SetFill(progressBar, BarRatio(currentLevelExp / Requirement(currentLevel)));
+    taskui::Show(decorCircle, true);
+    co_await WaitSeconds{startDelay};
+    while (expToLevel > 0) {
+      co_await WaitSeconds{iterationsDelay};
+      const float req = Requirement(currentLevel);
+      if (currentLevelExp < req) {
+        expToLevel -= step;
+        currentLevelExp += step;
+        counted += step;
+        taskui::SetText(expTxt, std::to_string(static_cast<int>(counted)));
+        taskui::SetFill(progressBar, BarRatio(currentLevelExp / req));
+      } else {
+        ++currentLevel;
+        currentLevelExp = 0;
+        taskui::SetText(WeekLevelNameAndGain, fmt::format("Level {0}", currentLevel));
+        taskui::Show(levelPassedTxt, true);
+        taskui::Restart(levelPassedAnim);
+        taskui::Restart(levelGainedAnim);
+        if (auto* app = App()) app->MakeLevelUpSound();
+        co_await WaitSeconds{kLevelUpPause};
+        taskui::SetFill(progressBar, 0);
+        taskui::Show(levelPassedTxt, false);
+      }
+    }
+  }
+  Logged("Entire experience gain part is over");
+  taskui::Show(buttonOkay, true);
+  taskui::Restart(buttonOkayAnim);
+}
+
+void ExpGainPanel::OnClick_ClosePanel() {
+  if (closing) return;
+  closing = true;
+  PlayInside(gameObject, "task_complete_panel_hide", false);
+  if (auto* app = App()) {
+    app->MakeButtonClickSound();
+    app->MakeHideModalSound();
+  }
+  MemoryManager_Addon_1_Endorphins::PlayEndBarAnimation();
+  Invoke([this] { taskui::DestroyObject(gameObject); }, kDestroyDelay);
+}
+
+KINWELL_REGISTER_CLASS(WeekTaskBox,
+    .Ref("progressTxt", &WeekTaskBox::progressTxt)
+    .Ref("timeLeftTxt", &WeekTaskBox::timeLeftTxt)
+    .Ref("timeLeft_OnCompletedTxt", &WeekTaskBox::timeLeft_OnCompletedTxt)
+    .Ref("endorphinesRewardTxt", &WeekTaskBox::endorphinesRewardTxt)
+    .Ref("progressBarImg", &WeekTaskBox::progressBarImg)
+    .Ref("panelCompleted", &WeekTaskBox::panelCompleted)
+    .Ref("openButton", &WeekTaskBox::openButton)
+    .Field("currentWeekExp", &WeekTaskBox::currentWeekExp)
+    .Field("goalWeekExp", &WeekTaskBox::goalWeekExp)
+    .Field("currentWeekIndex", &WeekTaskBox::currentWeekIndex)
+    .Field("endorphinesReward", &WeekTaskBox::endorphinesReward)
+    .Action("UpdateData", &WeekTaskBox::UpdateData)
+    .Action("OnClick_OpenWeekTask", &WeekTaskBox::OnClick_OpenWeekTask))
+
+KINWELL_REGISTER_CLASS(UI_WeekTask,
+    .Field("defaultTimeDelayToDisable", &UI_WeekTask::defaultTimeDelayToDisable)
+    .Ref("weekTaskpanel_inProgress", &UI_WeekTask::weekTaskpanel_inProgress)
+    .Ref("weekTaskpanel_passed", &UI_WeekTask::weekTaskpanel_passed)
+    .Ref("weekTaskInProgress_fadeIn", &UI_WeekTask::weekTaskInProgress_fadeIn)
+    .Ref("weekTaskCompleted_fadeIn", &UI_WeekTask::weekTaskCompleted_fadeIn)
+    .Ref("in_weekNumberTxt", &UI_WeekTask::in_weekNumberTxt)
+    .Ref("in_progressTxt", &UI_WeekTask::in_progressTxt)
+    .Ref("in_rewardTxt", &UI_WeekTask::in_rewardTxt)
+    .Ref("in_expProgressBar", &UI_WeekTask::in_expProgressBar)
+    .Ref("out_weekNumberTxt", &UI_WeekTask::out_weekNumberTxt)
+    .Ref("out_progressTxt", &UI_WeekTask::out_progressTxt)
+    .Ref("out_rewardTxt", &UI_WeekTask::out_rewardTxt)
+    .Ref("out_expProgressBar", &UI_WeekTask::out_expProgressBar)
+    .Action("OpenWeekTaskPanel", &UI_WeekTask::OpenWeekTaskPanel)
+    .Action("OnClick_ClosePanel", &UI_WeekTask::OnClick_ClosePanel))
+
+KINWELL_REGISTER_CLASS(ExpGainPanel,
+    .Ref("WeekLevelNameAndGain", &ExpGainPanel::WeekLevelNameAndGain)
+    .Ref("expTxt", &ExpGainPanel::expTxt)
+    .Ref("progressBar", &ExpGainPanel::progressBar)
+    .Ref("person_calendarImage", &ExpGainPanel::person_calendarImage)
+    .Field("calendarSprite", &ExpGainPanel::calendarSprite)
+    .Field("personProfileSprite", &ExpGainPanel::personProfileSprite)
+    .Ref("weekPassedTxt", &ExpGainPanel::weekPassedTxt)
+    .Ref("levelPassedTxt", &ExpGainPanel::levelPassedTxt)
+    .Ref("buttonOkay", &ExpGainPanel::buttonOkay)
+    .Ref("decorCircle", &ExpGainPanel::decorCircle)
+    .Ref("weekPassedAnim", &ExpGainPanel::weekPassedAnim)
+    .Ref("levelPassedAnim", &ExpGainPanel::levelPassedAnim)
+    .Ref("levelGainedAnim", &ExpGainPanel::levelGainedAnim)
+    .Ref("buttonOkayAnim", &ExpGainPanel::buttonOkayAnim)
+    .Field("expToWeek", &ExpGainPanel::expToWeek)
+    .Field("expToLevel", &ExpGainPanel::expToLevel)
+    .Field("currentWeek", &ExpGainPanel::currentWeek)
+    .Field("currentLevel", &ExpGainPanel::currentLevel)
+    .Field("currentLevelExp", &ExpGainPanel::currentLevelExp)
+    .Field("startDelay", &ExpGainPanel::startDelay)
+    .Field("iterationsDelay", &ExpGainPanel::iterationsDelay)
+    .Field("oneIterationChange", &ExpGainPanel::oneIterationChange)
+    .Field("useLogs", &ExpGainPanel::useLogs)
+    .Action("OnClick_ClosePanel", &ExpGainPanel::OnClick_ClosePanel))

@@ -1,0 +1,65 @@
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {startApp, shot, node} from './helpers.mjs';
+
+let app;
+before(async () => { app = await startApp(); });
+after(async () => { await app?.stop(); });
+
+const text = async (page, name) => (await node(page, name).first().innerText()).trim();
+
+test('create a task for Friend, give it five hugs, see the popup and the card go', async () => {
+  const {page, url} = app;
+  await page.goto(url);
+  // Through the first-launch intro to the main page.
+  await node(page, 'IntroContinue').click();
+  await node(page, 'GenderContinue').waitFor({state: 'visible'});
+  await page.waitForTimeout(600);
+  await node(page, 'GenderContinue').click();
+  await node(page, 'AvatarTitle').waitFor({state: 'visible'});
+  await page.waitForTimeout(600);
+  await node(page, 'IconChoiceIntro').first().click();
+  await node(page, 'AvatarConfirm').click();
+  await node(page, 'IntroTutorialPage').waitFor({state: 'detached'});
+  await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
+  await page.waitForTimeout(600);
+
+  // The creation screen opens with Mom selected, 5 hugs and the default name.
+  await node(page, 'CreateTaskButton').click();
+  await node(page, 'ChoiceSimple').waitFor({state: 'visible'});
+  await page.waitForTimeout(600);
+  await node(page, 'ChoiceSimple').click();
+  await page.waitForTimeout(800);
+  assert.equal(await text(page, 'RepsChosenTxt'), '5');
+  assert.equal(await text(page, 'TaskNameTxt'), 'Time Task');
+  const cards = node(page, 'HugPersonChoiceItem');
+  assert.equal(await cards.count(), 11);
+  assert.equal((await cards.nth(0).innerText()).split('\n')[0].trim(), 'Mom');
+  await shot(page, 'tasks-01-create-screen');
+
+  await cards.nth(8).click();
+  await node(page, 'GreenSelectionCheckMark').first().waitFor({state: 'visible'});
+  await node(page, 'NewTaskCreateButton').click();
+  await node(page, 'SimpleTaskP').waitFor({state: 'visible'});
+  await page.waitForTimeout(800);
+  assert.equal(await text(page, 'TxtPersonToHug'), 'Friend');
+  assert.equal(await text(page, 'TxtTaskProgress'), '0/5');
+  assert.match(await text(page, 'TimeLeftTxt'), /^\d+d \d+h$/);
+  await shot(page, 'tasks-02-card');
+
+  for (let i = 1; i <= 5; ++i) {
+    await node(page, 'HugButton').click();
+    await page.waitForFunction((n) => {
+      const el = document.querySelector('[data-name="TxtTaskProgress"]');
+      return el && el.innerText.trim() === `${n}/5`;
+    }, i, {timeout: 5000});
+  }
+  await node(page, 'WeekLevelNameAndGain').waitFor({state: 'visible'});
+  await shot(page, 'tasks-03-popup');
+  await node(page, 'ButtonOkay').waitFor({state: 'visible', timeout: 15000});
+  await node(page, 'ButtonOkay').click();
+  await node(page, 'SimpleTaskP').waitFor({state: 'detached', timeout: 10000});
+  await node(page, 'CreateTaskTitle').waitFor({state: 'visible'});
+  await page.waitForTimeout(800);
+  await shot(page, 'tasks-04-card-gone');
+});
