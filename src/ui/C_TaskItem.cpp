@@ -56,7 +56,8 @@ void C_TaskItem::OnChange_UpdateTaskUI(const std::shared_ptr<ComplexTask>& task)
 
 void C_TaskItem::OnClick_OpenComplexTask() {
   auto* app = AppManager::instance;
-  if (!app) return;
+  // A completed task's card is on its way out.
+  if (!app || shrinking_) return;
   app->MakeShowBottomViewSound();
   app->MakeButtonClickSound();
   if (app->multiTaskOpened) app->multiTaskOpened->OpenComplexTask(currentComplexTask, this);

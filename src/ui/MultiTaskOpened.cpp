@@ -46,7 +46,6 @@ void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& comple
   BlockInput();
   currentComplexTask = complexTask;
   underlyingItem = item;
-  completedTaskID_.clear();
   ctask_ui::DestroyChildren(componentsHolder);
   if (!complexTask) return;
 

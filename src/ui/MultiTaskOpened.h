@@ -36,8 +36,8 @@ class MultiTaskOpened : public kinwell::engine::Component {
   static constexpr float kTabletRowScale = 1.15f;
 
  private:
-  // The task whose completion already ran: rows filled afterwards (or again) must not pay
-  // the rewards a second time.
+  // The task whose completion already ran: rows filled afterwards, or the task opened again
+  // while its card leaves, must not pay the rewards a second time.
   std::string completedTaskID_;
 };
 
