@@ -83,7 +83,16 @@ void UI_CreateCTask::InputField_HandleTaskName(const std::string& name) {
   ctask_ui::SetText(taskName, name.empty() ? strDefaultName : name);
 }
 
+void UI_CreateCTask::ShowSheet(bool on) {
+  CancelInvoke(sheetHide_);
+  sheetHide_ = 0;
+  auto* sheet = addSubTask_open ? addSubTask_open->gameObject : nullptr;
+  if (on) ctask_ui::Show(sheet, true);
+  else if (sheet) sheetHide_ = Invoke([sheet] { sheet->SetActive(false); }, kSheetCloseSeconds);
+}
+
 void UI_CreateCTask::OpenAddSubTaskPanel() {
+  ShowSheet(true);
   ctask_ui::Show(clickBlockingPanel, true);
   if (addSubTask_open) addSubTask_open->Restart();
   BlockInput();
@@ -94,6 +103,7 @@ void UI_CreateCTask::OpenAddSubTaskPanel() {
 void UI_CreateCTask::SheetClosing() {
   ctask_ui::Show(clickBlockingPanel, false);
   if (addSubTask_close) addSubTask_close->Restart();
+  ShowSheet(false);
   BlockInput();
 }
 

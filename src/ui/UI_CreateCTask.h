@@ -20,6 +20,7 @@ class UI_CreateCTask : public kinwell::engine::Component {
   static constexpr int kDaysOffered = 30;
   static constexpr int kPresetDay = 15;
   static constexpr int kMinSubTasks = 3;
+  static constexpr double kSheetCloseSeconds = 0.35;
 
   std::vector<std::shared_ptr<TaskToDo>> subTasks;
   std::string chosenTaskName;
@@ -53,6 +54,9 @@ class UI_CreateCTask : public kinwell::engine::Component {
 
  private:
   void SheetClosing();
+  // The editor sheet is drawn only while open or closing, so its cards stay out of the page.
+  void ShowSheet(bool on);
+  kinwell::engine::InvokeId sheetHide_ = 0;
 };
 
 // The button heading the sub-task list: opens the sub-task editor.
