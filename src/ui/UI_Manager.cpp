@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
+#include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "core/AppManager.h"
 #include "engine/layout.h"
 #include "engine/runtime.h"
@@ -350,8 +351,7 @@ void UI_Manager::OnAnalytics_SwitchedOff() {
 
 void UI_Manager::ApplyAnalyticsConsent(bool enabled) {
   analyticsEnabled = enabled;
-  // The analytics mediator is not part of this build yet; once it is, this sets
-  // KinwellAnalyticsMediator::Instance->IsEnable = enabled (when there is an instance).
+  if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->IsEnable = enabled;
 }
 
 KINWELL_REGISTER_CLASS(UI_Manager,

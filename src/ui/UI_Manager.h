@@ -54,7 +54,7 @@ class UI_Manager : public kinwell::engine::Component {
   Animation* buttonMoveOut = nullptr;
   Animation* mainButtonPressed = nullptr;
 
-  // The consent last handed to the analytics switch (see ApplyAnalyticsConsent).
+  // The consent last handed to the analytics mediator (see ApplyAnalyticsConsent).
   bool analyticsEnabled = true;
 
   void Awake() override;

@@ -4,10 +4,6 @@
 #include "model/MemoryManager_Core.h"
 #include "ui/TemplateHolder.h"
 
-void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
-  currentBtnState = newState;
-}
-
 void UI_ProfilePage::SetValues(int32_t currentLevel, int32_t, int32_t levelCurrExp,
                                int32_t levelMaxExp, int32_t, int32_t, int32_t, int32_t,
                                int32_t) {
@@ -33,6 +29,10 @@ void UI_ProfilePage::SetPersonIconPageIcon() {
   if (!icon) return;
   for (auto* img : {personIconMainPage, personIconProfilePage})
     if (img && img->image) img->image->sprite = icon->sprite;
+}
+
+void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
+  currentBtnState = newState;
 }
 
 KINWELL_REGISTER_CLASS(UI_ProfilePage,

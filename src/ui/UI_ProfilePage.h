@@ -11,6 +11,7 @@ class UI_ProfilePage : public kinwell::engine::Component {
   enum class ServicesButtonState : int32_t { Connect = 0, Disconnect = 1, Hidden = 2 };
 
   ServicesButtonState currentBtnState = ServicesButtonState::Connect;
+
   kinwell::engine::GameObject* upperData_LevelTxt = nullptr;
   kinwell::engine::GameObject* upperData_ActiveTasksTxt = nullptr;
   kinwell::engine::GameObject* upperData_ProgressBarTxt = nullptr;
@@ -20,7 +21,7 @@ class UI_ProfilePage : public kinwell::engine::Component {
   void SetValues(int32_t currentLevel, int32_t weekNumber, int32_t currentGlobalExperience,
                  int32_t levelRequirement, int32_t currentWeekStars, int32_t weekGoal,
                  int32_t tasksCompleted, int32_t tasksFailed, int32_t weeksCompleted);
-  void SetServicesButtonState(ServicesButtonState newState);
   void LittleUIUpdate_UpperData();
   void SetPersonIconPageIcon();
+  void SetServicesButtonState(ServicesButtonState newState);
 };

@@ -6,7 +6,7 @@ let app;
 before(async () => { app = await startApp(); });
 after(async () => { await app?.stop(); });
 
-test('the page loads and shows the loading screen, then the main page', async () => {
+test('the page loads and shows the loading screen, then the intro', async () => {
   const {page, url} = app;
   await page.goto(url);
   await node(page, 'Canvas').waitFor();
@@ -26,31 +26,44 @@ test('the page loads and shows the loading screen, then the main page', async ()
 
 test('a tap reaches the server and changes what is drawn', async () => {
   const {page} = app;
-  // Measured in the page: from the tap to the changed screen in the document.
-  const ms = await page.evaluate(async () => {
-    const button = document.querySelector('[data-name="IntroContinue"]');
-    const stage = document.getElementById('stage');
-    const t0 = performance.now();
-    const drawn = new Promise((resolve) => {
-      const obs = new MutationObserver(() => {
-        if (stage.querySelector('[data-name="GenderTitle"]')) { obs.disconnect(); resolve(); }
-      });
-      obs.observe(stage, {childList: true, subtree: true});
-    });
-    button.click();
-    await drawn;
-    return performance.now() - t0;
-  });
+  await node(page, 'IntroContinue').click();
   await node(page, 'GenderTitle').waitFor({state: 'visible'});
-  await shot(page, '03-gender-page');
-  console.log(`tap to drawn: ${ms.toFixed(1)} ms`);
+  await page.waitForTimeout(600);
+  // Measured in the page: from the tap to the changed screen in the document (five taps on
+  // the two gender buttons in turn; the outline moves to the one tapped).
+  const times = await page.evaluate(async () => {
+    const stage = document.getElementById('stage');
+    const out = [];
+    for (let i = 0; i < 5; ++i) {
+      const [button, outline] = i % 2 === 0 ? ['GenderFemale', 'OutlineFemale'] : ['GenderMale', 'OutlineMale'];
+      const t0 = performance.now();
+      const drawn = new Promise((resolve) => {
+        const obs = new MutationObserver(() => {
+          if (stage.querySelector(`[data-name="${outline}"]`)) {
+            obs.disconnect();
+            resolve();
+          }
+        });
+        obs.observe(stage, {childList: true, subtree: true});
+      });
+      stage.querySelector(`[data-name="${button}"]`).click();
+      await drawn;
+      out.push(performance.now() - t0);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return out;
+  });
+  const ms = [...times].sort((a, b) => a - b)[2];
+  await node(page, 'OutlineFemale').waitFor({state: 'visible'});
+  assert.equal(await node(page, 'OutlineMale').count(), 0);
+  await shot(page, '03-gender');
+  console.log(`tap to drawn: median ${ms.toFixed(1)} ms of ${times.map((t) => t.toFixed(1)).join(', ')}`);
   assert.ok(ms < 1000, `a tap took ${ms} ms to show`);
 });
 
 test('a modal message opens and closes', async () => {
   const {page} = app;
   // Through the rest of the intro to the privacy panel, whose "What is shared?" opens one.
-  await page.waitForTimeout(600);
   await node(page, 'GenderContinue').click();
   await page.waitForTimeout(600);
   await node(page, 'AvatarLater').click();
