@@ -38,9 +38,19 @@ void TaskListViewItem::UpdateTaskUI(const TaskToDo& task) {
   taskui::SetText(txtPersonNameLabel, t.hugPerson.label);
   taskui::SetText(txtTaskProgress, fmt::format("{0}/{1}", t.currentProgress, t.totalReqProgress));
   startTime = DateTime::ParseStored(t.taskStartTime).value_or(DateTime());
-  endTime = DateTime::ParseStored(t.taskExpirationTime).value_or(DateTime());
-  timeLeft = endTime - kinwell::engine::Now();
-  taskui::SetText(timeLeftTxt, ProperTimeDisplayDaysHours(timeLeft, true));
+  const auto end = DateTime::ParseStored(t.taskExpirationTime);
+  if (end) {
+    endTime = *end;
+    timeLeft = endTime - kinwell::engine::Now();
+    taskui::SetText(timeLeftTxt, ProperTimeDisplayDaysHours(timeLeft, true));
+  } else {
+    // A deadline that is no date never ends: no time left is shown rather than a count from
+    // the year 1.
+    timeLeft = TimeSpan();
+    taskui::SetText(timeLeftTxt, "");
+    kinwell::engine::Log().Warning(
+        fmt::format("Task {0} has no readable deadline; its card shows no time left", t.taskID));
+  }
   if (auto* app = AppManager::instance; app && app->templateHolder)
     if (auto icon = app->templateHolder->GetProperPersonSpriteById(t.hugPerson.icon_id))
       taskui::SetSprite(personIcon, icon->sprite);

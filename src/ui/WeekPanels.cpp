@@ -42,6 +42,7 @@ void PlayInside(const GameObject* root, const std::string& id, bool restart) {
 void WeekTaskBox::Awake() { UpdateData(); }
 
 void WeekTaskBox::UpdateData() {
+  ++updates;
   auto* app = App();
   if (!app || !app->levelProgress) return;
   const LevelProgress& lp = *app->levelProgress;
@@ -263,6 +264,7 @@ KINWELL_REGISTER_CLASS(WeekTaskBox,
     .Field("goalWeekExp", &WeekTaskBox::goalWeekExp)
     .Field("currentWeekIndex", &WeekTaskBox::currentWeekIndex)
     .Field("endorphinesReward", &WeekTaskBox::endorphinesReward)
+    .Field("updates", &WeekTaskBox::updates)
     .Action("UpdateData", &WeekTaskBox::UpdateData)
     .Action("OnClick_OpenWeekTask", &WeekTaskBox::OnClick_OpenWeekTask))
 

@@ -97,6 +97,9 @@ test('an action the layout does not bind is refused and changes nothing', async 
     }
     return out;
   });
+  // Only files under the web folder are served.
+  const outside = await page.evaluate(async () => (await fetch('/../../../etc/passwd')).status);
+  assert.notEqual(outside, 200);
   for (const r of result) {
     assert.equal(r.status, 400);
     assert.ok(typeof r.body.error === 'string' && r.body.error.length > 0);

@@ -39,10 +39,25 @@ test('create a task for Friend, give it five hugs, see the popup and the card go
 
   await cards.nth(8).click();
   await node(page, 'GreenSelectionCheckMark').first().waitFor({state: 'visible'});
+  // Label and avatar: the comma typed into the label does not stay.
+  await node(page, 'ChooseAvatarButton').click();
+  await node(page, 'IconChoiceConfirmButton').waitFor({state: 'visible'});
+  await page.waitForTimeout(600);
+  const label = node(page, 'PersonLabelInput').locator('input');
+  await label.fill('An,na');
+  await label.press('Enter');
+  await page.waitForFunction(() => document.querySelector('[data-name="PersonLabelInput"] input').value === 'Anna');
+  await node(page, 'IconChoiceItem').nth(14).click();
+  await node(page, 'CheckMark').first().waitFor({state: 'visible'});
+  await shot(page, 'tasks-01b-avatar-panel');
+  await node(page, 'IconChoiceConfirmButton').click();
+  await node(page, 'IconChoicePanel').waitFor({state: 'detached'});
+  assert.equal(await text(page, 'NameText'), 'Anna');
   await node(page, 'NewTaskCreateButton').click();
   await node(page, 'SimpleTaskP').waitFor({state: 'visible'});
   await page.waitForTimeout(800);
   assert.equal(await text(page, 'TxtPersonToHug'), 'Friend');
+  assert.equal(await text(page, 'TxtPersonNameLabel'), 'Anna');
   assert.equal(await text(page, 'TxtTaskProgress'), '0/5');
   assert.match(await text(page, 'TimeLeftTxt'), /^\d+d \d+h$/);
   await shot(page, 'tasks-02-card');
@@ -57,9 +72,20 @@ test('create a task for Friend, give it five hugs, see the popup and the card go
   await node(page, 'WeekLevelNameAndGain').waitFor({state: 'visible'});
   await shot(page, 'tasks-03-popup');
   await node(page, 'ButtonOkay').waitFor({state: 'visible', timeout: 15000});
+  await page.waitForTimeout(500);
+  await shot(page, 'tasks-03b-popup-done');
   await node(page, 'ButtonOkay').click();
   await node(page, 'SimpleTaskP').waitFor({state: 'detached', timeout: 10000});
   await node(page, 'CreateTaskTitle').waitFor({state: 'visible'});
   await page.waitForTimeout(800);
   await shot(page, 'tasks-04-card-gone');
+
+  // The week card opens the week panel; the goal of 35 stars was passed by the task.
+  await node(page, 'WeeklyTaskP').click();
+  await node(page, 'WeekTaskPassedWindow').waitFor({state: 'visible'});
+  await page.waitForTimeout(600);
+  assert.match(await text(page, 'out_weekNumberTxt'), /^Week: 1$/);
+  await shot(page, 'tasks-05-week-panel');
+  await node(page, 'WeekTaskPassedCloseButton').click();
+  await node(page, 'WeekTaskPassed').waitFor({state: 'detached'});
 });

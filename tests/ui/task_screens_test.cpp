@@ -168,7 +168,7 @@ TEST_F(TaskScreens, CompletingHugRewardsCancelsAndRemovesTheCard) {
   EXPECT_FALSE(All<CreateTaskPanel>().empty());
 }
 
-TEST_F(TaskScreens, MissingIconKeepsTheTemplatePicture) {
+TEST_F(TaskScreens, MissingIconAndUnreadableDeadlineKeepTheCardUsable) {
   TaskListViewItem* card = nullptr;
   session->Act([&] {
     TaskToDo task(40, "Friend|Anna|999", DateTime(2025, 1, 6, 9, 0, 0).ToStored(),
@@ -179,6 +179,17 @@ TEST_F(TaskScreens, MissingIconKeepsTheTemplatePicture) {
   });
   EXPECT_EQ(card->personIcon->image->sprite, "avatar_24");
   EXPECT_EQ(Text(card->txtPersonNameLabel), "Anna");
+  EXPECT_EQ(Text(card->timeLeftTxt), "1d 14h");
+
+  // A deadline that is no date shows no time left (the task itself keeps running).
+  session->Act([&] {
+    TaskToDo task(41, "Mom||1", "x", "not a date", "", 0, 3, "-1|-1");
+    card = session->Scene()->Instantiate<TaskListViewItem>(
+        AppManager::instance->templateHolder->SimpleTaskP, nullptr);
+    card->UpdateTaskUI(task);
+  });
+  EXPECT_EQ(Text(card->timeLeftTxt), "");
+  EXPECT_EQ(Text(card->txtTaskProgress), "0/3");
 }
 
 TEST_F(TaskScreens, NobodySelectedIsRefusedLoggedAndNothingStored) {
