@@ -92,6 +92,13 @@ function update(el, n) {
     const img = part(el, 'image', () => { const d = document.createElement('div'); d.className = 'img'; return d; });
     img.style.backgroundImage = n.sprite ? `url("assets/${encodeURIComponent(n.sprite)}.svg")` : '';
     img.style.backgroundColor = n.color || '';
+    // A colour on a picture tints it (multiplied, transparent parts stay clear).
+    const tinted = n.sprite && n.color ? img.style.backgroundImage : '';
+    img.style.backgroundBlendMode = tinted ? 'multiply' : '';
+    img.style.maskImage = img.style.webkitMaskImage = tinted;
+    img.style.maskSize = img.style.webkitMaskSize = tinted ? 'contain' : '';
+    img.style.maskRepeat = img.style.webkitMaskRepeat = tinted ? 'no-repeat' : '';
+    img.style.maskPosition = img.style.webkitMaskPosition = tinted ? 'center' : '';
     const fill = n.fill === undefined ? 1 : n.fill;
     img.style.clipPath = fill < 1 ? `inset(0 ${((1 - fill) * 100).toFixed(2)}% 0 0)` : '';
   } else dropPart(el, 'image');

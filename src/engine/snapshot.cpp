@@ -164,6 +164,8 @@ std::string DescribeNodeState(const GameObject& n) {
   if (n.image) {
     out += fmt::format(" fill={:.3f}", n.image->fill);
     if (!n.image->sprite.empty()) out += " sprite=" + n.image->sprite;
+    // A colour on a picture is its tint.
+    if (!n.image->sprite.empty() && !n.image->color.empty()) out += " color=" + n.image->color;
   }
   if (n.slider)
     out += fmt::format(" value={} max={}", FloatText(n.slider->value, true),

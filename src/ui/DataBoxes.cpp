@@ -1,15 +1,24 @@
 #include "ui/DataBoxes.h"
 
+#include <string>
+
+#include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
 
 void DataBoxes::Show() {
+  const LevelProgress* lp = AppManager::instance ? AppManager::instance->levelProgress.get() : nullptr;
+  if (lp) Show(lp->HugTasksCompleted, lp->WeeksCompleted);
+  else Show(MemoryManager_Core::GetHugTasksCompleted(), MemoryManager_Core::GetWeeksAmountCompleted());
+}
+
+void DataBoxes::Show(int tasksCompleted, int weeksCompleted) {
   if (tasksCompletedVariable && tasksCompletedVariable->text)
-    tasksCompletedVariable->text->text = std::to_string(MemoryManager_Core::GetHugTasksCompleted());
+    tasksCompletedVariable->text->text = std::to_string(tasksCompleted);
   if (weeksCompletedVariable && weeksCompletedVariable->text)
-    weeksCompletedVariable->text->text = std::to_string(MemoryManager_Core::GetWeeksAmountCompleted());
+    weeksCompletedVariable->text->text = std::to_string(weeksCompleted);
 }
 
 KINWELL_REGISTER_CLASS(DataBoxes,
     .Ref("tasksCompletedVariable", &DataBoxes::tasksCompletedVariable)
     .Ref("weeksCompletedVariable", &DataBoxes::weeksCompletedVariable)
-    .Action("Show", &DataBoxes::Show))
+    .Action("Show", static_cast<void (DataBoxes::*)()>(&DataBoxes::Show)))

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/object.h"
 
-// Stand-in for the statistics row until the profile page lands: completed tasks and weeks.
+// The small statistics boxes of the main list: completed tasks and passed weeks.
 class DataBoxes : public kinwell::engine::Component {
   KINWELL_COMPONENT(DataBoxes)
  public:
@@ -9,5 +9,7 @@ class DataBoxes : public kinwell::engine::Component {
   kinwell::engine::GameObject* weeksCompletedVariable = nullptr;
 
   void Awake() override { Show(); }
+  // The level progress's figures (the stored ones while it is not built yet).
   void Show();
+  void Show(int tasksCompleted, int weeksCompleted);
 };

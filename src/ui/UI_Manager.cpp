@@ -162,7 +162,8 @@ void UI_Manager::PlayMainButtonPressedAnimation() { Restart(mainButtonPressed); 
 void UI_Manager::SetMainButtonState(bool active) { Show(mainButton, active); }
 
 void UI_Manager::OnClick_MainButton() {
-  if (backState_) OnClick_CloseSubchoiceCreateTask();
+  if (backState_ && Profile() && Profile()->pageOpen) Profile()->OnClick_CloseProfilePage();
+  else if (backState_) OnClick_CloseSubchoiceCreateTask();
   else OnClick_OpenGDRP();
 }
 
