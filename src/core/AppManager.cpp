@@ -15,15 +15,19 @@
 #include "ui/UI_Manager.h"
 #include "ui/UI_ProfilePage.h"
 #include "core/Screens.h"
+#include "ui/Panels.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_Fetcher.h"
 #include "model/TasksManager.h"
+#include "ui/MultiTaskOpened.h"
+#include "ui/UI_CTask_AddSubTask.h"
+#include "ui/UI_CreateCTask.h"
 #include "ui/IconChoiceManager.h"
 #include "ui/RecentHugsManager.h"
 #include "ui/UI_CreateTask.h"
 #include "ui/WeekPanels.h"
-#include "ui/Panels.h"
-#include "ui/TemplateHolder.h"
-#include "ui/UI_Fetcher.h"
 #include "ui/IntroIconChoice.h"
+#include "ui/UI_ProfilePage.h"
 
 using kinwell::engine::Log;
 
@@ -148,13 +152,16 @@ KINWELL_REGISTER_CLASS(AppManager,
     .Ref("tasksManager", &AppManager::tasksManager)
     .Ref("UI", &AppManager::UI)
     .Ref("UI_endorphins", &AppManager::UI_endorphins)
-    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
-    .Ref("introIconChoice", &AppManager::introIconChoice)
     .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
     .Ref("achievementsManager", &AppManager::achievementsManager)
+    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
+    .Ref("introIconChoice", &AppManager::introIconChoice)
     .Ref("templateHolder", &AppManager::templateHolder)
     .Ref("loadingScreen", &AppManager::loadingScreen)
     .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
+    .Ref("ui_CreateCTask", &AppManager::ui_CreateCTask)
+    .Ref("ui_CTask_AddSubTask", &AppManager::ui_CTask_AddSubTask)
+    .Ref("multiTaskOpened", &AppManager::multiTaskOpened)
     .Ref("ui_CreateTask", &AppManager::ui_CreateTask)
     .Ref("recentHugsManager", &AppManager::recentHugsManager)
     .Ref("iconChoiceManager", &AppManager::iconChoiceManager)

@@ -2,16 +2,144 @@
 
 #include <fmt/format.h>
 
-#include "model/ClassCollection.h"
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "model/MemoryManager_Core.h"
+#include "ui/CTaskWidgets.h"
+#include "ui/MultiTaskOpened.h"
+#include "ui/UI_Manager.h"
 
-void C_TaskItem::UpdateTaskUI(std::shared_ptr<ComplexTask> newTask) {
-  task = std::move(newTask);
+using kinwell::engine::DateTime;
+using kinwell::engine::Log;
+using kinwell::engine::Routine;
+using kinwell::engine::TimeSpan;
+using kinwell::engine::WaitSeconds;
+
+void C_TaskItem::FillNameAndTime(const std::shared_ptr<ComplexTask>& task) {
+  currentComplexTask = task;
   if (!task) return;
-  if (taskNameTxt && taskNameTxt->text) taskNameTxt->text->text = task->taskName;
-  if (progressTxt && progressTxt->text)
-    progressTxt->text->text = fmt::format("{0} people", task->components.size());
+  const bool unnamed = task->taskName.empty();
+  ctask_ui::Show(defaultTaskName, unnamed);
+  ctask_ui::Show(customTaskName, !unnamed);
+  if (!unnamed) ctask_ui::SetText(customTaskName, task->taskName);
+
+  // The card shows the task's whole span, which does not change while it runs.
+  const auto start = DateTime::ParseStored(task->taskStartTime);
+  const auto end = DateTime::ParseStored(task->taskExpirationTime);
+  if (start && end) {
+    startTime = *start;
+    endTime = *end;
+    totalTaskTime = endTime - startTime;
+  } else {
+    totalTaskTime = TimeSpan();
+    Log().Warning(fmt::format("Complex task {0}: its times are not dates; the card shows no span",
+                              task->taskID));
+  }
+  ctask_ui::SetText(timeRemaining, ProperTimeDisplay(totalTaskTime));
+}
+
+void C_TaskItem::UpdateTaskUI(const std::shared_ptr<ComplexTask>& task) {
+  FillNameAndTime(task);
+  if (!task) return;
+  totalReqProgress = CalculateTotalHugs(*task);
+  SetProgress(static_cast<int>(CalculateCurrentHugs(*task)), totalReqProgress);
+}
+
+void C_TaskItem::OnChange_UpdateTaskUI(const std::shared_ptr<ComplexTask>& task) {
+  FillNameAndTime(task);
+  if (!task) return;
+  const float current = CalculateCurrentHugs(*task);
+  SetProgress(static_cast<int>(current), totalReqProgress);
+  // A running bar animation is not cancelled: both step the same shredded position.
+  StartRoutine(ProgressChanger(current - 1, current));
+}
+
+void C_TaskItem::OnClick_OpenComplexTask() {
+  auto* app = AppManager::instance;
+  // A completed task's card is on its way out.
+  if (!app || shrinking_) return;
+  app->MakeShowBottomViewSound();
+  app->MakeButtonClickSound();
+  if (app->multiTaskOpened) app->multiTaskOpened->OpenComplexTask(currentComplexTask, this);
+}
+
+std::string C_TaskItem::ProperTimeDisplay(TimeSpan timeLeft) {
+  return fmt::format("{0}d {1}h", timeLeft.Days(), timeLeft.Hours());
+}
+
+float C_TaskItem::CalculateTotalHugs(const ComplexTask& cc) {
+  float sum = 0;
+  for (const auto& sub : cc.components)
+    if (sub) sum += static_cast<float>(sub->totalReqProgress);
+  return sum;
+}
+
+float C_TaskItem::CalculateCurrentHugs(const ComplexTask& cc) {
+  float sum = 0;
+  for (const auto& sub : cc.components)
+    if (sub) sum += static_cast<float>(sub->currentProgress);
+  return sum;
+}
+
+void C_TaskItem::SetProgress(int currentHugs, float totalHugs) {
+  ctask_ui::SetText(progress, fmt::format("{0}/{1}", currentHugs, totalHugs));
+  ctask_ui::SetFill(progressBar, totalHugs > 0 ? static_cast<float>(currentHugs) / totalHugs : 0.f);
+}
+
+Routine C_TaskItem::ProgressChanger(float currentPr, float newTargetProgress) {
+  currentProgress = currentPr;
+  if (currentPr == newTargetProgress) {
+    currentProgress = newTargetProgress;
+    co_return;
+  }
+  const auto bar = [this] {
+    ctask_ui::SetFill(progressBar, totalReqProgress > 0 ? shreddedCurrProg / totalReqProgress : 0.f);
+  };
+  if (shreddedCurrProg == 0) shreddedCurrProg = currentPr;
+  bar();
+  while (shreddedCurrProg < newTargetProgress) {
+    shreddedCurrProg += iterationsAdding;
+    bar();
+    co_await WaitSeconds{iterationsDelay};
+  }
+  bar();
+  currentProgress = newTargetProgress;
+}
+
+void C_TaskItem::StartShrinkProcess() {
+  // One removal per card, however often the completion is reached.
+  if (shrinking_) return;
+  shrinking_ = true;
+  Log().Info("StartShrinkProcess() called");
+  StartRoutine(ShrinkRoutine());
+}
+
+Routine C_TaskItem::ShrinkRoutine() {
+  if (swipeOutPanel) swipeOutPanel->Restart();
+  co_await WaitSeconds{delayBetweenAnimations};
+  if (shrinkPanel) shrinkPanel->Restart();
+  co_await WaitSeconds{delayBeforeDestruction};
+  auto* app = AppManager::instance;
+  if (MemoryManager_Core::tasks.empty() && MemoryManager_Core::complexTasks.empty() && app && app->UI)
+    app->UI->Create_CreateTaskPanel_WithAnimation();
+  if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
 }
 
 KINWELL_REGISTER_CLASS(C_TaskItem,
-    .Ref("taskNameTxt", &C_TaskItem::taskNameTxt)
-    .Ref("progressTxt", &C_TaskItem::progressTxt))
+    .Field("totalReqProgress", &C_TaskItem::totalReqProgress)
+    .Field("currentProgress", &C_TaskItem::currentProgress)
+    .Field("shreddedCurrProg", &C_TaskItem::shreddedCurrProg)
+    .Field("iterationsAdding", &C_TaskItem::iterationsAdding)
+    .Field("iterationsDelay", &C_TaskItem::iterationsDelay)
+    .Field("delayBetweenAnimations", &C_TaskItem::delayBetweenAnimations)
+    .Field("delayBeforeDestruction", &C_TaskItem::delayBeforeDestruction)
+    .Ref("defaultTaskName", &C_TaskItem::defaultTaskName)
+    .Ref("customTaskName", &C_TaskItem::customTaskName)
+    .Ref("timeRemaining", &C_TaskItem::timeRemaining)
+    .Ref("progress", &C_TaskItem::progress)
+    .Ref("progressBar", &C_TaskItem::progressBar)
+    .Ref("swipeOutPanel", &C_TaskItem::swipeOutPanel)
+    .Ref("shrinkPanel", &C_TaskItem::shrinkPanel)
+    .Action("OnClick_OpenComplexTask", &C_TaskItem::OnClick_OpenComplexTask)
+    .Action("StartShrinkProcess", &C_TaskItem::StartShrinkProcess)
+    .Action("SetProgress", &C_TaskItem::SetProgress))

@@ -1,17 +1,50 @@
 #pragma once
 #include <memory>
+#include <string>
 
+#include "engine/animation.h"
+#include "engine/loop.h"
 #include "engine/object.h"
+#include "engine/time.h"
+#include "model/ClassCollection.h"
 
-class ComplexTask;
-
-// Stand-in for the complex task card until its screen lands: shows the task's name.
+// The complex task card of the main list: the hugs summed over the sub-tasks, the whole span
+// of the task and a bar. A tap opens the task (MultiTaskOpened).
 class C_TaskItem : public kinwell::engine::Component {
   KINWELL_COMPONENT(C_TaskItem)
  public:
-  kinwell::engine::GameObject* taskNameTxt = nullptr;
-  kinwell::engine::GameObject* progressTxt = nullptr;
-  std::shared_ptr<ComplexTask> task;
+  using Node = kinwell::engine::GameObject;
 
-  void UpdateTaskUI(std::shared_ptr<ComplexTask> task);
+  // The record the list took from the store; the opened task changes its sub-tasks in place.
+  std::shared_ptr<ComplexTask> currentComplexTask;
+  kinwell::engine::DateTime startTime, endTime;
+  kinwell::engine::TimeSpan totalTaskTime;
+  float totalReqProgress = 0;
+  float currentProgress = 0, shreddedCurrProg = 0;
+  float iterationsAdding = 0.075f, iterationsDelay = 0.0055f;
+  float delayBetweenAnimations = 1.8f, delayBeforeDestruction = 0.4f;
+
+  Node* defaultTaskName = nullptr;
+  Node* customTaskName = nullptr;
+  Node* timeRemaining = nullptr;
+  Node* progress = nullptr;
+  Node* progressBar = nullptr;
+  kinwell::engine::Animation* swipeOutPanel = nullptr;
+  kinwell::engine::Animation* shrinkPanel = nullptr;
+
+  void UpdateTaskUI(const std::shared_ptr<ComplexTask>& task);
+  void OnChange_UpdateTaskUI(const std::shared_ptr<ComplexTask>& task);
+  void OnClick_OpenComplexTask();
+  void StartShrinkProcess();
+  void SetProgress(int currentHugs, float totalHugs);
+
+  static std::string ProperTimeDisplay(kinwell::engine::TimeSpan timeLeft);
+  static float CalculateTotalHugs(const ComplexTask& cc);
+  static float CalculateCurrentHugs(const ComplexTask& cc);
+
+ private:
+  void FillNameAndTime(const std::shared_ptr<ComplexTask>& task);
+  kinwell::engine::Routine ProgressChanger(float currentPr, float newTargetProgress);
+  kinwell::engine::Routine ShrinkRoutine();
+  bool shrinking_ = false;
 };

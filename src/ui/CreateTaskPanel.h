@@ -2,14 +2,14 @@
 #include "engine/animation.h"
 #include "engine/object.h"
 
-// Stand-in for the create-task card until its screen lands: its inner panel rests in place
-// or slides in.
+// The card the main list shows while no task exists.
 class CreateTaskPanel : public kinwell::engine::Component {
   KINWELL_COMPONENT(CreateTaskPanel)
  public:
-  kinwell::engine::GameObject* panelHolder = nullptr;
-  kinwell::engine::Animation* spawnAnimation = nullptr;
+  kinwell::engine::GameObject* actualPanelHolder = nullptr;
+  kinwell::engine::Animation* slideInAnimation = nullptr;
 
+  void OnClick_CreateNewTask();
   void SetPanelHolderZeroPosition();
   void InitSpawnAnimation();
 };

@@ -5,6 +5,8 @@
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/UI_CreateTask.h"
+#include "ui/UI_CTask_AddSubTask.h"
+#include "ui/UI_CreateCTask.h"
 
 using kinwell::engine::Animations;
 using kinwell::engine::GameObject;
@@ -121,8 +123,15 @@ void IconChoiceManager::OnClick_ConfirmSelectedElement() {
                            recordedLabelForPerson);
       screen->chosenHugPersonLabel = recordedLabelForPerson;
     }
+  } else {
+    UI_CTask_AddSubTask* editor = ui_CTask_AddSubTask;
+    if (!editor && AppManager::instance) editor = AppManager::instance->ui_CTask_AddSubTask;
+    if (editor) {
+      editor->IconSelected(selectedPersonIconById.value_or(editor->personIconById),
+                           recordedLabelForPerson);
+      editor->chosenHugPersonLabel = recordedLabelForPerson;
+    }
   }
-  // A complex task's sub-task editor takes the result through its own screen.
   Close();
 }
 
@@ -163,8 +172,9 @@ void UI_NameTask::OnClick_SubmitSelectedName() {
   if (lastChosenTaskType == TaskType::SimpleTask) {
     if (auto* app = AppManager::instance; app && app->ui_CreateTask)
       app->ui_CreateTask->InputField_HandleTaskName(name);
+  } else if (auto* app = AppManager::instance; app && app->ui_CreateCTask) {
+    app->ui_CreateCTask->InputField_HandleTaskName(name);
   }
-  // A complex task's name goes to its own creation screen.
   Close();
 }
 

@@ -1,3 +1,179 @@
 #include "ui/UI_CreateCTask.h"
 
-KINWELL_REGISTER_CLASS(UI_CreateCTask, .Action("SetDefaultData", &UI_CreateCTask::SetDefaultData))
+#include <array>
+
+#include <fmt/format.h>
+
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "model/MemoryManager_Core.h"
+#include "ui/CTaskWidgets.h"
+#include "ui/RepresentedSubTask.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_CTask_AddSubTask.h"
+#include "ui/UI_Manager.h"
+#include "ui/IconChoiceManager.h"
+
+using kinwell::engine::DateTime;
+using kinwell::engine::TimeSpan;
+using MM = MemoryManager_Core;
+
+namespace {
+constexpr float kInputBlock = 0.2f;
+void BlockInput() {
+  if (AppManager::instance && AppManager::instance->UI)
+    AppManager::instance->UI->WaitForAWhile(kInputBlock);
+}
+}  // namespace
+
+std::string UI_CreateCTask::DayText(DateTime day) {
+  static const std::array<const char*, 12> kMonths = {
+      "January", "February", "March",     "April",   "May",      "June",
+      "July",    "August",   "September", "October", "November", "December"};
+  const int m = day.Month();
+  return fmt::format("{0} {1}", m >= 1 && m <= 12 ? kMonths[m - 1] : "", day.Day());
+}
+
+void UI_CreateCTask::Awake() {
+  InitCalendarDays();
+  SetDefaultData();
+}
+
+// The thirty days are computed once, when the screen is made.
+void UI_CreateCTask::InitCalendarDays() {
+  days.clear();
+  const DateTime today = kinwell::engine::Now().Date();
+  for (int i = 0; i < kDaysOffered; ++i) days.push_back(today.AddDays(i));
+  if (chosenDateSliderManager) {
+    if (!chosenDateSliderManager->slider) chosenDateSliderManager->slider.emplace();
+    chosenDateSliderManager->slider->min = 0;
+    chosenDateSliderManager->slider->max = kDaysOffered - 1;
+    chosenDateSliderManager->slider->wholeNumbers = true;
+  }
+  ctask_ui::SetText(daysChoiceMinDay, std::to_string(days.front().Day()));
+  ctask_ui::SetText(daysChoiceMaxDay, std::to_string(days.back().Day()));
+}
+
+void UI_CreateCTask::SetDefaultData() {
+  subTasks.clear();
+  chosenTaskName.clear();
+  UpdateSubTasksList();
+  ctask_ui::SetText(taskName, strDefaultName);
+  if (chosenDateSliderManager && chosenDateSliderManager->slider)
+    chosenDateSliderManager->slider->SetValueWithoutNotify(kPresetDay);
+  DayChoice_OnValueChanged(kPresetDay);
+}
+
+void UI_CreateCTask::DayChoice_OnValueChanged(float newValue) {
+  if (days.empty()) return;
+  int index = static_cast<int>(newValue);
+  if (index < 0) index = 0;
+  if (index >= static_cast<int>(days.size())) index = static_cast<int>(days.size()) - 1;
+  ctask_ui::SetText(daysChoiceChosenDay, DayText(days[index]));
+  expirationDate = days[index];
+}
+
+void UI_CreateCTask::OnClick_EditTaskName() {
+  if (AppManager::instance && AppManager::instance->ui_NameTask)
+    AppManager::instance->ui_NameTask->OpenNameTaskPanel(TaskType::ComplexTask);
+}
+
+void UI_CreateCTask::InputField_HandleTaskName(const std::string& name) {
+  chosenTaskName = name;
+  ctask_ui::SetText(taskName, name.empty() ? strDefaultName : name);
+}
+
+void UI_CreateCTask::ShowSheet(bool on) {
+  CancelInvoke(sheetHide_);
+  sheetHide_ = 0;
+  auto* sheet = addSubTask_open ? addSubTask_open->gameObject : nullptr;
+  if (on) ctask_ui::Show(sheet, true);
+  else if (sheet) sheetHide_ = Invoke([sheet] { sheet->SetActive(false); }, kSheetCloseSeconds);
+}
+
+void UI_CreateCTask::OpenAddSubTaskPanel() {
+  ShowSheet(true);
+  ctask_ui::Show(clickBlockingPanel, true);
+  if (addSubTask_open) addSubTask_open->Restart();
+  BlockInput();
+  if (AppManager::instance && AppManager::instance->ui_CTask_AddSubTask)
+    AppManager::instance->ui_CTask_AddSubTask->SetDefaultData();
+}
+
+void UI_CreateCTask::SheetClosing() {
+  ctask_ui::Show(clickBlockingPanel, false);
+  if (addSubTask_close) addSubTask_close->Restart();
+  ShowSheet(false);
+  BlockInput();
+}
+
+void UI_CreateCTask::CloseAddSubTaskPanel() { SheetClosing(); }
+
+void UI_CreateCTask::AddSubTaskAndClosePanel(const std::shared_ptr<TaskToDo>& subTask) {
+  SheetClosing();
+  if (subTask) subTasks.push_back(subTask);
+  UpdateSubTasksList();
+}
+
+void UI_CreateCTask::UpdateSubTasksList() {
+  ctask_ui::DestroyChildren(subTasksHolder);
+  auto* app = AppManager::instance;
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!app || !app->templateHolder || !scene || !subTasksHolder) return;
+  scene->Instantiate(app->templateHolder->AddSubTaskButton, subTasksHolder);
+  for (const auto& sub : subTasks) {
+    auto* node = scene->Instantiate(app->templateHolder->DisplayedSubTask, subTasksHolder);
+    if (!node) continue;
+    if (auto* row = node->GetComponentInChildren<RepresentedSubTask>()) row->SetValues(sub, &subTasks);
+  }
+}
+
+void UI_CreateCTask::OnClick_CreateComplexTask() {
+  auto* app = AppManager::instance;
+  if (subTasks.size() < static_cast<size_t>(kMinSubTasks)) {
+    if (app) app->CreateNotification("", strTooFewSubTasks, NotificationType::Error);
+    MM::Log(strTooFewSubTasks);
+    if (app) app->MakeButtonClickSound();
+    return;
+  }
+  const std::string taskID = MM::GetUniqueComplexTaskID();
+  const std::string start = kinwell::engine::Now().ToStored();
+  // The last second of the chosen day.
+  const std::string end = (expirationDate.AddDays(1) - TimeSpan::FromSeconds(1)).ToStored();
+  MM::SaveComplexTask(ComplexTask(taskID, start, end, subTasks, chosenTaskName));
+  MM::UpdateAllTasks();
+  if (app && app->UI) {
+    app->UI->OnComplexTaskCreated();
+    if (auto stored = MM::GetComplexTask(taskID)) app->UI->UpdateTasksListWithNewItem(*stored);
+  }
+}
+
+void AddSubTaskBtn::OnClick_AddSubTask() {
+  auto* app = AppManager::instance;
+  if (!app) return;
+  app->MakeButtonClickSound();
+  app->MakeShowBottomViewSound();
+  if (app->ui_CreateCTask) app->ui_CreateCTask->OpenAddSubTaskPanel();
+}
+
+KINWELL_REGISTER_CLASS(UI_CreateCTask,
+    .Field("chosenTaskName", &UI_CreateCTask::chosenTaskName)
+    .Ref("taskName", &UI_CreateCTask::taskName)
+    .Ref("chosenDateSliderManager", &UI_CreateCTask::chosenDateSliderManager)
+    .Ref("daysChoiceMinDay", &UI_CreateCTask::daysChoiceMinDay)
+    .Ref("daysChoiceMaxDay", &UI_CreateCTask::daysChoiceMaxDay)
+    .Ref("daysChoiceChosenDay", &UI_CreateCTask::daysChoiceChosenDay)
+    .Ref("subTasksHolder", &UI_CreateCTask::subTasksHolder)
+    .Ref("clickBlockingPanel", &UI_CreateCTask::clickBlockingPanel)
+    .Ref("addSubTask_open", &UI_CreateCTask::addSubTask_open)
+    .Ref("addSubTask_close", &UI_CreateCTask::addSubTask_close)
+    .Action("SetDefaultData", &UI_CreateCTask::SetDefaultData)
+    .Action("InitCalendarDays", &UI_CreateCTask::InitCalendarDays)
+    .Action("DayChoice_OnValueChanged", &UI_CreateCTask::DayChoice_OnValueChanged)
+    .Action("OnClick_EditTaskName", &UI_CreateCTask::OnClick_EditTaskName)
+    .Action("InputField_HandleTaskName", &UI_CreateCTask::InputField_HandleTaskName)
+    .Action("OpenAddSubTaskPanel", &UI_CreateCTask::OpenAddSubTaskPanel)
+    .Action("CloseAddSubTaskPanel", &UI_CreateCTask::CloseAddSubTaskPanel)
+    .Action("UpdateSubTasksList", &UI_CreateCTask::UpdateSubTasksList)
+    .Action("OnClick_CreateComplexTask", &UI_CreateCTask::OnClick_CreateComplexTask))
+KINWELL_REGISTER_CLASS(AddSubTaskBtn, .Action("OnClick_AddSubTask", &AddSubTaskBtn::OnClick_AddSubTask))

@@ -1,9 +1,67 @@
 #pragma once
-#include "engine/object.h"
+#include <memory>
+#include <string>
+#include <vector>
 
-// Stand-in until the creation screen lands.
+#include "engine/animation.h"
+#include "engine/object.h"
+#include "engine/time.h"
+#include "model/ClassCollection.h"
+
+// The complex task creation screen: at least three sub-tasks, a last day among thirty and an
+// optional name.
 class UI_CreateCTask : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_CreateCTask)
  public:
-  void SetDefaultData() {}
+  using Node = kinwell::engine::GameObject;
+  static inline const std::string strDefaultName = "Multi Task";
+  static inline const std::string strTooFewSubTasks =
+      "You need at lest 3 sub task to create complex task";
+  static constexpr int kDaysOffered = 30;
+  static constexpr int kPresetDay = 15;
+  static constexpr int kMinSubTasks = 3;
+  static constexpr double kSheetCloseSeconds = 0.35;
+
+  std::vector<std::shared_ptr<TaskToDo>> subTasks;
+  std::string chosenTaskName;
+  kinwell::engine::DateTime expirationDate;
+  std::vector<kinwell::engine::DateTime> days;
+
+  Node* taskName = nullptr;
+  Node* chosenDateSliderManager = nullptr;
+  Node* daysChoiceMinDay = nullptr;
+  Node* daysChoiceMaxDay = nullptr;
+  Node* daysChoiceChosenDay = nullptr;
+  Node* subTasksHolder = nullptr;
+  Node* clickBlockingPanel = nullptr;
+  kinwell::engine::Animation* addSubTask_open = nullptr;
+  kinwell::engine::Animation* addSubTask_close = nullptr;
+
+  void Awake() override;
+  void SetDefaultData();
+  void InitCalendarDays();
+  void DayChoice_OnValueChanged(float newValue);
+  void OnClick_EditTaskName();
+  void InputField_HandleTaskName(const std::string& name);
+  void OpenAddSubTaskPanel();
+  void CloseAddSubTaskPanel();
+  void AddSubTaskAndClosePanel(const std::shared_ptr<TaskToDo>& subTask);
+  void UpdateSubTasksList();
+  void OnClick_CreateComplexTask();
+
+  // "March 14": the full month name, a space and the day of the month.
+  static std::string DayText(kinwell::engine::DateTime day);
+
+ private:
+  void SheetClosing();
+  // The editor sheet is drawn only while open or closing, so its cards stay out of the page.
+  void ShowSheet(bool on);
+  kinwell::engine::InvokeId sheetHide_ = 0;
+};
+
+// The button heading the sub-task list: opens the sub-task editor.
+class AddSubTaskBtn : public kinwell::engine::Component {
+  KINWELL_COMPONENT(AddSubTaskBtn)
+ public:
+  void OnClick_AddSubTask();
 };

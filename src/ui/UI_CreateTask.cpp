@@ -14,6 +14,7 @@
 #include "ui/RecentHugsManager.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/UI_Manager.h"
+#include "ui/UI_CTask_AddSubTask.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::GameObject;
@@ -76,6 +77,9 @@ void UI_HugPersonItem::OnClick_HugItemClicked() {
   if (appliedTaskType == TaskType::SimpleTask && createTask) {
     createTask->DeselectAllExceptGivenItem(this);
     createTask->OnSelected_HandleHugPerson(assignedHugPerson, personIconById, this);
+  } else if (appliedTaskType == TaskType::ComplexTask && addSubTask) {
+    addSubTask->DeselectAllExceptGivenItem(this);
+    addSubTask->OnSelected_HandleHugPerson(assignedHugPerson, personIconById, this);
   }
   SetItemSelected(true);
 }
@@ -92,6 +96,8 @@ void UI_HugPersonItem::InitialSelection() {
   SetItemSelected(true);
   if (appliedTaskType == TaskType::SimpleTask && createTask)
     createTask->OnSelected_HandleHugPerson(assignedHugPerson, personIconById, this);
+  else if (appliedTaskType == TaskType::ComplexTask && addSubTask)
+    addSubTask->OnSelected_HandleHugPerson(assignedHugPerson, personIconById, this);
 }
 
 void UI_HugPersonItem::OnClick_ChooseAvatar() {

@@ -64,7 +64,7 @@ struct ListFixture : ::testing::Test {
       if (!out.empty()) out += ' ';
       out += row->name;
       if (auto* c = row->GetComponent<TaskListViewItem>()) out += ":" + std::to_string(c->assignedTask->taskID);
-      if (auto* c = row->GetComponent<C_TaskItem>()) out += ":" + c->task->taskID;
+      if (auto* c = row->GetComponent<C_TaskItem>()) out += ":" + c->currentComplexTask->taskID;
     }
     return out;
   }

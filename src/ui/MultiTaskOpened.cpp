@@ -1,0 +1,173 @@
+#include "ui/MultiTaskOpened.h"
+
+#include <fmt/format.h>
+
+#include "achievements/MemoryManager_Addon_2_Achievements.h"
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "model/MemoryManager_Core.h"
+#include "model/TasksManager.h"
+#include "ui/C_TaskItem.h"
+#include "ui/CTaskWidgets.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_Fetcher.h"
+#include "ui/UI_Manager.h"
+
+using kinwell::engine::DateTime;
+using kinwell::engine::Log;
+
+namespace {
+constexpr float kInputBlock = 0.2f;
+
+void BlockInput() {
+  if (AppManager::instance && AppManager::instance->UI)
+    AppManager::instance->UI->WaitForAWhile(kInputBlock);
+}
+void ShowName(const ComplexTask& task, kinwell::engine::GameObject* defaultName,
+              kinwell::engine::GameObject* customName) {
+  const bool unnamed = task.taskName.empty();
+  ctask_ui::Show(defaultName, unnamed);
+  ctask_ui::Show(customName, !unnamed);
+  if (!unnamed) ctask_ui::SetText(customName, task.taskName);
+}
+std::string HugsText(const TaskToDo& t) {
+  return fmt::format("Hugs: {0}/{1}", t.currentProgress, t.totalReqProgress);
+}
+}  // namespace
+
+void MultiTaskOpened::Awake() {
+  ctask_ui::Show(gameObject, true);
+  ctask_ui::Show(closeMultiTaskBtn, false);
+  ctask_ui::Show(multiTaskBlockingPanel, false);
+}
+
+void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& complexTask,
+                                      C_TaskItem* item) {
+  BlockInput();
+  currentComplexTask = complexTask;
+  underlyingItem = item;
+  ctask_ui::DestroyChildren(componentsHolder);
+  if (!complexTask) return;
+
+  auto* app = AppManager::instance;
+  auto* scene = kinwell::engine::ActiveScene();
+  const bool tablet = app && app->ui_Fetcher &&
+                      app->ui_Fetcher->currentDeviceType == UI_Fetcher::DeviceType::Tablet;
+  // A completion reached while the rows are filled clears the list: walk a copy.
+  const auto components = complexTask->components;
+  for (const auto& component : components) {
+    if (!component || !scene || !app || !app->templateHolder) break;
+    auto* node = scene->Instantiate(app->templateHolder->MultiTaskSubItem, componentsHolder);
+    if (!node) break;
+    node->scale = tablet ? kinwell::engine::Vec2{kTabletRowScale, kTabletRowScale}
+                         : kinwell::engine::Vec2{1, 1};
+    if (auto* row = node->GetComponentInChildren<MTaskSubItem>()) row->SetValues(component, this);
+  }
+
+  // Days to the last day and the hours left of today.
+  int days = 0;
+  if (auto end = DateTime::ParseStored(complexTask->taskExpirationTime))
+    days = ClassCollection::CalculateDaysTillCertainDate(*end);
+  else
+    Log().Warning(fmt::format("Complex task {0}: its expiration is not a date", complexTask->taskID));
+  ctask_ui::SetText(taskTimeRemaining,
+                    fmt::format("{0}d {1}h", days, ClassCollection::TimeTillNextDay().Hours()));
+  ShowName(*complexTask, defaultTaskName, customTaskName);
+
+  ctask_ui::Show(multiTaskBlockingPanel, true);
+  ctask_ui::Show(closeMultiTaskBtn, true);
+  if (complexTaskOpenAnim) complexTaskOpenAnim->Restart();
+}
+
+void MultiTaskOpened::OnClick_CloseCTaskInspectionPanel() {
+  BlockInput();
+  ctask_ui::Show(multiTaskBlockingPanel, false);
+  ctask_ui::Show(closeMultiTaskBtn, false);
+  if (complexTaskCloseAnim) complexTaskCloseAnim->Restart();
+}
+
+void MultiTaskOpened::UpdateComplexTask() {
+  if (currentComplexTask) MemoryManager_Core::UpdateExistingComplexTask(*currentComplexTask);
+}
+
+void MultiTaskOpened::CheckComplexTaskCompleted() {
+  if (!currentComplexTask || currentComplexTask->taskID == completedTaskID_) return;
+  // The hug is stored before anything else, so it survives the app closing now.
+  UpdateComplexTask();
+  if (underlyingItem) underlyingItem->OnChange_UpdateTaskUI(underlyingItem->currentComplexTask);
+  for (const auto& sub : currentComplexTask->components)
+    if (sub && sub->currentProgress < sub->totalReqProgress) return;
+
+  completedTaskID_ = currentComplexTask->taskID;
+  const auto task = currentComplexTask;  // kept alive through the reload of the lists
+  C_TaskItem* card = underlyingItem;
+  // Rewards, floating text, removal and the endorphins come from the task lifecycle; the
+  // panel's own steps run where it puts them, after the lists are reloaded.
+  TasksManager::CompleteComplexTask(*task, [this, card] {
+    if (complexTaskCloseAnim) complexTaskCloseAnim->Restart();
+    if (AppManager::instance && AppManager::instance->UI) AppManager::instance->UI->OnAnyTaskCompleted();
+    ctask_ui::Show(multiTaskBlockingPanel, false);
+    ctask_ui::Show(closeMultiTaskBtn, false);
+    if (card) card->StartShrinkProcess();
+  });
+}
+
+void MTaskSubItem::SetValues(const std::shared_ptr<TaskToDo>& task, MultiTaskOpened* panel) {
+  assignedTask = task;
+  multiTaskOpened = panel;
+  if (!task) return;
+  ctask_ui::SetText(PersonLabel, ToString(task->hugPerson.relationship));
+  ctask_ui::SetText(HugsProgress, HugsText(*task));
+  const bool labelled = !task->hugPerson.label.empty();
+  ctask_ui::Show(PersonNameLabel, labelled);
+  ctask_ui::Show(PersonNameBackground, labelled);
+  if (labelled) ctask_ui::SetText(PersonNameLabel, task->hugPerson.label);
+  auto* app = AppManager::instance;
+  if (app && app->templateHolder)
+    if (auto icon = app->templateHolder->GetProperPersonSpriteById(task->hugPerson.icon_id))
+      ctask_ui::SetSprite(HugPersonImage, icon->sprite);
+  if (task->currentProgress >= task->totalReqProgress) {
+    ctask_ui::Show(btnAddHug, false);
+    if (panel) panel->CheckComplexTaskCompleted();
+  }
+}
+
+void MTaskSubItem::OnClick_AddHug() {
+  if (!assignedTask) return;
+  auto* app = AppManager::instance;
+  if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
+    assignedTask->currentProgress += 1;
+    if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
+      if (app) app->MakeButtonClickSound();
+    } else {
+      ctask_ui::Show(btnAddHug, false);
+      MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
+          assignedTask->hugPerson.relationship);
+      if (app) app->MakeMTaskItemCompleted();
+    }
+    ctask_ui::SetText(HugsProgress, HugsText(*assignedTask));
+  }
+  if (multiTaskOpened) multiTaskOpened->CheckComplexTaskCompleted();
+}
+
+KINWELL_REGISTER_CLASS(MultiTaskOpened,
+    .Ref("complexTaskOpenedPanel", &MultiTaskOpened::complexTaskOpenedPanel)
+    .Ref("componentsHolder", &MultiTaskOpened::componentsHolder)
+    .Ref("taskTimeRemaining", &MultiTaskOpened::taskTimeRemaining)
+    .Ref("defaultTaskName", &MultiTaskOpened::defaultTaskName)
+    .Ref("customTaskName", &MultiTaskOpened::customTaskName)
+    .Ref("multiTaskBlockingPanel", &MultiTaskOpened::multiTaskBlockingPanel)
+    .Ref("closeMultiTaskBtn", &MultiTaskOpened::closeMultiTaskBtn)
+    .Ref("complexTaskOpenAnim", &MultiTaskOpened::complexTaskOpenAnim)
+    .Ref("complexTaskCloseAnim", &MultiTaskOpened::complexTaskCloseAnim)
+    .Action("OnClick_CloseCTaskInspectionPanel", &MultiTaskOpened::OnClick_CloseCTaskInspectionPanel)
+    .Action("CheckComplexTaskCompleted", &MultiTaskOpened::CheckComplexTaskCompleted)
+    .Action("UpdateComplexTask", &MultiTaskOpened::UpdateComplexTask))
+KINWELL_REGISTER_CLASS(MTaskSubItem,
+    .Ref("HugPersonImage", &MTaskSubItem::HugPersonImage)
+    .Ref("PersonLabel", &MTaskSubItem::PersonLabel)
+    .Ref("HugsProgress", &MTaskSubItem::HugsProgress)
+    .Ref("PersonNameLabel", &MTaskSubItem::PersonNameLabel)
+    .Ref("PersonNameBackground", &MTaskSubItem::PersonNameBackground)
+    .Ref("btnAddHug", &MTaskSubItem::btnAddHug)
+    .Action("OnClick_AddHug", &MTaskSubItem::OnClick_AddHug))

@@ -1,0 +1,97 @@
+#include "ui/RepresentedSubTask.h"
+
+#include <algorithm>
+
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "ui/CTaskWidgets.h"
+#include "ui/TemplateHolder.h"
+
+using kinwell::engine::Routine;
+using kinwell::engine::WaitSeconds;
+
+void RepresentedSubTask::SetValues(const std::shared_ptr<TaskToDo>& subTask,
+                                   std::vector<std::shared_ptr<TaskToDo>>* holdingList) {
+  assignedTask = subTask;
+  parentHoldingList = holdingList;
+  if (!subTask) return;
+  ctask_ui::SetText(PersonToHug, ToString(subTask->hugPerson.relationship));
+  ctask_ui::SetText(RepsAmount, "Hugs: " + std::to_string(subTask->totalReqProgress));
+  auto* app = AppManager::instance;
+  if (app && app->templateHolder)
+    if (auto icon = app->templateHolder->GetProperPersonSpriteById(subTask->hugPerson.icon_id)) {
+      ctask_ui::SetSprite(PersonImage, icon->sprite);
+      ctask_ui::SetSprite(deletePersonCoverSprite, icon->sprite);
+    }
+  if (subTask->hugPerson.label.empty()) {
+    ctask_ui::Show(labelPanel, false);
+  } else {
+    ctask_ui::Show(labelPanel, true);
+    if (labelPanel) labelPanel->scale = {1, 1};
+    ctask_ui::SetText(personLabelTxt, subTask->hugPerson.label);
+    usePersonLabel = true;
+  }
+  oneTimeDeleted = true;
+}
+
+void RepresentedSubTask::OnClick_ClickOnTask() {
+  if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
+  if (deletePanelOpened) {
+    ctask_ui::Show(DeletePanel, false);
+    if (closeBtnAnimation) closeBtnAnimation->PlayBackwards();
+    if (usePersonLabel && labelAnimation_open) labelAnimation_open->Restart();
+  } else {
+    ctask_ui::Show(DeletePanel, true);
+    if (closeBtnAnimation) closeBtnAnimation->PlayForward();
+    if (usePersonLabel && labelAnimation_close) labelAnimation_close->Restart();
+  }
+  deletePanelOpened = !deletePanelOpened;
+}
+
+void RepresentedSubTask::OnClick_DeleteTask() {
+  if (!oneTimeDeleted) return;
+  oneTimeDeleted = false;
+  if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
+  if (parentHoldingList) {
+    auto& list = *parentHoldingList;
+    if (auto at = std::find(list.begin(), list.end(), assignedTask); at != list.end()) list.erase(at);
+  }
+  ctask_ui::Show(DeletePanel, false);
+  StartShrinkProcess();
+}
+
+void RepresentedSubTask::StartShrinkProcess() {
+  kinwell::engine::Log().Info("StartShrinkProcess() called");
+  StartRoutine(ShrinkRoutine());
+}
+
+Routine RepresentedSubTask::ShrinkRoutine() {
+  if (swipeOutAnimation) swipeOutAnimation->Restart();
+  co_await WaitSeconds{delayBetweenAnimations};
+  if (shrinkMainPanel) shrinkMainPanel->Restart();
+  co_await WaitSeconds{delayBeforeDestruction};
+  if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
+}
+
+KINWELL_REGISTER_CLASS(RepresentedSubTask,
+    .Field("usePersonLabel", &RepresentedSubTask::usePersonLabel)
+    .Field("deletePanelOpened", &RepresentedSubTask::deletePanelOpened)
+    .Field("oneTimeDeleted", &RepresentedSubTask::oneTimeDeleted)
+    .Field("delayBetweenAnimations", &RepresentedSubTask::delayBetweenAnimations)
+    .Field("delayBeforeDestruction", &RepresentedSubTask::delayBeforeDestruction)
+    .Ref("PersonImage", &RepresentedSubTask::PersonImage)
+    .Ref("PersonToHug", &RepresentedSubTask::PersonToHug)
+    .Ref("RepsAmount", &RepresentedSubTask::RepsAmount)
+    .Ref("labelPanel", &RepresentedSubTask::labelPanel)
+    .Ref("personLabelTxt", &RepresentedSubTask::personLabelTxt)
+    .Ref("DeletePanel", &RepresentedSubTask::DeletePanel)
+    .Ref("DeleteButton", &RepresentedSubTask::DeleteButton)
+    .Ref("deletePersonCoverSprite", &RepresentedSubTask::deletePersonCoverSprite)
+    .Ref("closeBtnAnimation", &RepresentedSubTask::closeBtnAnimation)
+    .Ref("labelAnimation_open", &RepresentedSubTask::labelAnimation_open)
+    .Ref("labelAnimation_close", &RepresentedSubTask::labelAnimation_close)
+    .Ref("shrinkMainPanel", &RepresentedSubTask::shrinkMainPanel)
+    .Ref("swipeOutAnimation", &RepresentedSubTask::swipeOutAnimation)
+    .Action("OnClick_ClickOnTask", &RepresentedSubTask::OnClick_ClickOnTask)
+    .Action("OnClick_DeleteTask", &RepresentedSubTask::OnClick_DeleteTask)
+    .Action("StartShrinkProcess", &RepresentedSubTask::StartShrinkProcess))

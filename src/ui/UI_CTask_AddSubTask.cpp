@@ -1,0 +1,213 @@
+#include "ui/UI_CTask_AddSubTask.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/AppManager.h"
+#include "engine/runtime.h"
+#include "model/ClassCollection.h"
+#include "model/MemoryManager_Core.h"
+#include "ui/CTaskWidgets.h"
+#include "ui/UI_CreateCTask.h"
+#include "ui/UI_CreateTask.h"
+
+using kinwell::engine::DateTime;
+using MM = MemoryManager_Core;
+
+namespace {
+// Calendar months ahead; the day is held back to the last of a shorter month.
+DateTime AddMonths(DateTime date, int months) {
+  int y = date.Year(), m = date.Month() + months;
+  y += (m - 1) / 12;
+  m = (m - 1) % 12 + 1;
+  const int d = std::min(date.Day(), DateTime::DaysInMonth(y, m));
+  return DateTime(y, m, d) + date.TimeOfDay();
+}
+}  // namespace
+
+void UI_CTask_AddSubTask::Awake() {
+  InitCards();
+  InitAmountsSlider();
+}
+
+void UI_CTask_AddSubTask::InitCards() {
+  ctask_ui::DestroyChildren(cardsHolder);
+  hugPeopleCards.clear();
+  auto* app = AppManager::instance;
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!app || !app->templateHolder || !scene || !cardsHolder) return;
+  for (int i = 0; i < kCards; ++i) {
+    auto* node = scene->Instantiate(app->templateHolder->HugPersonChoiceItem, cardsHolder);
+    if (!node) continue;
+    node->scale = {1, 1};
+    auto* card = node->GetComponentInChildren<UI_HugPersonItem>();
+    if (!card) continue;
+    card->appliedTaskType = TaskType::ComplexTask;
+    hugPeopleCards.push_back(card);
+    card->InitCard(this, i, "");
+  }
+}
+
+// Set once: the editor asks for 1 to 15 hugs.
+void UI_CTask_AddSubTask::InitAmountsSlider() {
+  if (!repsAmountSliderManager) return;
+  if (!repsAmountSliderManager->slider) repsAmountSliderManager->slider.emplace();
+  auto& s = *repsAmountSliderManager->slider;
+  s.min = kMinReps;
+  s.max = kMaxReps;
+  s.wholeNumbers = true;
+}
+
+void UI_CTask_AddSubTask::ShowReps() {
+  ctask_ui::SetText(repsChosenTxt, std::to_string(amountOfReps));
+}
+
+void UI_CTask_AddSubTask::SetDefaultData() {
+  amountOfReps = kDefaultReps;
+  ShowReps();
+  if (repsAmountSliderManager && repsAmountSliderManager->slider)
+    repsAmountSliderManager->slider->SetValueWithoutNotify(kDefaultReps);
+  chosenHugPersonLabel.clear();
+  SortCardsAndSetLastUsedIcons(true);
+  ScrollToLeft();
+}
+
+void UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons(bool assignLastUsedIcons) {
+  MM::GetLastUsedPeopleToList();
+  const auto& order = MM::LastRecordedUsedPeople;
+  if (cardsHolder) {
+    auto& kids = cardsHolder->children;
+    for (size_t p = 0; p < order.size(); ++p) {
+      UI_HugPersonItem* card = GetProperCardByHugType(order[p]);
+      if (!card) continue;
+      auto at = std::find_if(kids.begin(), kids.end(),
+                             [&](const auto& k) { return k.get() == card->gameObject; });
+      if (at != kids.end() && p < kids.size()) {
+        auto target = kids.begin() + static_cast<std::ptrdiff_t>(p);
+        if (at > target) std::rotate(target, at, at + 1);
+        else if (at < target) std::rotate(at, at + 1, target + 1);
+      }
+      card->ChangeSelectedName(MM::GetHugPersonLastLabel(static_cast<HugPerson>(order[p])));
+    }
+  }
+  if (assignLastUsedIcons)
+    for (auto* card : hugPeopleCards) {
+      const int id = MM::GetHugPersonAssignedAvatarId(card->assignedHugPerson);
+      if (id != -1) card->Recorded_AssignProperIcon(id);
+    }
+  if (order.empty()) return;
+  if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
+    DeselectAllExceptGivenItem(first);
+    first->InitialSelection();
+  }
+  chosenHugPersonLabel = MM::GetHugPersonLastLabel(static_cast<HugPerson>(order.front()));
+}
+
+void UI_CTask_AddSubTask::OnSelected_HandleHugPerson(HugPerson choice, const PersonIconById& icon,
+                                                     UI_HugPersonItem* item) {
+  chosenHugPerson = choice;
+  personIconById = icon;
+  lastHugPersonItemSelected = item;
+  chosenHugPersonLabel = MM::GetHugPersonLastLabel(choice);
+}
+
+void UI_CTask_AddSubTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
+  for (auto* card : hugPeopleCards)
+    if (card != item) card->SetItemSelected(false);
+}
+
+UI_HugPersonItem* UI_CTask_AddSubTask::GetProperCardByHugType(int hugType) {
+  for (auto* card : hugPeopleCards)
+    if (static_cast<int>(card->assignedHugPerson) == hugType) return card;
+  return nullptr;
+}
+
+void UI_CTask_AddSubTask::InputField_HandleAmountOfReps(float amount) {
+  ctask_ui::SetText(repsChosenTxt, fmt::format("{}", amount));
+  amountOfReps = static_cast<int>(amount);
+}
+
+void UI_CTask_AddSubTask::InputField_HandlePersonLabel(const std::string& label) {
+  chosenHugPersonLabel = label;
+}
+
+void UI_CTask_AddSubTask::OnClick_AmountOfReps_Plus() {
+  if (!repsAmountSliderManager || !repsAmountSliderManager->slider) return;
+  auto& s = *repsAmountSliderManager->slider;
+  if (s.max < static_cast<float>(amountOfReps + 1)) return;
+  ++amountOfReps;
+  ShowReps();
+  s.SetValue(static_cast<float>(amountOfReps));
+}
+
+void UI_CTask_AddSubTask::OnClick_AmountOfReps_Minus() {
+  if (!repsAmountSliderManager || !repsAmountSliderManager->slider) return;
+  auto& s = *repsAmountSliderManager->slider;
+  if (s.min > static_cast<float>(amountOfReps - 1)) return;
+  --amountOfReps;
+  ShowReps();
+  s.SetValue(static_cast<float>(amountOfReps));
+}
+
+void UI_CTask_AddSubTask::OnClick_CancelSubTask() {
+  if (AppManager::instance && AppManager::instance->ui_CreateCTask)
+    AppManager::instance->ui_CreateCTask->CloseAddSubTaskPanel();
+}
+
+void UI_CTask_AddSubTask::OnClick_AddSubTask() {
+  auto* app = AppManager::instance;
+  UI_CreateCTask* screen = app ? app->ui_CreateCTask : nullptr;
+  // Ids of the rows already on the screen count as taken.
+  static const std::vector<std::shared_ptr<TaskToDo>> kNone;
+  const int32_t taskID = MM::GetUniqueTaskID(false, screen ? screen->subTasks : kNone);
+  const Person person(chosenHugPerson, chosenHugPersonLabel, personIconById.id);
+  const DateTime now = kinwell::engine::Now();
+  auto subTask = std::make_shared<TaskToDo>(
+      taskID, person.ToTaskString(), now.ToStored(), AddMonths(now.Date(), 2).ToStored(), "", 0,
+      amountOfReps, NotificationIDS("-1", "-1").ToTaskIdString());
+  if (screen) screen->AddSubTaskAndClosePanel(subTask);
+  MM::PeekLastUsedPerson(chosenHugPerson);
+  SortCardsAndSetLastUsedIcons(false);
+  MM::SetHugPersonAssignedAvatarId(person.relationship, person.icon_id);
+}
+
+void UI_CTask_AddSubTask::IconSelected(const PersonIconById& personById, const std::string& newLabel) {
+  if (lastHugPersonItemSelected) {
+    lastHugPersonItemSelected->ChangePersonIconSelected(personById);
+    lastHugPersonItemSelected->ChangeSelectedName(newLabel);
+  }
+  personIconById = personById;
+}
+
+void UI_CTask_AddSubTask::ScrollTo(float x, float y) {
+  if (!hugPersonScrollRect || !hugPersonScrollRect->scroll) return;
+  auto& s = *hugPersonScrollRect->scroll;
+  // Normalised like the engine's scroll areas: a vertical one starts at its top.
+  s.position = s.horizontal ? x : 1.f - y;
+}
+void UI_CTask_AddSubTask::ScrollToLeft() { ScrollTo(0, 0); }
+void UI_CTask_AddSubTask::ScrollToRight() { ScrollTo(1, 0); }
+void UI_CTask_AddSubTask::ScrollToTop() { ScrollTo(0, 1); }
+void UI_CTask_AddSubTask::ScrollToBottom() { ScrollTo(0, 0); }
+
+KINWELL_REGISTER_CLASS(UI_CTask_AddSubTask,
+    .Field("chosenHugPerson", &UI_CTask_AddSubTask::chosenHugPerson)
+    .Field("chosenHugPersonLabel", &UI_CTask_AddSubTask::chosenHugPersonLabel)
+    .Field("amountOfReps", &UI_CTask_AddSubTask::amountOfReps)
+    .Ref("cardsHolder", &UI_CTask_AddSubTask::cardsHolder)
+    .Ref("hugPersonScrollRect", &UI_CTask_AddSubTask::hugPersonScrollRect)
+    .Ref("repsChosenTxt", &UI_CTask_AddSubTask::repsChosenTxt)
+    .Ref("repsAmountSliderManager", &UI_CTask_AddSubTask::repsAmountSliderManager)
+    .Action("SetDefaultData", &UI_CTask_AddSubTask::SetDefaultData)
+    .Action("SortCardsAndSetLastUsedIcons", &UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons)
+    .Action("InputField_HandleAmountOfReps", &UI_CTask_AddSubTask::InputField_HandleAmountOfReps)
+    .Action("InputField_HandlePersonLabel", &UI_CTask_AddSubTask::InputField_HandlePersonLabel)
+    .Action("OnClick_AmountOfReps_Plus", &UI_CTask_AddSubTask::OnClick_AmountOfReps_Plus)
+    .Action("OnClick_AmountOfReps_Minus", &UI_CTask_AddSubTask::OnClick_AmountOfReps_Minus)
+    .Action("OnClick_CancelSubTask", &UI_CTask_AddSubTask::OnClick_CancelSubTask)
+    .Action("OnClick_AddSubTask", &UI_CTask_AddSubTask::OnClick_AddSubTask)
+    .Action("ScrollToLeft", &UI_CTask_AddSubTask::ScrollToLeft)
+    .Action("ScrollToRight", &UI_CTask_AddSubTask::ScrollToRight)
+    .Action("ScrollToTop", &UI_CTask_AddSubTask::ScrollToTop)
+    .Action("ScrollToBottom", &UI_CTask_AddSubTask::ScrollToBottom))

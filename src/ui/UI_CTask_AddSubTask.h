@@ -1,0 +1,57 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+#include "model/Enums.h"
+#include "ui/TemplateHolder.h"
+
+class UI_HugPersonItem;
+
+// The sub-task editor sheet of complex task creation: whom to hug and how many times.
+class UI_CTask_AddSubTask : public kinwell::engine::Component {
+  KINWELL_COMPONENT(UI_CTask_AddSubTask)
+ public:
+  using Node = kinwell::engine::GameObject;
+  static constexpr int kDefaultReps = 5;
+  static constexpr int kMinReps = 1;
+  static constexpr int kMaxReps = 15;
+  static constexpr int kCards = 11;
+
+  HugPerson chosenHugPerson = HugPerson::None;
+  std::string chosenHugPersonLabel;
+  int amountOfReps = kDefaultReps;
+  PersonIconById personIconById;
+  UI_HugPersonItem* lastHugPersonItemSelected = nullptr;
+  std::vector<UI_HugPersonItem*> hugPeopleCards;
+
+  Node* cardsHolder = nullptr;
+  Node* hugPersonScrollRect = nullptr;
+  Node* repsChosenTxt = nullptr;
+  Node* repsAmountSliderManager = nullptr;
+
+  void Awake() override;
+  void SetDefaultData();
+  void InitCards();
+  void InitAmountsSlider();
+  void SortCardsAndSetLastUsedIcons(bool assignLastUsedIcons);
+  void OnSelected_HandleHugPerson(HugPerson choice, const PersonIconById& personIconById,
+                                  UI_HugPersonItem* hugPersonItemSelected);
+  void DeselectAllExceptGivenItem(UI_HugPersonItem* item);
+  UI_HugPersonItem* GetProperCardByHugType(int hugType);
+  void InputField_HandleAmountOfReps(float amount);
+  void InputField_HandlePersonLabel(const std::string& label);
+  void OnClick_AmountOfReps_Plus();
+  void OnClick_AmountOfReps_Minus();
+  void OnClick_CancelSubTask();
+  void OnClick_AddSubTask();
+  void IconSelected(const PersonIconById& personById, const std::string& newLabel);
+  void ScrollToLeft();
+  void ScrollToRight();
+  void ScrollToTop();
+  void ScrollToBottom();
+
+ private:
+  void ScrollTo(float x, float y);
+  void ShowReps();
+};

@@ -1,0 +1,95 @@
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {startApp, shot, node} from './helpers.mjs';
+
+let app;
+before(async () => { app = await startApp(); });
+after(async () => { await app?.stop(); });
+
+const text = async (page, name) => (await node(page, name).first().innerText()).trim();
+const settle = (page) => page.waitForTimeout(700);
+const waitText = (page, name, want) => page.waitForFunction(([n, w]) => {
+  const el = document.querySelector(`[data-name="${n}"]`);
+  return el && el.innerText.trim() === w;
+}, [name, want], {timeout: 5000});
+
+test('build a complex task of three people, refuse it at two, hug every row, see it go', async () => {
+  const {page, url} = app;
+  await page.goto(url);
+  // Through the first-launch intro to the main page.
+  await node(page, 'IntroContinue').click();
+  await node(page, 'GenderContinue').waitFor({state: 'visible'});
+  await settle(page);
+  await node(page, 'GenderContinue').click();
+  await node(page, 'AvatarTitle').waitFor({state: 'visible'});
+  await settle(page);
+  await node(page, 'IconChoiceIntro').first().click();
+  await node(page, 'AvatarConfirm').click();
+  await node(page, 'IntroTutorialPage').waitFor({state: 'detached'});
+  await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
+  await settle(page);
+
+  // The choice sheet, then the complex task screen: only the add button, the default name.
+  await node(page, 'CreateTaskButton').click();
+  await node(page, 'ChoiceComplex').waitFor({state: 'visible'});
+  await settle(page);
+  await node(page, 'ChoiceComplex').click();
+  await settle(page);
+  assert.equal(await text(page, 'CTaskNameText'), 'Multi Task');
+  assert.match(await text(page, 'CTaskChosenDay'), /^[A-Z][a-z]+ \d+$/);
+  assert.equal(await node(page, 'DisplayedSubTask').count(), 0);
+  assert.equal(await node(page, 'AddSubTaskButton').count(), 1);
+  await shot(page, 'ctask-01-create-screen');
+
+  // Three sub-tasks of one hug each; the second is for the third person card.
+  const cards = page.locator('[data-name="SheetCards"] [data-name="HugPersonChoiceItem"]');
+  for (let i = 0; i < 3; ++i) {
+    await node(page, 'AddSubTaskButton').click();
+    await node(page, 'SheetAdd').waitFor({state: 'visible'});
+    await settle(page);
+    if (i === 1) await cards.nth(2).click();
+    for (let k = 0; k < 4; ++k) await node(page, 'SheetMinus').click();
+    await waitText(page, 'SheetReps', '1');
+    if (i === 0) await shot(page, 'ctask-02-sub-task-sheet');
+    await node(page, 'SheetAdd').click();
+    await node(page, 'AddSubTaskSheet').waitFor({state: 'detached'});
+    if (i === 1) {
+      // Two are not enough: the message, and nothing is made.
+      await node(page, 'CTaskCreateButton').click();
+      await node(page, 'ModalBody').waitFor({state: 'visible'});
+      assert.equal(await text(page, 'ModalBody'), 'You need at lest 3 sub task to create complex task');
+      await settle(page);
+      await node(page, 'CloseButton').click();
+      await node(page, 'ModalBody').waitFor({state: 'detached'});
+    }
+  }
+  assert.equal(await node(page, 'DisplayedSubTask').count(), 3);
+  await shot(page, 'ctask-03-three-rows');
+
+  // Created: its card on the main list with the summed hugs.
+  await node(page, 'CTaskCreateButton').click();
+  await node(page, 'MultiTaskP').waitFor({state: 'visible'});
+  await settle(page);
+  assert.equal(await text(page, 'CTaskCardProgress'), '0/3');
+  assert.match(await text(page, 'CTaskCardTime'), /^\d+d \d+h$/);
+  await shot(page, 'ctask-04-card');
+
+  // Opened: one row per sub-task; each hug completes its row.
+  await node(page, 'CTaskCardInner').click();
+  await node(page, 'MTaskClose').waitFor({state: 'visible'});
+  await settle(page);
+  const rows = node(page, 'MultiTaskSubItem');
+  assert.equal(await rows.count(), 3);
+  assert.equal(await text(page, 'MTaskRowHugs'), 'Hugs: 0/1');
+  await shot(page, 'ctask-05-opened');
+  for (let i = 1; i <= 3; ++i) {
+    await rows.nth(i - 1).locator('[data-name="MTaskRowHugButton"]').click();
+    if (i < 3) await waitText(page, 'CTaskCardProgress', `${i}/3`);
+  }
+  await page.getByText('Complex task completed! Well done!').waitFor({state: 'visible'});
+  await shot(page, 'ctask-06-completed');
+  await node(page, 'MultiTaskP').waitFor({state: 'detached', timeout: 10000});
+  await node(page, 'CreateTaskTitle').waitFor({state: 'visible'});
+  await settle(page);
+  await shot(page, 'ctask-07-card-gone');
+});
