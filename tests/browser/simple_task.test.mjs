@@ -38,9 +38,10 @@ test('create a task for Friend, give it five hugs, see the popup and the card go
   await shot(page, 'tasks-01-create-screen');
 
   await cards.nth(8).click();
-  await node(page, 'GreenSelectionCheckMark').first().waitFor({state: 'visible'});
+  // Wait for Friend's own mark: until the page catches up, Mom's card still holds the button.
+  await node(cards.nth(8), 'GreenSelectionCheckMark').waitFor({state: 'visible'});
   // Label and avatar: the comma typed into the label does not stay.
-  await node(page, 'ChooseAvatarButton').click();
+  await node(cards.nth(8), 'ChooseAvatarButton').click();
   await node(page, 'IconChoiceConfirmButton').waitFor({state: 'visible'});
   await page.waitForTimeout(600);
   const label = node(page, 'PersonLabelInput').locator('input');
