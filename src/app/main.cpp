@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
       ->capture_default_str()->check(CLI::Range(1, 65535));
   serve->add_flag("--virtual-clock", virtualClock,
                   "Start the clock at the real time and let the page move it forward");
+  std::string clockStart;
+  serve->add_option("--clock-start", clockStart,
+                    "Start a virtual clock at this local time, \"YYYY-MM-DD HH:MM:SS\" "
+                    "(implies --virtual-clock)");
   serve->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
   serve->add_option("--web", serveOptions.webDir, "Web folder (default: found next to the program)");
 
@@ -63,7 +67,19 @@ int main(int argc, char** argv) {
   options.layoutDir = layoutDir;
 
   if (serve->parsed()) {
-    options.virtualClock = virtualClock;
+    options.virtualClock = virtualClock || !clockStart.empty();
+    if (!clockStart.empty()) {
+      auto space = clockStart.find(' ');
+      auto start = space == std::string::npos
+                       ? std::nullopt
+                       : kinwell::app::ParseClock(clockStart.substr(0, space), clockStart.substr(space + 1));
+      if (!start) {
+        fmt::print(stderr, "kinwell: --clock-start expects \"YYYY-MM-DD HH:MM:SS\", got \"{}\"\n",
+                   clockStart);
+        return 2;
+      }
+      options.clockStart = start;
+    }
     auto session = Open(options);
     if (!session) return 1;
     return kinwell::app::Serve(*session, serveOptions);

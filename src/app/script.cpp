@@ -40,16 +40,6 @@ NodeDescriber& Describer() {
   return d;
 }
 
-std::optional<engine::DateTime> ParseClock(const std::string& date, const std::string& time) {
-  int y, mo, d, h, mi, s;
-  char c1, c2, c3, c4;
-  std::istringstream a(date), b(time);
-  if (!(a >> y >> c1 >> mo >> c2 >> d) || c1 != '-' || c2 != '-' || a.peek() != EOF) return {};
-  if (!(b >> h >> c3 >> mi >> c4 >> s) || c3 != ':' || c4 != ':' || b.peek() != EOF) return {};
-  if (!engine::DateTime::IsValid(y, mo, d, h, mi, s)) return {};
-  return engine::DateTime(y, mo, d, h, mi, s);
-}
-
 // The whole text as a number of type T, or nothing.
 template <typename T>
 std::optional<T> ParseWhole(const std::string& t) {
@@ -210,6 +200,16 @@ void RegisterBuiltins() {
 const bool builtins = (RegisterBuiltins(), true);
 
 }  // namespace
+
+std::optional<engine::DateTime> ParseClock(const std::string& date, const std::string& time) {
+  int y, mo, d, h, mi, s;
+  char c1, c2, c3, c4;
+  std::istringstream a(date), b(time);
+  if (!(a >> y >> c1 >> mo >> c2 >> d) || c1 != '-' || c2 != '-' || a.peek() != EOF) return {};
+  if (!(b >> h >> c3 >> mi >> c4 >> s) || c3 != ':' || c4 != ':' || b.peek() != EOF) return {};
+  if (!engine::DateTime::IsValid(y, mo, d, h, mi, s)) return {};
+  return engine::DateTime(y, mo, d, h, mi, s);
+}
 
 void ScriptContext::Print(const std::string& text) { out << text << '\n'; }
 

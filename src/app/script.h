@@ -61,6 +61,9 @@ std::string QuoteText(const std::string& text);
 
 // Runs every line of `in`; returns the exit status (1 if any line failed).
 int RunScript(Session& session, std::istream& in, std::ostream& out);
+
+// "YYYY-MM-DD" and "HH:MM:SS" as a local date and time, or nothing when either is not exact.
+std::optional<engine::DateTime> ParseClock(const std::string& date, const std::string& time);
 // The command list for --help.
 std::string ScriptHelp();
 

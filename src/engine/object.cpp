@@ -249,9 +249,9 @@ std::vector<Component*> Scene::FindByClass(const std::string& className) const {
   return out;
 }
 
-GameObject* Scene::FindById(uint64_t id) const {
+GameObject* Scene::FindFirst(const std::function<bool(const GameObject&)>& match) const {
   std::function<GameObject*(GameObject*)> find = [&](GameObject* o) -> GameObject* {
-    if (o->id == id) return o;
+    if (match(*o)) return o;
     for (auto& ch : o->children)
       if (auto* f = find(ch.get())) return f;
     return nullptr;
@@ -259,6 +259,10 @@ GameObject* Scene::FindById(uint64_t id) const {
   for (auto& r : roots_)
     if (auto* f = find(r.get())) return f;
   return nullptr;
+}
+
+GameObject* Scene::FindById(uint64_t id) const {
+  return FindFirst([id](const GameObject& o) { return o.id == id; });
 }
 
 const Template* Scene::FindTemplate(const std::string& name) const {
@@ -293,15 +297,7 @@ GameObject* Scene::Instantiate(const Template* tpl, GameObject* parent) {
 }
 
 GameObject* Scene::FindObject(const std::string& name) const {
-  std::function<GameObject*(GameObject*)> find = [&](GameObject* o) -> GameObject* {
-    if (o->name == name) return o;
-    for (auto& ch : o->children)
-      if (auto* f = find(ch.get())) return f;
-    return nullptr;
-  };
-  for (auto& r : roots_)
-    if (auto* f = find(r.get())) return f;
-  return nullptr;
+  return FindFirst([&name](const GameObject& o) { return o.name == name; });
 }
 
 }  // namespace kinwell::engine

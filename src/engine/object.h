@@ -226,6 +226,8 @@ class Scene {
   }
   GameObject* FindObject(const std::string& name) const;
   GameObject* FindById(uint64_t id) const;
+  // The first node, depth first from the roots in order, that `match` accepts.
+  GameObject* FindFirst(const std::function<bool(const GameObject&)>& match) const;
   void ForEach(const std::function<void(Component*)>& fn) const;
 
   // Copies `tpl` as the last child of `parent` (a root when null): its components are

@@ -5,7 +5,7 @@
 #include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
-#include "ui/CTaskWidgets.h"
+#include "ui/TaskUiWidgets.h"
 #include "ui/MultiTaskOpened.h"
 #include "ui/UI_Manager.h"
 
@@ -19,9 +19,9 @@ void C_TaskItem::FillNameAndTime(const std::shared_ptr<ComplexTask>& task) {
   currentComplexTask = task;
   if (!task) return;
   const bool unnamed = task->taskName.empty();
-  ctask_ui::Show(defaultTaskName, unnamed);
-  ctask_ui::Show(customTaskName, !unnamed);
-  if (!unnamed) ctask_ui::SetText(customTaskName, task->taskName);
+  taskui::Show(defaultTaskName, unnamed);
+  taskui::Show(customTaskName, !unnamed);
+  if (!unnamed) taskui::SetText(customTaskName, task->taskName);
 
   // The card shows the task's whole span, which does not change while it runs.
   const auto start = DateTime::ParseStored(task->taskStartTime);
@@ -35,7 +35,7 @@ void C_TaskItem::FillNameAndTime(const std::shared_ptr<ComplexTask>& task) {
     Log().Warning(fmt::format("Complex task {0}: its times are not dates; the card shows no span",
                               task->taskID));
   }
-  ctask_ui::SetText(timeRemaining, ProperTimeDisplay(totalTaskTime));
+  taskui::SetText(timeRemaining, ProperTimeDisplay(totalTaskTime));
 }
 
 void C_TaskItem::UpdateTaskUI(const std::shared_ptr<ComplexTask>& task) {
@@ -82,8 +82,8 @@ float C_TaskItem::CalculateCurrentHugs(const ComplexTask& cc) {
 }
 
 void C_TaskItem::SetProgress(int currentHugs, float totalHugs) {
-  ctask_ui::SetText(progress, fmt::format("{0}/{1}", currentHugs, totalHugs));
-  ctask_ui::SetFill(progressBar, totalHugs > 0 ? static_cast<float>(currentHugs) / totalHugs : 0.f);
+  taskui::SetText(progress, fmt::format("{0}/{1}", currentHugs, totalHugs));
+  taskui::SetFill(progressBar, totalHugs > 0 ? static_cast<float>(currentHugs) / totalHugs : 0.f);
 }
 
 Routine C_TaskItem::ProgressChanger(float currentPr, float newTargetProgress) {
@@ -93,7 +93,7 @@ Routine C_TaskItem::ProgressChanger(float currentPr, float newTargetProgress) {
     co_return;
   }
   const auto bar = [this] {
-    ctask_ui::SetFill(progressBar, totalReqProgress > 0 ? shreddedCurrProg / totalReqProgress : 0.f);
+    taskui::SetFill(progressBar, totalReqProgress > 0 ? shreddedCurrProg / totalReqProgress : 0.f);
   };
   if (shreddedCurrProg == 0) shreddedCurrProg = currentPr;
   bar();

@@ -8,7 +8,7 @@
 #include "model/MemoryManager_Core.h"
 #include "model/TasksManager.h"
 #include "ui/C_TaskItem.h"
-#include "ui/CTaskWidgets.h"
+#include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
 #include "ui/UI_Manager.h"
@@ -26,9 +26,9 @@ void BlockInput() {
 void ShowName(const ComplexTask& task, kinwell::engine::GameObject* defaultName,
               kinwell::engine::GameObject* customName) {
   const bool unnamed = task.taskName.empty();
-  ctask_ui::Show(defaultName, unnamed);
-  ctask_ui::Show(customName, !unnamed);
-  if (!unnamed) ctask_ui::SetText(customName, task.taskName);
+  taskui::Show(defaultName, unnamed);
+  taskui::Show(customName, !unnamed);
+  if (!unnamed) taskui::SetText(customName, task.taskName);
 }
 std::string HugsText(const TaskToDo& t) {
   return fmt::format("Hugs: {0}/{1}", t.currentProgress, t.totalReqProgress);
@@ -36,9 +36,9 @@ std::string HugsText(const TaskToDo& t) {
 }  // namespace
 
 void MultiTaskOpened::Awake() {
-  ctask_ui::Show(gameObject, true);
-  ctask_ui::Show(closeMultiTaskBtn, false);
-  ctask_ui::Show(multiTaskBlockingPanel, false);
+  taskui::Show(gameObject, true);
+  taskui::Show(closeMultiTaskBtn, false);
+  taskui::Show(multiTaskBlockingPanel, false);
 }
 
 void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& complexTask,
@@ -46,7 +46,7 @@ void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& comple
   BlockInput();
   currentComplexTask = complexTask;
   underlyingItem = item;
-  ctask_ui::DestroyChildren(componentsHolder);
+  taskui::DestroyChildren(componentsHolder);
   if (!complexTask) return;
 
   auto* app = AppManager::instance;
@@ -70,19 +70,19 @@ void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& comple
     days = ClassCollection::CalculateDaysTillCertainDate(*end);
   else
     Log().Warning(fmt::format("Complex task {0}: its expiration is not a date", complexTask->taskID));
-  ctask_ui::SetText(taskTimeRemaining,
+  taskui::SetText(taskTimeRemaining,
                     fmt::format("{0}d {1}h", days, ClassCollection::TimeTillNextDay().Hours()));
   ShowName(*complexTask, defaultTaskName, customTaskName);
 
-  ctask_ui::Show(multiTaskBlockingPanel, true);
-  ctask_ui::Show(closeMultiTaskBtn, true);
+  taskui::Show(multiTaskBlockingPanel, true);
+  taskui::Show(closeMultiTaskBtn, true);
   if (complexTaskOpenAnim) complexTaskOpenAnim->Restart();
 }
 
 void MultiTaskOpened::OnClick_CloseCTaskInspectionPanel() {
   BlockInput();
-  ctask_ui::Show(multiTaskBlockingPanel, false);
-  ctask_ui::Show(closeMultiTaskBtn, false);
+  taskui::Show(multiTaskBlockingPanel, false);
+  taskui::Show(closeMultiTaskBtn, false);
   if (complexTaskCloseAnim) complexTaskCloseAnim->Restart();
 }
 
@@ -106,8 +106,8 @@ void MultiTaskOpened::CheckComplexTaskCompleted() {
   TasksManager::CompleteComplexTask(*task, [this, card] {
     if (complexTaskCloseAnim) complexTaskCloseAnim->Restart();
     if (AppManager::instance && AppManager::instance->UI) AppManager::instance->UI->OnAnyTaskCompleted();
-    ctask_ui::Show(multiTaskBlockingPanel, false);
-    ctask_ui::Show(closeMultiTaskBtn, false);
+    taskui::Show(multiTaskBlockingPanel, false);
+    taskui::Show(closeMultiTaskBtn, false);
     if (card) card->StartShrinkProcess();
   });
 }
@@ -116,18 +116,18 @@ void MTaskSubItem::SetValues(const std::shared_ptr<TaskToDo>& task, MultiTaskOpe
   assignedTask = task;
   multiTaskOpened = panel;
   if (!task) return;
-  ctask_ui::SetText(PersonLabel, ToString(task->hugPerson.relationship));
-  ctask_ui::SetText(HugsProgress, HugsText(*task));
+  taskui::SetText(PersonLabel, ToString(task->hugPerson.relationship));
+  taskui::SetText(HugsProgress, HugsText(*task));
   const bool labelled = !task->hugPerson.label.empty();
-  ctask_ui::Show(PersonNameLabel, labelled);
-  ctask_ui::Show(PersonNameBackground, labelled);
-  if (labelled) ctask_ui::SetText(PersonNameLabel, task->hugPerson.label);
+  taskui::Show(PersonNameLabel, labelled);
+  taskui::Show(PersonNameBackground, labelled);
+  if (labelled) taskui::SetText(PersonNameLabel, task->hugPerson.label);
   auto* app = AppManager::instance;
   if (app && app->templateHolder)
     if (auto icon = app->templateHolder->GetProperPersonSpriteById(task->hugPerson.icon_id))
-      ctask_ui::SetSprite(HugPersonImage, icon->sprite);
+      taskui::SetSprite(HugPersonImage, icon->sprite);
   if (task->currentProgress >= task->totalReqProgress) {
-    ctask_ui::Show(btnAddHug, false);
+    taskui::Show(btnAddHug, false);
     if (panel) panel->CheckComplexTaskCompleted();
   }
 }
@@ -140,12 +140,12 @@ void MTaskSubItem::OnClick_AddHug() {
     if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
       if (app) app->MakeButtonClickSound();
     } else {
-      ctask_ui::Show(btnAddHug, false);
+      taskui::Show(btnAddHug, false);
       MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
           assignedTask->hugPerson.relationship);
       if (app) app->MakeMTaskItemCompleted();
     }
-    ctask_ui::SetText(HugsProgress, HugsText(*assignedTask));
+    taskui::SetText(HugsProgress, HugsText(*assignedTask));
   }
   if (multiTaskOpened) multiTaskOpened->CheckComplexTaskCompleted();
 }

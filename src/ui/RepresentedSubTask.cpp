@@ -4,7 +4,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
-#include "ui/CTaskWidgets.h"
+#include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 
 using kinwell::engine::Routine;
@@ -15,20 +15,20 @@ void RepresentedSubTask::SetValues(const std::shared_ptr<TaskToDo>& subTask,
   assignedTask = subTask;
   parentHoldingList = holdingList;
   if (!subTask) return;
-  ctask_ui::SetText(PersonToHug, ToString(subTask->hugPerson.relationship));
-  ctask_ui::SetText(RepsAmount, "Hugs: " + std::to_string(subTask->totalReqProgress));
+  taskui::SetText(PersonToHug, ToString(subTask->hugPerson.relationship));
+  taskui::SetText(RepsAmount, "Hugs: " + std::to_string(subTask->totalReqProgress));
   auto* app = AppManager::instance;
   if (app && app->templateHolder)
     if (auto icon = app->templateHolder->GetProperPersonSpriteById(subTask->hugPerson.icon_id)) {
-      ctask_ui::SetSprite(PersonImage, icon->sprite);
-      ctask_ui::SetSprite(deletePersonCoverSprite, icon->sprite);
+      taskui::SetSprite(PersonImage, icon->sprite);
+      taskui::SetSprite(deletePersonCoverSprite, icon->sprite);
     }
   if (subTask->hugPerson.label.empty()) {
-    ctask_ui::Show(labelPanel, false);
+    taskui::Show(labelPanel, false);
   } else {
-    ctask_ui::Show(labelPanel, true);
+    taskui::Show(labelPanel, true);
     if (labelPanel) labelPanel->scale = {1, 1};
-    ctask_ui::SetText(personLabelTxt, subTask->hugPerson.label);
+    taskui::SetText(personLabelTxt, subTask->hugPerson.label);
     usePersonLabel = true;
   }
   oneTimeDeleted = true;
@@ -37,11 +37,11 @@ void RepresentedSubTask::SetValues(const std::shared_ptr<TaskToDo>& subTask,
 void RepresentedSubTask::OnClick_ClickOnTask() {
   if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
   if (deletePanelOpened) {
-    ctask_ui::Show(DeletePanel, false);
+    taskui::Show(DeletePanel, false);
     if (closeBtnAnimation) closeBtnAnimation->PlayBackwards();
     if (usePersonLabel && labelAnimation_open) labelAnimation_open->Restart();
   } else {
-    ctask_ui::Show(DeletePanel, true);
+    taskui::Show(DeletePanel, true);
     if (closeBtnAnimation) closeBtnAnimation->PlayForward();
     if (usePersonLabel && labelAnimation_close) labelAnimation_close->Restart();
   }
@@ -56,7 +56,7 @@ void RepresentedSubTask::OnClick_DeleteTask() {
     auto& list = *parentHoldingList;
     if (auto at = std::find(list.begin(), list.end(), assignedTask); at != list.end()) list.erase(at);
   }
-  ctask_ui::Show(DeletePanel, false);
+  taskui::Show(DeletePanel, false);
   StartShrinkProcess();
 }
 

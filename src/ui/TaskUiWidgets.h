@@ -52,6 +52,18 @@ inline std::string WithoutSeparators(std::string text) {
     if (c != '|') out2.push_back(c);
   return out2;
 }
+// Moves a count held by the slider under `holder` one step within the slider's range: the count,
+// then `show`, then the slider (whose change handler sees the new count).
+template <typename Show>
+void StepSliderCount(kinwell::engine::GameObject* holder, int& count, int step, Show show) {
+  if (!holder || !holder->slider) return;
+  auto& s = *holder->slider;
+  const float next = static_cast<float>(count + step);
+  if (next > s.max || next < s.min) return;
+  count += step;
+  show();
+  s.SetValue(next);
+}
 inline bool HasSeparators(const std::string& text) {
   return text.find('|') != std::string::npos || text.find(',') != std::string::npos;
 }

@@ -8,7 +8,7 @@
 #include "engine/runtime.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
-#include "ui/CTaskWidgets.h"
+#include "ui/TaskUiWidgets.h"
 #include "ui/UI_CreateCTask.h"
 #include "ui/UI_CreateTask.h"
 
@@ -32,7 +32,7 @@ void UI_CTask_AddSubTask::Awake() {
 }
 
 void UI_CTask_AddSubTask::InitCards() {
-  ctask_ui::DestroyChildren(cardsHolder);
+  taskui::DestroyChildren(cardsHolder);
   hugPeopleCards.clear();
   auto* app = AppManager::instance;
   auto* scene = kinwell::engine::ActiveScene();
@@ -60,7 +60,7 @@ void UI_CTask_AddSubTask::InitAmountsSlider() {
 }
 
 void UI_CTask_AddSubTask::ShowReps() {
-  ctask_ui::SetText(repsChosenTxt, std::to_string(amountOfReps));
+  taskui::SetText(repsChosenTxt, std::to_string(amountOfReps));
 }
 
 void UI_CTask_AddSubTask::SetDefaultData() {
@@ -124,7 +124,7 @@ UI_HugPersonItem* UI_CTask_AddSubTask::GetProperCardByHugType(int hugType) {
 }
 
 void UI_CTask_AddSubTask::InputField_HandleAmountOfReps(float amount) {
-  ctask_ui::SetText(repsChosenTxt, fmt::format("{}", amount));
+  taskui::SetText(repsChosenTxt, fmt::format("{}", amount));
   amountOfReps = static_cast<int>(amount);
 }
 
@@ -133,21 +133,11 @@ void UI_CTask_AddSubTask::InputField_HandlePersonLabel(const std::string& label)
 }
 
 void UI_CTask_AddSubTask::OnClick_AmountOfReps_Plus() {
-  if (!repsAmountSliderManager || !repsAmountSliderManager->slider) return;
-  auto& s = *repsAmountSliderManager->slider;
-  if (s.max < static_cast<float>(amountOfReps + 1)) return;
-  ++amountOfReps;
-  ShowReps();
-  s.SetValue(static_cast<float>(amountOfReps));
+  taskui::StepSliderCount(repsAmountSliderManager, amountOfReps, +1, [this] { ShowReps(); });
 }
 
 void UI_CTask_AddSubTask::OnClick_AmountOfReps_Minus() {
-  if (!repsAmountSliderManager || !repsAmountSliderManager->slider) return;
-  auto& s = *repsAmountSliderManager->slider;
-  if (s.min > static_cast<float>(amountOfReps - 1)) return;
-  --amountOfReps;
-  ShowReps();
-  s.SetValue(static_cast<float>(amountOfReps));
+  taskui::StepSliderCount(repsAmountSliderManager, amountOfReps, -1, [this] { ShowReps(); });
 }
 
 void UI_CTask_AddSubTask::OnClick_CancelSubTask() {

@@ -7,7 +7,7 @@
 #include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
-#include "ui/CTaskWidgets.h"
+#include "ui/TaskUiWidgets.h"
 #include "ui/RepresentedSubTask.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_CTask_AddSubTask.h"
@@ -50,15 +50,15 @@ void UI_CreateCTask::InitCalendarDays() {
     chosenDateSliderManager->slider->max = kDaysOffered - 1;
     chosenDateSliderManager->slider->wholeNumbers = true;
   }
-  ctask_ui::SetText(daysChoiceMinDay, std::to_string(days.front().Day()));
-  ctask_ui::SetText(daysChoiceMaxDay, std::to_string(days.back().Day()));
+  taskui::SetText(daysChoiceMinDay, std::to_string(days.front().Day()));
+  taskui::SetText(daysChoiceMaxDay, std::to_string(days.back().Day()));
 }
 
 void UI_CreateCTask::SetDefaultData() {
   subTasks.clear();
   chosenTaskName.clear();
   UpdateSubTasksList();
-  ctask_ui::SetText(taskName, strDefaultName);
+  taskui::SetText(taskName, strDefaultName);
   if (chosenDateSliderManager && chosenDateSliderManager->slider)
     chosenDateSliderManager->slider->SetValueWithoutNotify(kPresetDay);
   DayChoice_OnValueChanged(kPresetDay);
@@ -69,7 +69,7 @@ void UI_CreateCTask::DayChoice_OnValueChanged(float newValue) {
   int index = static_cast<int>(newValue);
   if (index < 0) index = 0;
   if (index >= static_cast<int>(days.size())) index = static_cast<int>(days.size()) - 1;
-  ctask_ui::SetText(daysChoiceChosenDay, DayText(days[index]));
+  taskui::SetText(daysChoiceChosenDay, DayText(days[index]));
   expirationDate = days[index];
 }
 
@@ -80,20 +80,20 @@ void UI_CreateCTask::OnClick_EditTaskName() {
 
 void UI_CreateCTask::InputField_HandleTaskName(const std::string& name) {
   chosenTaskName = name;
-  ctask_ui::SetText(taskName, name.empty() ? strDefaultName : name);
+  taskui::SetText(taskName, name.empty() ? strDefaultName : name);
 }
 
 void UI_CreateCTask::ShowSheet(bool on) {
   CancelInvoke(sheetHide_);
   sheetHide_ = 0;
   auto* sheet = addSubTask_open ? addSubTask_open->gameObject : nullptr;
-  if (on) ctask_ui::Show(sheet, true);
+  if (on) taskui::Show(sheet, true);
   else if (sheet) sheetHide_ = Invoke([sheet] { sheet->SetActive(false); }, kSheetCloseSeconds);
 }
 
 void UI_CreateCTask::OpenAddSubTaskPanel() {
   ShowSheet(true);
-  ctask_ui::Show(clickBlockingPanel, true);
+  taskui::Show(clickBlockingPanel, true);
   if (addSubTask_open) addSubTask_open->Restart();
   BlockInput();
   if (AppManager::instance && AppManager::instance->ui_CTask_AddSubTask)
@@ -101,7 +101,7 @@ void UI_CreateCTask::OpenAddSubTaskPanel() {
 }
 
 void UI_CreateCTask::SheetClosing() {
-  ctask_ui::Show(clickBlockingPanel, false);
+  taskui::Show(clickBlockingPanel, false);
   if (addSubTask_close) addSubTask_close->Restart();
   ShowSheet(false);
   BlockInput();
@@ -116,7 +116,7 @@ void UI_CreateCTask::AddSubTaskAndClosePanel(const std::shared_ptr<TaskToDo>& su
 }
 
 void UI_CreateCTask::UpdateSubTasksList() {
-  ctask_ui::DestroyChildren(subTasksHolder);
+  taskui::DestroyChildren(subTasksHolder);
   auto* app = AppManager::instance;
   auto* scene = kinwell::engine::ActiveScene();
   if (!app || !app->templateHolder || !scene || !subTasksHolder) return;

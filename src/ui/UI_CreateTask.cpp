@@ -252,21 +252,11 @@ void UI_CreateTask::InputField_HandleAmountOfReps(float amount) {
 }
 
 void UI_CreateTask::OnClick_AmountOfReps_Plus() {
-  if (!repsAmountSliderManager || !repsAmountSliderManager->slider) return;
-  auto& s = *repsAmountSliderManager->slider;
-  if (s.max < static_cast<float>(amountOfReps + 1)) return;
-  ++amountOfReps;
-  ShowReps();
-  s.SetValue(static_cast<float>(amountOfReps));
+  taskui::StepSliderCount(repsAmountSliderManager, amountOfReps, +1, [this] { ShowReps(); });
 }
 
 void UI_CreateTask::OnClick_AmountOfReps_Minus() {
-  if (!repsAmountSliderManager || !repsAmountSliderManager->slider) return;
-  auto& s = *repsAmountSliderManager->slider;
-  if (s.min > static_cast<float>(amountOfReps - 1)) return;
-  --amountOfReps;
-  ShowReps();
-  s.SetValue(static_cast<float>(amountOfReps));
+  taskui::StepSliderCount(repsAmountSliderManager, amountOfReps, -1, [this] { ShowReps(); });
 }
 
 void UI_CreateTask::InitAmountsSlider_Data(int maxAmount) {

@@ -1,6 +1,6 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node} from './helpers.mjs';
+import {startApp, shot, node, passIntro, waitText} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
@@ -8,26 +8,11 @@ after(async () => { await app?.stop(); });
 
 const text = async (page, name) => (await node(page, name).first().innerText()).trim();
 const settle = (page) => page.waitForTimeout(700);
-const waitText = (page, name, want) => page.waitForFunction(([n, w]) => {
-  const el = document.querySelector(`[data-name="${n}"]`);
-  return el && el.innerText.trim() === w;
-}, [name, want], {timeout: 5000});
 
 test('build a complex task of three people, refuse it at two, hug every row, see it go', async () => {
   const {page, url} = app;
   await page.goto(url);
-  // Through the first-launch intro to the main page.
-  await node(page, 'IntroContinue').click();
-  await node(page, 'GenderContinue').waitFor({state: 'visible'});
-  await settle(page);
-  await node(page, 'GenderContinue').click();
-  await node(page, 'AvatarTitle').waitFor({state: 'visible'});
-  await settle(page);
-  await node(page, 'IconChoiceIntro').first().click();
-  await node(page, 'AvatarConfirm').click();
-  await node(page, 'IntroTutorialPage').waitFor({state: 'detached'});
-  await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
-  await settle(page);
+  await passIntro(page);
 
   // The choice sheet, then the complex task screen: only the add button, the default name.
   await node(page, 'CreateTaskButton').click();

@@ -74,3 +74,27 @@ export async function shot(page, name) {
 export function node(page, name) {
   return page.locator(`[data-name="${name}"]`);
 }
+
+// A fresh install's first launch: the tutorial, gender and avatar pages, then the main page.
+export async function passIntro(page) {
+  const settle = () => page.waitForTimeout(600);
+  await node(page, 'IntroContinue').click();
+  await node(page, 'GenderContinue').waitFor({state: 'visible'});
+  await settle();
+  await node(page, 'GenderContinue').click();
+  await node(page, 'AvatarTitle').waitFor({state: 'visible'});
+  await settle();
+  await node(page, 'IconChoiceIntro').first().click();
+  await node(page, 'AvatarConfirm').click();
+  await node(page, 'IntroTutorialPage').waitFor({state: 'detached'});
+  await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
+  await settle();
+}
+
+// Waits until the first node named `name` reads `want`.
+export function waitText(page, name, want, timeout = 5000) {
+  return page.waitForFunction(([n, w]) => {
+    const el = document.querySelector(`[data-name="${n}"]`);
+    return el && el.innerText.trim() === w;
+  }, [name, want], {timeout});
+}

@@ -1,6 +1,6 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node} from './helpers.mjs';
+import {startApp, shot, node, passIntro} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
@@ -11,18 +11,7 @@ const text = async (page, name) => (await node(page, name).first().innerText()).
 test('create a task for Friend, give it five hugs, see the popup and the card go', async () => {
   const {page, url} = app;
   await page.goto(url);
-  // Through the first-launch intro to the main page.
-  await node(page, 'IntroContinue').click();
-  await node(page, 'GenderContinue').waitFor({state: 'visible'});
-  await page.waitForTimeout(600);
-  await node(page, 'GenderContinue').click();
-  await node(page, 'AvatarTitle').waitFor({state: 'visible'});
-  await page.waitForTimeout(600);
-  await node(page, 'IconChoiceIntro').first().click();
-  await node(page, 'AvatarConfirm').click();
-  await node(page, 'IntroTutorialPage').waitFor({state: 'detached'});
-  await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
-  await page.waitForTimeout(600);
+  await passIntro(page);
 
   // The creation screen opens with Mom selected, 5 hugs and the default name.
   await node(page, 'CreateTaskButton').click();
