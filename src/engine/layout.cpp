@@ -34,7 +34,7 @@ struct PendingRef {
 
 struct PendingEvent {
   Event* slot;
-  std::string spec;  // Object.Action
+  std::string call;  // Object.Action
   Args args;
   size_t extra;  // arguments the event adds (its new value)
   std::string where;
@@ -120,9 +120,9 @@ struct Builder {
     auto one = [&](const nlohmann::json& b) {
       PendingEvent p{&slot, "", {}, extra, fmt::format("{} {}", where, key)};
       if (b.is_string()) {
-        p.spec = b.get<std::string>();
+        p.call = b.get<std::string>();
       } else if (b.is_object() && b.contains("call") && b["call"].is_string()) {
-        p.spec = b["call"].get<std::string>();
+        p.call = b["call"].get<std::string>();
         if (b.contains("args")) {
           if (!b["args"].is_array()) Fail(p.where, "'args' must be a list");
           for (const auto& a : b["args"]) {
@@ -374,27 +374,27 @@ struct Builder {
                                   p.ref->wants));
     }
     for (const auto& e : events) {
-      const auto dot = e.spec.rfind('.');
-      if (dot == std::string::npos || dot == 0 || dot + 1 == e.spec.size())
-        Fail(e.where, fmt::format("'{}' must be Object.Action", e.spec));
-      const std::string objName = e.spec.substr(0, dot), action = e.spec.substr(dot + 1);
+      const auto dot = e.call.rfind('.');
+      if (dot == std::string::npos || dot == 0 || dot + 1 == e.call.size())
+        Fail(e.where, fmt::format("'{}' must be Object.Action", e.call));
+      const std::string objName = e.call.substr(0, dot), action = e.call.substr(dot + 1);
       std::string err;
       GameObject* node = Lookup(objName, &err);
-      if (!node) Fail(e.where, fmt::format("'{}' {}", e.spec, err));
+      if (!node) Fail(e.where, fmt::format("'{}' {}", e.call, err));
       EventBinding b;
       for (auto& c : node->components) {
         const ClassInfo* info = ClassRegistry::Get().Find(c->ClassName());
         if (!info) continue;
         if (const ActionInfo* a = info->FindAction(action)) {
-          b = EventBinding{c.get(), a, info->self(c.get()), e.args, e.spec};
+          b = EventBinding{c.get(), a, info->self(c.get()), e.args, e.call};
           break;
         }
       }
       if (!b.action)
-        Fail(e.where, fmt::format("'{}': no controller on '{}' has the action '{}'", e.spec,
+        Fail(e.where, fmt::format("'{}': no controller on '{}' has the action '{}'", e.call,
                                   objName, action));
       if (b.action->arity != e.args.size() + e.extra)
-        Fail(e.where, fmt::format("'{}' takes {} argument(s), the binding gives {}", e.spec,
+        Fail(e.where, fmt::format("'{}' takes {} argument(s), the binding gives {}", e.call,
                                   b.action->arity, e.args.size() + e.extra));
       e.slot->push_back(std::move(b));
     }
