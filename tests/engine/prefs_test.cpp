@@ -337,19 +337,24 @@ TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
 // Disk full mid-run: writes fail, nothing throws, the cache keeps the values, errors are
 // logged, a failed action leaves nothing behind, and writes succeed again once there is room.
 // A small action first fails at its commit; a large one fails mid-action, when SQLite spills
-// its page cache to the log before the commit.
+// its page cache to the log before the commit (the first action fits, later ones are bigger
+// than the limit and the page cache together).
 TEST_F(PrefsSqlite, FailingWritesAreLoggedAndNeverLandHalfAnAction) {
   struct Case {
-    size_t blob;
+    size_t firstBlob;
+    size_t laterBlob;
     rlim_t fileLimit;
     const char* expectedLog;
   };
-  for (const Case& c : {Case{64 * 1024, 256 * 1024, "cannot commit an action"},
-                        Case{3 * 1024 * 1024, 4 * 1024 * 1024, "cannot save 'blob'"}}) {
+  constexpr size_t kMiB = 1024 * 1024;
+  for (const Case& c : {Case{64 * 1024, 64 * 1024, 256 * 1024, "cannot commit an action"},
+                        Case{3 * kMiB, 9 * kMiB, 4 * kMiB, "cannot save 'blob'"}}) {
     SCOPED_TRACE(c.expectedLog);
     fs::remove_all(dir_);
     fs::create_directory(dir_);
-    auto blobFor = [&](int32_t i) { return std::string(c.blob, static_cast<char>('a' + i)); };
+    auto blobFor = [&](int32_t i) {
+      return std::string(i == 1 ? c.firstBlob : c.laterBlob, static_cast<char>('a' + i));
+    };
     constexpr int kActions = 12;
     const std::string path = path_;
     const std::string failure = InChild([&]() -> std::string {

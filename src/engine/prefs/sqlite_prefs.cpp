@@ -144,6 +144,10 @@ class SqlitePrefStore final : public PrefStore {
     if (mode != "wal")
       throw OpenFailure("cannot use a write-ahead log (journal mode " + mode + ")");
     Exec("PRAGMA synchronous = FULL");
+    // A short log is checkpointed and then rewritten from its start, so most commits overwrite
+    // blocks the file already has: growing the file costs a journal commit of its size on
+    // every fdatasync, which made a commit over twice the bare fdatasync.
+    Exec("PRAGMA wal_autocheckpoint = 64");
     if (!hasTable) {
       Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
     }
