@@ -1,6 +1,10 @@
 #pragma once
 // Small widget helpers shared by the task screens: every one accepts a missing node.
+#include <array>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/animation.h"
 #include "engine/object.h"
@@ -63,6 +67,25 @@ void StepSliderCount(kinwell::engine::GameObject* holder, int& count, int step, 
   count += step;
   show();
   s.SetValue(next);
+}
+// A day as the full month name, a space and the day of the month: "January 10".
+inline std::string MonthAndDay(kinwell::engine::DateTime day) {
+  static const std::array<const char*, 12> kMonths = {
+      "January", "February", "March",     "April",   "May",      "June",
+      "July",    "August",   "September", "October", "November", "December"};
+  const int m = day.Month();
+  return fmt::format("{0} {1}", m >= 1 && m <= 12 ? kMonths[m - 1] : "", day.Day());
+}
+// Today's date and the `count - 1` following dates.
+inline std::vector<kinwell::engine::DateTime> DaysFromToday(int count) {
+  const auto today = kinwell::engine::Now().Date();
+  std::vector<kinwell::engine::DateTime> days;
+  for (int i = 0; i < count; ++i) days.push_back(today.AddDays(i));
+  return days;
+}
+// True when `days` no longer starts today: the app stayed open past midnight.
+inline bool DaysAreStale(const std::vector<kinwell::engine::DateTime>& days) {
+  return days.empty() || days.front() != kinwell::engine::Now().Date();
 }
 inline bool HasSeparators(const std::string& text) {
   return text.find('|') != std::string::npos || text.find(',') != std::string::npos;

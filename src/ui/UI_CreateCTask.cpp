@@ -26,24 +26,14 @@ void BlockInput() {
 }
 }  // namespace
 
-std::string UI_CreateCTask::DayText(DateTime day) {
-  static const std::array<const char*, 12> kMonths = {
-      "January", "February", "March",     "April",   "May",      "June",
-      "July",    "August",   "September", "October", "November", "December"};
-  const int m = day.Month();
-  return fmt::format("{0} {1}", m >= 1 && m <= 12 ? kMonths[m - 1] : "", day.Day());
-}
-
 void UI_CreateCTask::Awake() {
   InitCalendarDays();
   SetDefaultData();
 }
 
-// The thirty days are computed once, when the screen is made.
+// The thirty days are made with the screen, and again at an opening on a later date.
 void UI_CreateCTask::InitCalendarDays() {
-  days.clear();
-  const DateTime today = kinwell::engine::Now().Date();
-  for (int i = 0; i < kDaysOffered; ++i) days.push_back(today.AddDays(i));
+  days = taskui::DaysFromToday(kDaysOffered);
   if (chosenDateSliderManager) {
     if (!chosenDateSliderManager->slider) chosenDateSliderManager->slider.emplace();
     chosenDateSliderManager->slider->min = 0;
@@ -59,6 +49,7 @@ void UI_CreateCTask::SetDefaultData() {
   chosenTaskName.clear();
   UpdateSubTasksList();
   taskui::SetText(taskName, strDefaultName);
+  if (taskui::DaysAreStale(days)) InitCalendarDays();
   if (chosenDateSliderManager && chosenDateSliderManager->slider)
     chosenDateSliderManager->slider->SetValueWithoutNotify(kPresetDay);
   DayChoice_OnValueChanged(kPresetDay);
@@ -69,7 +60,7 @@ void UI_CreateCTask::DayChoice_OnValueChanged(float newValue) {
   int index = static_cast<int>(newValue);
   if (index < 0) index = 0;
   if (index >= static_cast<int>(days.size())) index = static_cast<int>(days.size()) - 1;
-  taskui::SetText(daysChoiceChosenDay, DayText(days[index]));
+  taskui::SetText(daysChoiceChosenDay, taskui::MonthAndDay(days[index]));
   expirationDate = days[index];
 }
 

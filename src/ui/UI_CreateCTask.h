@@ -50,7 +50,6 @@ class UI_CreateCTask : public kinwell::engine::Component {
   void OnClick_CreateComplexTask();
 
   // "March 14": the full month name, a space and the day of the month.
-  static std::string DayText(kinwell::engine::DateTime day);
 
  private:
   void SheetClosing();

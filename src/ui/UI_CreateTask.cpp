@@ -128,9 +128,11 @@ void UI_CreateTask::Awake() {
     if (!found.empty()) tasksManager = found.front();
   }
   BuildCards();
-  const DateTime today = kinwell::engine::Now().Date();
-  days.clear();
-  for (int i = 0; i < 5; ++i) days.push_back(today.AddDays(i));
+  InitDays();
+}
+
+void UI_CreateTask::InitDays() {
+  days = taskui::DaysFromToday(5);
   if (chosenDateSliderManager && chosenDateSliderManager->slider) {
     auto& s = *chosenDateSliderManager->slider;
     s.min = 0;
@@ -168,6 +170,9 @@ void UI_CreateTask::SetDefaultData() {
   amountOfReps = CONST_defaultHugsAmountSliderValue;
   ShowReps();
   InitAmountsSlider_Data(CONST_defaultHugsAmountSliderMaximum);
+  // Days made before midnight would offer yesterday as today, and a task made for it would be
+  // overdue at once: an app (or `kinwell serve`) left running gets them made afresh.
+  if (taskui::DaysAreStale(days)) InitDays();
   if (chosenDateSliderManager && chosenDateSliderManager->slider)
     chosenDateSliderManager->slider->SetValueWithoutNotify(2);
   DayChoice_OnValueChanged(2);
@@ -268,18 +273,10 @@ void UI_CreateTask::InitAmountsSlider_Data(int maxAmount) {
   InputField_HandleAmountOfReps(s.value);
 }
 
-std::string UI_CreateTask::MonthAndDay(DateTime day) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
-  const int m = day.Month();
-  return fmt::format("{} {}", (m >= 1 && m <= 12) ? kMonths[m - 1] : "", day.Day());
-}
-
 void UI_CreateTask::DayChoice_OnValueChanged(float newValue) {
   if (days.empty()) return;
   const int index = std::clamp(static_cast<int>(newValue), 0, static_cast<int>(days.size()) - 1);
-  taskui::SetText(daysChoiceChosenDay, MonthAndDay(days[index]));
+  taskui::SetText(daysChoiceChosenDay, taskui::MonthAndDay(days[index]));
   expirationDate = days[index];
 }
 

@@ -86,6 +86,8 @@ class UI_CreateTask : public kinwell::engine::Component {
   void Awake() override;
 
   void SetDefaultData();
+  // The five days from today, the day slider's range and its end texts.
+  void InitDays();
   void OnSelected_HandleHugPerson(HugPerson choice, const PersonIconById& personIconById,
                                   UI_HugPersonItem* hugPersonItemSelected);
   void DeselectAllExceptGivenItem(UI_HugPersonItem* item);
@@ -107,7 +109,6 @@ class UI_CreateTask : public kinwell::engine::Component {
   void SortCardsAndSetLastUsedIcons(bool selectFirst);
 
   // "March 14": the full month name, a space and the day of the month.
-  static std::string MonthAndDay(DateTime day);
   // The card's row in the layout, so the order the user sees follows the recorded order.
   int CardPlace(const UI_HugPersonItem* card) const;
 
