@@ -41,6 +41,13 @@ struct BenchStore {
     fs::remove_all(dir);
   }
 
+  // Closes and opens the store again, as a launch does: its cache is rebuilt from the file.
+  void Reopen() {
+    prefs.reset();
+    prefs = kinwell::engine::OpenSqlitePrefStore((dir / "prefs.sqlite3").string());
+    rt.prefs = prefs.get();
+  }
+
   // `simple` running tasks and a tenth as many complex tasks of five sub-tasks, none expired.
   void Fill(int simple) {
     kinwell::engine::PrefsAction action(prefs.get());
@@ -71,6 +78,8 @@ struct BenchStore {
 void BM_DailyRefreshTasks(benchmark::State& state) {
   BenchStore store("refresh");
   store.Fill(static_cast<int>(state.range(0)));
+  // The refresh runs at start-up, on a cache loaded from the file.
+  store.Reopen();
   for (auto _ : state) {
     kinwell::engine::PrefsAction action(store.prefs.get());
     MM::UpdateAllTasks();
