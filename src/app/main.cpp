@@ -69,10 +69,11 @@ int main(int argc, char** argv) {
   if (serve->parsed()) {
     options.virtualClock = virtualClock || !clockStart.empty();
     if (!clockStart.empty()) {
-      auto space = clockStart.find(' ');
-      auto start = space == std::string::npos
-                       ? std::nullopt
-                       : kinwell::app::ParseClock(clockStart.substr(0, space), clockStart.substr(space + 1));
+      const auto space = clockStart.find(' ');
+      const auto start =
+          space == std::string::npos
+              ? std::nullopt
+              : kinwell::app::ParseClock(clockStart.substr(0, space), clockStart.substr(space + 1));
       if (!start) {
         fmt::print(stderr, "kinwell: --clock-start expects \"YYYY-MM-DD HH:MM:SS\", got \"{}\"\n",
                    clockStart);

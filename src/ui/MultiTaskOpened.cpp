@@ -71,7 +71,7 @@ void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& comple
   else
     Log().Warning(fmt::format("Complex task {0}: its expiration is not a date", complexTask->taskID));
   taskui::SetText(taskTimeRemaining,
-                    fmt::format("{0}d {1}h", days, ClassCollection::TimeTillNextDay().Hours()));
+                  fmt::format("{0}d {1}h", days, ClassCollection::TimeTillNextDay().Hours()));
   ShowName(*complexTask, defaultTaskName, customTaskName);
 
   taskui::Show(multiTaskBlockingPanel, true);

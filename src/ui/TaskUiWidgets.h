@@ -56,6 +56,9 @@ inline std::string WithoutSeparators(std::string text) {
     if (c != '|') out2.push_back(c);
   return out2;
 }
+inline bool HasSeparators(const std::string& text) {
+  return text.find('|') != std::string::npos || text.find(',') != std::string::npos;
+}
 // Moves a count held by the slider under `holder` one step within the slider's range: the count,
 // then `show`, then the slider (whose change handler sees the new count).
 template <typename Show>
@@ -86,9 +89,6 @@ inline std::vector<kinwell::engine::DateTime> DaysFromToday(int count) {
 // True when `days` no longer starts today: the app stayed open past midnight.
 inline bool DaysAreStale(const std::vector<kinwell::engine::DateTime>& days) {
   return days.empty() || days.front() != kinwell::engine::Now().Date();
-}
-inline bool HasSeparators(const std::string& text) {
-  return text.find('|') != std::string::npos || text.find(',') != std::string::npos;
 }
 
 }  // namespace taskui

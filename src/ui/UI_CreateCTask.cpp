@@ -1,7 +1,5 @@
 #include "ui/UI_CreateCTask.h"
 
-#include <array>
-
 #include <fmt/format.h>
 
 #include "core/AppManager.h"

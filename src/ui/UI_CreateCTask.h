@@ -49,8 +49,6 @@ class UI_CreateCTask : public kinwell::engine::Component {
   void UpdateSubTasksList();
   void OnClick_CreateComplexTask();
 
-  // "March 14": the full month name, a space and the day of the month.
-
  private:
   void SheetClosing();
   // The editor sheet is drawn only while open or closing, so its cards stay out of the page.

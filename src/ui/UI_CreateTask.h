@@ -108,7 +108,6 @@ class UI_CreateTask : public kinwell::engine::Component {
   void ScrollToBottom();
   void SortCardsAndSetLastUsedIcons(bool selectFirst);
 
-  // "March 14": the full month name, a space and the day of the month.
   // The card's row in the layout, so the order the user sees follows the recorded order.
   int CardPlace(const UI_HugPersonItem* card) const;
 

@@ -1,6 +1,6 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, passIntro, waitText} from './helpers.mjs';
+import {startApp, shot, node, passIntro, waitText, addSubTask, openCreation} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
@@ -15,11 +15,7 @@ test('build a complex task of three people, refuse it at two, hug every row, see
   await passIntro(page);
 
   // The choice sheet, then the complex task screen: only the add button, the default name.
-  await node(page, 'CreateTaskButton').click();
-  await node(page, 'ChoiceComplex').waitFor({state: 'visible'});
-  await settle(page);
-  await node(page, 'ChoiceComplex').click();
-  await settle(page);
+  await openCreation(page, 'ChoiceComplex');
   assert.equal(await text(page, 'CTaskNameText'), 'Multi Task');
   assert.match(await text(page, 'CTaskChosenDay'), /^[A-Z][a-z]+ \d+$/);
   assert.equal(await node(page, 'DisplayedSubTask').count(), 0);
@@ -27,17 +23,9 @@ test('build a complex task of three people, refuse it at two, hug every row, see
   await shot(page, 'ctask-01-create-screen');
 
   // Three sub-tasks of one hug each; the second is for the third person card.
-  const cards = page.locator('[data-name="SheetCards"] [data-name="HugPersonChoiceItem"]');
   for (let i = 0; i < 3; ++i) {
-    await node(page, 'AddSubTaskButton').click();
-    await node(page, 'SheetAdd').waitFor({state: 'visible'});
-    await settle(page);
-    if (i === 1) await cards.nth(2).click();
-    for (let k = 0; k < 4; ++k) await node(page, 'SheetMinus').click();
-    await waitText(page, 'SheetReps', '1');
-    if (i === 0) await shot(page, 'ctask-02-sub-task-sheet');
-    await node(page, 'SheetAdd').click();
-    await node(page, 'AddSubTaskSheet').waitFor({state: 'detached'});
+    await addSubTask(page, i === 1 ? 2 : null, 1,
+                     async () => { if (i === 0) await shot(page, 'ctask-02-sub-task-sheet'); });
     if (i === 1) {
       // Two are not enough: the message, and nothing is made.
       await node(page, 'CTaskCreateButton').click();

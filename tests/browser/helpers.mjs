@@ -98,3 +98,37 @@ export function waitText(page, name, want, timeout = 5000) {
     return el && el.innerText.trim() === w;
   }, [name, want], {timeout});
 }
+
+// On the complex task screen: opens the sub-task sheet, picks the person card at `card` (the
+// preselected one when null), sets `hugs` with the sheet's plus and minus, runs `beforeAdd`
+// (say, a screenshot) and adds the sub-task.
+export async function addSubTask(page, card, hugs, beforeAdd = async () => {}) {
+  await node(page, 'AddSubTaskButton').click();
+  await node(page, 'SheetAdd').waitFor({state: 'visible'});
+  await page.waitForTimeout(700);
+  if (card !== null) {
+    const pick = page.locator('[data-name="SheetCards"] [data-name="HugPersonChoiceItem"]').nth(card);
+    await pick.click();
+    await node(pick, 'GreenSelectionCheckMark').waitFor({state: 'visible'});
+  }
+  let n = Number((await node(page, 'SheetReps').innerText()).trim());
+  while (n !== hugs) {
+    const up = n < hugs;
+    await node(page, up ? 'SheetPlus' : 'SheetMinus').click();
+    n += up ? 1 : -1;
+    await waitText(page, 'SheetReps', String(n));
+  }
+  await beforeAdd();
+  await node(page, 'SheetAdd').click();
+  await node(page, 'AddSubTaskSheet').waitFor({state: 'detached'});
+}
+
+// From the create-task card through the choice sheet: `choice` is 'ChoiceSimple' or
+// 'ChoiceComplex'; returns once the creation screen has slid in.
+export async function openCreation(page, choice) {
+  await node(page, 'CreateTaskButton').click();
+  await node(page, choice).waitFor({state: 'visible'});
+  await page.waitForTimeout(700);
+  await node(page, choice).click();
+  await page.waitForTimeout(800);
+}

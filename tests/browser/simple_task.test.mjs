@@ -1,6 +1,6 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, passIntro} from './helpers.mjs';
+import {startApp, shot, node, passIntro, openCreation} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
@@ -14,11 +14,7 @@ test('create a task for Friend, give it five hugs, see the popup and the card go
   await passIntro(page);
 
   // The creation screen opens with Mom selected, 5 hugs and the default name.
-  await node(page, 'CreateTaskButton').click();
-  await node(page, 'ChoiceSimple').waitFor({state: 'visible'});
-  await page.waitForTimeout(600);
-  await node(page, 'ChoiceSimple').click();
-  await page.waitForTimeout(800);
+  await openCreation(page, 'ChoiceSimple');
   assert.equal(await text(page, 'RepsChosenTxt'), '5');
   assert.equal(await text(page, 'TaskNameTxt'), 'Time Task');
   const cards = node(page, 'HugPersonChoiceItem');

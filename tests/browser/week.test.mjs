@@ -3,7 +3,7 @@
 // relaunch on the next Sunday in a new week.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, passIntro, waitText} from './helpers.mjs';
+import {startApp, shot, node, passIntro, waitText, addSubTask, openCreation} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(['--clock-start', '2025-01-08 10:00:00']); });
@@ -28,11 +28,7 @@ async function closePopup(page) {
 
 // Makes a simple task for the person card at `card` with `hugs` hugs and gives them all.
 async function simpleTask(page, card, hugs, shotName) {
-  await node(page, 'CreateTaskButton').click();
-  await node(page, 'ChoiceSimple').waitFor({state: 'visible'});
-  await settle(page);
-  await node(page, 'ChoiceSimple').click();
-  await settle(page);
+  await openCreation(page, 'ChoiceSimple');
   const cards = node(page, 'HugPersonChoiceItem');
   await cards.nth(card).click();
   await node(cards.nth(card), 'GreenSelectionCheckMark').waitFor({state: 'visible'});
@@ -83,25 +79,8 @@ test('a week of hugs: two simple tasks, a complex task, the goal, a level, a new
 
   // Friday: a complex task of three sub-tasks of eight hugs.
   await nextDay(page);
-  await node(page, 'CreateTaskButton').click();
-  await node(page, 'ChoiceComplex').waitFor({state: 'visible'});
-  await settle(page);
-  await node(page, 'ChoiceComplex').click();
-  await settle(page);
-  const sheetCards = page.locator('[data-name="SheetCards"] [data-name="HugPersonChoiceItem"]');
-  for (let i = 0; i < 3; ++i) {
-    await node(page, 'AddSubTaskButton').click();
-    await node(page, 'SheetAdd').waitFor({state: 'visible'});
-    await settle(page);
-    await sheetCards.nth(i + 2).click();
-    await node(sheetCards.nth(i + 2), 'GreenSelectionCheckMark').waitFor({state: 'visible'});
-    for (let n = 6; n <= 8; ++n) {
-      await node(page, 'SheetPlus').click();
-      await waitText(page, 'SheetReps', String(n));
-    }
-    await node(page, 'SheetAdd').click();
-    await node(page, 'AddSubTaskSheet').waitFor({state: 'detached'});
-  }
+  await openCreation(page, 'ChoiceComplex');
+  for (let i = 0; i < 3; ++i) await addSubTask(page, i + 2, 8);
   assert.equal(await node(page, 'DisplayedSubTask').count(), 3);
   await shot(page, 'week-04-friday-complex-create');
   await node(page, 'CTaskCreateButton').click();
