@@ -160,10 +160,9 @@ void RegisterBuiltins() {
   RegisterScriptCommand("pref", "pref KEY", "print a stored value",
       [](ScriptContext& ctx, const std::vector<Token>& a) {
         if (a.size() != 1) return ctx.Error("expected pref KEY (quote a key with spaces)");
-        const auto& all = ctx.session.Prefs().All();
-        auto it = all.find(a[0].text);
-        if (it == all.end()) return ctx.Print(a[0].text + " absent");
-        ctx.Print(PrefLine(it->first, it->second));
+        const engine::PrefValue* v = ctx.session.Prefs().Find(a[0].text);
+        if (!v) return ctx.Print(a[0].text + " absent");
+        ctx.Print(PrefLine(a[0].text, *v));
       });
   RegisterScriptCommand("pref-set", "pref-set KEY int|float|text VALUE", "store a value",
       [](ScriptContext& ctx, const std::vector<Token>& a) {

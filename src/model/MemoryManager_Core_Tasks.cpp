@@ -138,14 +138,24 @@ void MemoryManager_Core::SaveTaskAsComponent(const TaskToDo& taskToSave) {
 }
 
 TaskToDo MemoryManager_Core::GetTask(int32_t id) {
+  // Read in the order WriteTaskFields writes, which the store walks fastest; the seven keys
+  // share one buffer, as a launch reads every task.
   auto& p = Prefs();
-  return TaskToDo(id, p.GetString(Merge(id, strHugPersonRaw), strNone),
-                  p.GetString(Merge(id, strTaskStartTime), strNone),
-                  p.GetString(Merge(id, strTaskExpirationTime), strNone),
-                  p.GetString(Merge(id, strTaskName), strNone),
-                  p.GetInt(Merge(id, strTaskCurrProgress), kNoProgress),
-                  p.GetInt(Merge(id, strTaskTotalReqProgress), kNoProgress),
-                  p.GetString(Merge(id, strTaskNotifID), strNone));
+  std::string key = Merge(id, "");
+  const size_t stem = key.size();
+  auto field = [&](const std::string& name) -> const std::string& {
+    key.resize(stem);
+    return key += name;
+  };
+  const std::string person = p.GetString(field(strHugPersonRaw), strNone);
+  std::string start = p.GetString(field(strTaskStartTime), strNone);
+  std::string end = p.GetString(field(strTaskExpirationTime), strNone);
+  std::string name = p.GetString(field(strTaskName), strNone);
+  const int32_t progress = p.GetInt(field(strTaskCurrProgress), kNoProgress);
+  const int32_t total = p.GetInt(field(strTaskTotalReqProgress), kNoProgress);
+  const std::string notif = p.GetString(field(strTaskNotifID), strNone);
+  return TaskToDo(id, person, std::move(start), std::move(end), std::move(name), progress, total,
+                  notif);
 }
 
 void MemoryManager_Core::AddTaskToAwailable(int32_t id) {
@@ -222,6 +232,7 @@ std::shared_ptr<ComplexTask> MemoryManager_Core::GetComplexTask(const std::strin
   auto& p = Prefs();
   const std::string start = p.GetString(Merge(id, strC_TaskStartTime), strNone);
   const std::string end = p.GetString(Merge(id, strC_TaskExpirationTime), strNone);
+  std::string name = p.GetString(Merge(id, strC_TaskName), "");
   const std::string ids = GetComponentIdsFromTask(id);
   auto components = GetComplexTaskComponents(ids);
   if (components.empty()) {
@@ -230,8 +241,7 @@ std::shared_ptr<ComplexTask> MemoryManager_Core::GetComplexTask(const std::strin
                      id, strComplexTaskComponents + id, ids));
     return nullptr;
   }
-  return std::make_shared<ComplexTask>(id, start, end, std::move(components),
-                                       p.GetString(Merge(id, strC_TaskName), ""));
+  return std::make_shared<ComplexTask>(id, start, end, std::move(components), std::move(name));
 }
 
 std::string MemoryManager_Core::GetComponentIdsFromTask(const std::string& complexTaskId) {

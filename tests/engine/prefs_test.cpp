@@ -129,7 +129,7 @@ std::string InChild(const std::function<std::string()>& body) {
 
 TEST_F(PrefsSqlite, FreshStoreGivesDefaultsAndMismatchedTypesGiveDefaults) {
   auto store = Open();
-  EXPECT_TRUE(store->All().empty());
+  EXPECT_TRUE(store->Sorted().empty());
   EXPECT_EQ(store->GetInt("missing", 7), 7);
   EXPECT_EQ(store->GetString("missing", "d"), "d");
 
@@ -183,7 +183,7 @@ TEST_F(PrefsSqlite, ValuesRoundTripExactlyAcrossReopen) {
     EXPECT_EQ(store->GetInt(keys[i], -1), static_cast<int32_t>(i)) << keys[i];
   EXPECT_EQ(store->GetString("retyped", "?"), "now text");
   EXPECT_EQ(store->GetInt("retyped", -1), -1);
-  EXPECT_EQ(store->All().size(), ints.size() + floats.size() + texts.size() + keys.size() + 1);
+  EXPECT_EQ(store->Sorted().size(), ints.size() + floats.size() + texts.size() + keys.size() + 1);
 }
 
 TEST_F(PrefsSqlite, WritesOutsideAnActionAreCommittedAtOnce) {

@@ -55,7 +55,7 @@ TEST_F(MemoryCore, FreshInstallReadsTheDefaults) {
     EXPECT_EQ(MM::GetHugPersonLastLabel(static_cast<HugPerson>(r)), "") << r;
   }
   EXPECT_EQ(MM::GetRecentHugs(HugPerson::Mom, "Anna"), 0);
-  EXPECT_TRUE(rt.prefs.All().empty()) << "reads must not write";
+  EXPECT_TRUE(rt.prefs.Sorted().empty()) << "reads must not write";
 }
 
 TEST_F(MemoryCore, ComposedKeys) {

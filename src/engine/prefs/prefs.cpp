@@ -2,25 +2,28 @@
 
 namespace kinwell::engine {
 
+namespace {
+
+// A key holding another type reads as the default.
+template <class T>
+T Typed(const PrefCache& values, const std::string& key, const T& def) {
+  const PrefValue* v = values.Find(key);
+  const T* typed = v ? std::get_if<T>(v) : nullptr;
+  return typed ? *typed : def;
+}
+
+}  // namespace
+
 int32_t PrefStore::GetInt(const std::string& key, int32_t def) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return def;
-  if (auto* v = std::get_if<int32_t>(&it->second)) return *v;
-  return def;
+  return Typed(values_, key, def);
 }
 
 float PrefStore::GetFloat(const std::string& key, float def) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return def;
-  if (auto* v = std::get_if<float>(&it->second)) return *v;
-  return def;
+  return Typed(values_, key, def);
 }
 
 std::string PrefStore::GetString(const std::string& key, const std::string& def) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return def;
-  if (auto* v = std::get_if<std::string>(&it->second)) return *v;
-  return def;
+  return Typed(values_, key, def);
 }
 
 void PrefStore::Set(const std::string& key, PrefValue v) {
@@ -30,7 +33,13 @@ void PrefStore::Set(const std::string& key, PrefValue v) {
     batchOpen_ = true;
   }
   Persist(key, v);
-  values_[key] = std::move(v);
+  values_.Put(key, std::move(v));
+}
+
+std::map<std::string, PrefValue> PrefStore::Sorted() const {
+  std::map<std::string, PrefValue> out;
+  for (const auto& e : values_) out.emplace(e.key, e.value);
+  return out;
 }
 
 void PrefStore::BeginAction() { ++depth_; }

@@ -5,13 +5,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
-#include <variant>
-#include <vector>
+
+#include "engine/prefs/pref_cache.h"
 
 namespace kinwell::engine {
-
-using PrefValue = std::variant<int32_t, float, std::string>;
 
 // Raised only when the store cannot be opened; the app stops with its message.
 class PrefsOpenError : public std::runtime_error {
@@ -27,10 +24,10 @@ class PrefStore {
   int32_t GetInt(const std::string& key, int32_t def) const;
   float GetFloat(const std::string& key, float def) const;
   std::string GetString(const std::string& key, const std::string& def) const;
-  bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
-  const std::unordered_map<std::string, PrefValue>& All() const { return values_; }
+  bool HasKey(const std::string& key) const { return values_.Contains(key); }
+  const PrefValue* Find(const std::string& key) const { return values_.Find(key); }
   // Every key and value, sorted by key.
-  std::map<std::string, PrefValue> Sorted() const { return {values_.begin(), values_.end()}; }
+  std::map<std::string, PrefValue> Sorted() const;
 
   // Outside an action each write is durable when it returns; inside one, the writes
   // are committed together when the outermost action ends.
@@ -49,8 +46,7 @@ class PrefStore {
   virtual void BeginBatch() = 0;
   virtual void CommitBatch() = 0;
 
-  // Hashed: a launch reads every task field, so lookups must not slow down as keys pile up.
-  std::unordered_map<std::string, PrefValue> values_;
+  PrefCache values_;
 
  private:
   int depth_ = 0;

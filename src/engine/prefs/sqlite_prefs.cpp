@@ -282,12 +282,12 @@ class SqlitePrefStore final : public PrefStore {
       const int64_t n = sqlite3_column_int64(s, 2);
       if (kind == kInt && type == SQLITE_INTEGER && n >= std::numeric_limits<int32_t>::min() &&
           n <= std::numeric_limits<int32_t>::max()) {
-        values_[std::move(key)] = static_cast<int32_t>(n);
+        values_.Put(std::move(key), static_cast<int32_t>(n));
       } else if (kind == kFloat && type == SQLITE_INTEGER && n >= 0 &&
                  n <= std::numeric_limits<uint32_t>::max()) {
-        values_[std::move(key)] = FloatFromBits(n);
+        values_.Put(std::move(key), FloatFromBits(n));
       } else if (kind == kText && type == SQLITE_TEXT) {
-        values_[std::move(key)] = Text(s, 2);
+        values_.Put(std::move(key), Text(s, 2));
       } else {
         throw OpenFailure("key '" + Printable(key) + "' holds a malformed value");
       }
