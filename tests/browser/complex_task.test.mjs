@@ -1,13 +1,12 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, passIntro, waitText, addSubTask, openCreation} from './helpers.mjs';
+import {
+  startApp, shot, node, passIntro, waitText, addSubTask, openCreation, settle, text,
+} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
 after(async () => { await app?.stop(); });
-
-const text = async (page, name) => (await node(page, name).first().innerText()).trim();
-const settle = (page) => page.waitForTimeout(700);
 
 test('build a complex task of three people, refuse it at two, hug every row, see it go', async () => {
   const {page, url} = app;

@@ -75,20 +75,29 @@ export function node(page, name) {
   return page.locator(`[data-name="${name}"]`);
 }
 
+// Lets a screen's slide or fade finish before the next tap.
+export function settle(page, ms = 700) {
+  return page.waitForTimeout(ms);
+}
+
 // A fresh install's first launch: the tutorial, gender and avatar pages, then the main page.
 export async function passIntro(page) {
-  const settle = () => page.waitForTimeout(600);
   await node(page, 'IntroContinue').click();
   await node(page, 'GenderContinue').waitFor({state: 'visible'});
-  await settle();
+  await settle(page, 600);
   await node(page, 'GenderContinue').click();
   await node(page, 'AvatarTitle').waitFor({state: 'visible'});
-  await settle();
+  await settle(page, 600);
   await node(page, 'IconChoiceIntro').first().click();
   await node(page, 'AvatarConfirm').click();
   await node(page, 'IntroTutorialPage').waitFor({state: 'detached'});
   await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
-  await settle();
+  await settle(page, 600);
+}
+
+// The text of the first node named `name`, trimmed.
+export async function text(page, name) {
+  return (await node(page, name).first().innerText()).trim();
 }
 
 // Waits until the first node named `name` reads `want`.
@@ -105,7 +114,7 @@ export function waitText(page, name, want, timeout = 5000) {
 export async function addSubTask(page, card, hugs, beforeAdd = async () => {}) {
   await node(page, 'AddSubTaskButton').click();
   await node(page, 'SheetAdd').waitFor({state: 'visible'});
-  await page.waitForTimeout(700);
+  await settle(page);
   if (card !== null) {
     const pick = page.locator('[data-name="SheetCards"] [data-name="HugPersonChoiceItem"]').nth(card);
     await pick.click();
@@ -128,7 +137,7 @@ export async function addSubTask(page, card, hugs, beforeAdd = async () => {}) {
 export async function openCreation(page, choice) {
   await node(page, 'CreateTaskButton').click();
   await node(page, choice).waitFor({state: 'visible'});
-  await page.waitForTimeout(700);
+  await settle(page);
   await node(page, choice).click();
-  await page.waitForTimeout(800);
+  await settle(page, 800);
 }

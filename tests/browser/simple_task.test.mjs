@@ -1,12 +1,10 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, passIntro, openCreation} from './helpers.mjs';
+import {startApp, shot, node, passIntro, openCreation, text} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
 after(async () => { await app?.stop(); });
-
-const text = async (page, name) => (await node(page, name).first().innerText()).trim();
 
 test('create a task for Friend, give it five hugs, see the popup and the card go', async () => {
   const {page, url} = app;

@@ -3,14 +3,13 @@
 // relaunch on the next Sunday in a new week.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, passIntro, waitText, addSubTask, openCreation} from './helpers.mjs';
+import {
+  startApp, shot, node, passIntro, waitText, addSubTask, openCreation, settle, text,
+} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(['--clock-start', '2025-01-08 10:00:00']); });
 after(async () => { await app?.stop(); });
-
-const text = async (page, name) => (await node(page, name).first().innerText()).trim();
-const settle = (page) => page.waitForTimeout(700);
 
 async function nextDay(page) {
   const before = await page.locator('#now').innerText();

@@ -31,13 +31,6 @@ void PrefCache::Put(std::string key, PrefValue value) {
   slots_[Slot(entries_.back().key, hash)] = static_cast<uint32_t>(entries_.size());
 }
 
-void PrefCache::Reserve(size_t n) {
-  entries_.reserve(n);
-  size_t slots = slots_.empty() ? 64 : slots_.size();
-  while (n * 4 > slots * 3) slots *= 2;
-  if (slots != slots_.size()) Rehash(slots);
-}
-
 size_t PrefCache::Slot(std::string_view key, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {

@@ -4,7 +4,7 @@
 //
 // A launch reads every task field, in the order the fields were written. Keeping the entries in
 // that order and trying the entry after the last hit before hashing turns those reads into a
-// forward walk through memory, so they do not slow down once the keys outgrow the CPU caches.
+// forward walk through memory, which the CPU prefetches once the keys outgrow its caches.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -33,7 +33,6 @@ class PrefCache {
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
   // Stores `value` under `key`, replacing what was there.
   void Put(std::string key, PrefValue value);
-  void Reserve(size_t n);
 
   size_t size() const { return entries_.size(); }
   // In the order the keys were first written.
