@@ -78,7 +78,11 @@ int HexDigit(char c) {
 bool IsUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    const size_t n = c < 0x80 ? 1
+                     : (c >> 5) == 0x6 ? 2
+                     : (c >> 4) == 0xE ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
     if (n == 0 || i + n > s.size()) return false;
     uint32_t cp = n == 1 ? c : c & (0x7F >> n);
     for (size_t k = 1; k < n; ++k) {
@@ -100,7 +104,8 @@ std::string FormDecode(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '+') {
       out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+    } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 &&
+               HexDigit(s[i + 2]) >= 0) {
       out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
       i += 2;
     } else {
@@ -124,7 +129,8 @@ std::optional<std::map<std::string, std::string>> FacebookApplication::ParseDeep
     const std::string pair = link.substr(from, to - from);
     if (!pair.empty()) {
       const auto eq = pair.find('=');
-      pairs[FormDecode(pair.substr(0, eq))] = eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1));
+      pairs[FormDecode(pair.substr(0, eq))] =
+          eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1));
     }
     from = to + 1;
   }
@@ -140,7 +146,8 @@ void FacebookApplication::FacebookDeepLinkCallback(const AppLinkResult& result) 
     if (it == pairs->end()) return std::nullopt;
     return it->second;
   };
-  const auto source = find("utm_source"), medium = find("utm_medium"), campaign = find("utm_campaign");
+  const auto source = find("utm_source"), medium = find("utm_medium");
+  const auto campaign = find("utm_campaign");
   // The event is there to carry UTM values: without any, there is nothing to report.
   auto present = [](const std::optional<std::string>& v) { return v && !v->empty(); };
   if (!present(source) && !present(medium) && !present(campaign)) return;
