@@ -352,7 +352,7 @@ void UI_Manager::OnAnalytics_SwitchedOff() {
 
 void UI_Manager::ApplyAnalyticsConsent(bool enabled) {
   analyticsEnabled = enabled;
-  if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->IsEnable = enabled;
+  if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->SetEnable(enabled);
 }
 
 KINWELL_REGISTER_CLASS(UI_Manager,

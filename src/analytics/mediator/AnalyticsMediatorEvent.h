@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "analytics/mediator/Analytics.h"
@@ -7,13 +8,20 @@
 namespace Tessaro::Analytics::Runtime {
 
 // The copies of one event begun on each back-end; calls pass to each in list order.
-// Completed once; its pooled list goes back at CompleteBuild.
+// Completed once; its pooled list goes back at CompleteBuild. Move-only: a copy would
+// complete the same back-end events (which they then own or free) a second time.
 class AnalyticsMediatorEvent {
  public:
   using Pool = QuillPool::Runtime::TmpList<IAnalyticsEvent*>;
 
   explicit AnalyticsMediatorEvent(std::vector<IAnalyticsEvent*>* events)
       : _events(events), _eventsCount(events ? static_cast<int>(events->size()) : 0) {}
+  AnalyticsMediatorEvent(const AnalyticsMediatorEvent&) = delete;
+  AnalyticsMediatorEvent& operator=(const AnalyticsMediatorEvent&) = delete;
+  AnalyticsMediatorEvent(AnalyticsMediatorEvent&& other) noexcept
+      : _events(std::exchange(other._events, nullptr)),
+        _eventsCount(std::exchange(other._eventsCount, 0)) {}
+  AnalyticsMediatorEvent& operator=(AnalyticsMediatorEvent&&) = delete;
 
   AnalyticsMediatorEvent& AddField(const std::string& name, const std::string& value,
                                    EventPriority priority = EventPriority::Normal) {
@@ -25,6 +33,7 @@ class AnalyticsMediatorEvent {
     for (int i = 0; i < _eventsCount; ++i) (*_events)[i]->AddUTM(source, medium, campaign);
     return *this;
   }
+  // A second call (or one on a moved-from event) does nothing.
   void CompleteBuild();
 
   int Count() const { return _eventsCount; }
