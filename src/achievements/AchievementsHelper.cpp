@@ -56,10 +56,11 @@ void AchievementsHelper::SaveAchievements(const std::vector<LoadedAchievement>& 
   bool changed = false;
   for (const auto& record : received) {
     if (!record.completed) continue;
-    const int value = MemoryManager_Addon_2_Achievements::GetAchievementValueByID(record.id);
-    if (value == -1) {
+    // The type is asked first: a stored flag of -1 is not the unknown-id answer.
+    if (MemoryManager_Addon_2_Achievements::GetAchievementSpecTypeById(record.id) ==
+        AchievementSpecified::None) {
       Log().Info("Error in updating achievement, returned value equals -1");
-    } else if (value == 0) {
+    } else if (MemoryManager_Addon_2_Achievements::GetAchievementValueByID(record.id) != 1) {
       MemoryManager_Addon_2_Achievements::UpdateAchievementByID(record.id, 1);
       changed = true;
     }
