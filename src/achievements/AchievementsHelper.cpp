@@ -67,6 +67,29 @@ void AchievementsHelper::SaveAchievements(const std::vector<LoadedAchievement>& 
   }
   if (changed && AppManager::instance && AppManager::instance->ui_AchievementsManager)
     AppManager::instance->ui_AchievementsManager->CheckAchievementItems();
+  // What was earned while signed out or before this load never reached the service.
+  BringServiceUpToDate();
+}
+
+void AchievementsHelper::BringServiceUpToDate() {
+  if (!achievements) return;
+  using Ach = MemoryManager_Addon_2_Achievements;
+  for (const auto& entry : AchievementsCatalogue::Current()) {
+    const LoadedAchievement* record = nullptr;
+    for (const auto& a : *achievements)
+      if (a.id == entry.uniKey) record = &a;
+    if (!record || record->completed) continue;
+    int steps = 0, total = 0;
+    double percent = 0;
+    if (Ach::IncrementalSteps(entry.specified, steps, total))
+      percent = total > 0 ? 100.0 * steps / total : 0;
+    else if (Ach::IsUnlocked(entry.specified))
+      percent = 100;
+    if (percent <= record->percentCompleted + 1e-9) continue;
+    Log().Info(fmt::format("Bringing achievement {0} up to {1} percent on the game services",
+                           entry.uniKey, percent));
+    ReportProgress(entry.uniKey, percent);
+  }
 }
 
 LoadedAchievement* AchievementsHelper::GetAchievementById(const std::string& searchedID) {

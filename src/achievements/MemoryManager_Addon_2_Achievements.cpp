@@ -337,6 +337,33 @@ void Ach::NullAchievements() {
   collectedTypes.clear();
 }
 
+bool Ach::IsUnlocked(AchievementSpecified achSpec) {
+  return Unlocked(GetAchievementValueBySpecificType(achSpec));
+}
+
+bool Ach::IncrementalSteps(AchievementSpecified achSpec, int& steps, int& total) {
+  const int v = static_cast<int>(achSpec);
+  if (v >= static_cast<int>(AchievementSpecified::LevelsReached_1) &&
+      v <= static_cast<int>(AchievementSpecified::LevelsReached_3)) {
+    // Level 1 is the first step, sent when the intro ends; each level-up is one more.
+    total = levelsReachedLevels[v - static_cast<int>(AchievementSpecified::LevelsReached_1)];
+    const int level = MemoryManager_Core::GetCurrentLevel();
+    steps = std::clamp(MemoryManager_Core::IsFirstLaunchPromo() ? level - 1 : level, 0, total);
+    return true;
+  }
+  if (achSpec != AchievementSpecified::LogIntoApp7days) return false;
+  total = 7;
+  if (Unlocked(GetEnterWeekInARowAchievement())) {
+    steps = total;
+    return true;
+  }
+  // The days of the running row, its first and its last counted day included.
+  const auto first = DateTime::ParseStored(GetFirstDay7DaysInRowChievement());
+  const auto last = DateTime::ParseStored(GetLastDayEntryChecked());
+  steps = first && last ? std::clamp((last->Date() - first->Date()).Days() + 1, 0, total) : 0;
+  return true;
+}
+
 void Ach::OnAchievementRecievedCallback() {
   MemoryManager_Core::SetHasUncheckedAchievements(true);
   if (AppManager::instance && AppManager::instance->UI)

@@ -349,7 +349,15 @@ void MemoryManager_Core::AddAchievementToUnchecked(AchievementSpecified achSpec)
 }
 
 void MemoryManager_Core::NullProgress() {
-  Prefs().SetString(strTasksStored, "");
+  // The in-memory lists go too: a list left filled would be written back by its next change.
+  NullTasks();
+  tasksAvailableIDs.clear();
+  tasks.clear();
+  complexTasksIds.clear();
+  complexTasks.clear();
+  missIndexes.clear();
+  LastRecordedUsedPeople.clear();
+  achievementsUnchecked.clear();
   Prefs().SetString(strMissYouNotifIndex, "");
   Prefs().SetString(strFirstLaunchDate, strNone);
   Prefs().SetString(strWeekEndDate, strNone);

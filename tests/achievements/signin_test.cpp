@@ -120,14 +120,16 @@ TEST_F(SignInTest, LoadedCompletedAchievementUnlocksLocallyAndIsReportedBack) {
   EXPECT_FALSE(AnyLineHas(Logs(), "SendProgressFull("));
 }
 
-TEST_F(SignInTest, UnlockBeforeAnyLoadIsNotReported) {
+// The report made before the list is loaded finds nothing to report to; the load then brings
+// the service up to the unlock.
+TEST_F(SignInTest, UnlockBeforeAnyLoadReachesTheServiceAfterTheLoad) {
   Open();
   device_->Prefs().SetInt("WeeksCompleted", 1);
   Launch();  // the start-up check runs before the sign-in answers
   EXPECT_EQ(MemoryManager_Addon_2_Achievements::GetPassedWeeksAchievement(1), 1);
   EXPECT_TRUE(AnyLineHas(Logs(), "Achievement equals null, not going to report progress"));
   EXPECT_EQ(Line(GPGSIds::achievement_unbelievable_commitment_stage_1),
-            std::string(GPGSIds::achievement_unbelievable_commitment_stage_1) + " 0 0/1");
+            std::string(GPGSIds::achievement_unbelievable_commitment_stage_1) + " 100 1/1");
 }
 
 TEST_F(SignInTest, LevelsAreReportedByStepsAndTheirLocalUnlockSendsNothing) {
@@ -156,13 +158,16 @@ TEST_F(SignInTest, LevelsAreReportedByStepsAndTheirLocalUnlockSendsNothing) {
             std::string(GPGSIds::achievement_level_hunter_beginning) + " 100 2/2");
 }
 
-TEST_F(SignInTest, StreakStartWithALoadedZeroPercentAchievementReportsTheFirstStep) {
+// The first load brings the service to the row's first day; a restarted row on that same day
+// finds it there and does not count it again.
+TEST_F(SignInTest, StreakStartAfterTheFirstLoadCountsItsFirstDayOnce) {
   Launch();
   auto& platform = *AppManager::instance->achievementsManager->Achievement;
   Act([] { MemoryManager_Addon_2_Achievements::SetLastDayEntryChecked("none"); });
   Logs();
   Act([&] { platform.ConnectManually(); });  // the list of the first load is still there
-  EXPECT_TRUE(AnyLineHas(Logs(), "7 days in a row achievement - 0 percent progress detected"));
+  EXPECT_TRUE(AnyLineHas(Logs(), "7 days in a row achievement already has 14.285714285714286 "
+                                 "percent progress, not going to increment it"));
   EXPECT_EQ(Line(GPGSIds::achievement_purposeful), std::string(GPGSIds::achievement_purposeful) + " 14.2857 1/7");
 }
 
