@@ -10,6 +10,7 @@
 #include "core/AppManager.h"
 #include "device_session.h"
 #include "model/MemoryManager_Core.h"
+#include "ui/UI_AchievementsManager.h"
 #include "ui/UI_ProfilePage.h"
 
 namespace {
@@ -183,6 +184,55 @@ TEST_F(SignInTest, SevenDailyLaunchesUnlockTheStreakAtTheService) {
   EXPECT_EQ(device_->Prefs().GetInt("EnterWeekInARowAchievement", 0), 1);
   // Steps on days 1 to 5 and 7 at the unlock; the service caps the count at its total.
   EXPECT_EQ(Line(GPGSIds::achievement_purposeful), std::string(GPGSIds::achievement_purposeful) + " 100 7/7");
+}
+
+// Level steps and a stage earned while signed out reach the service at the next sign-in, and a
+// second sign-in counts nothing again.
+TEST_F(SignInTest, ProgressMadeSignedOutReachesTheServiceOnceAfterSignIn) {
+  Open();
+  device_->Prefs().SetString("FirstLaunchDate", "02/20/2025 10:00:00");  // the intro is done
+  device_->Prefs().SetInt("IsAuth", 1);
+  kinwell::test::PlayGames(*device_).signinOk = false;
+  Launch();
+  // Two level-ups and five completed tasks while signed out.
+  Act([] {
+    MemoryManager_Core::SetHugTasksCompleted(5);
+    AppManager::instance->levelProgress->AddGlobalExperience(104 + 107);
+    MemoryManager_Addon_2_Achievements::CheckAchievements();
+  });
+  ASSERT_EQ(Pref("CurrentLevel", 0), 3);
+  EXPECT_EQ(Line(GPGSIds::achievement_level_hunter_skillful),
+            std::string(GPGSIds::achievement_level_hunter_skillful) + " 0 0/5");
+  device_->Quit();
+  kinwell::test::PlayGames(*device_).signinOk = true;
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch);
+    Launch();
+    device_->Quit();
+    EXPECT_EQ(Line(GPGSIds::achievement_level_hunter_beginning),
+              std::string(GPGSIds::achievement_level_hunter_beginning) + " 100 2/2");
+    EXPECT_EQ(Line(GPGSIds::achievement_level_hunter_skillful),
+              std::string(GPGSIds::achievement_level_hunter_skillful) + " 60 3/5");
+    EXPECT_EQ(Line(GPGSIds::achievement_tasks_never_wait_stage_1),
+              std::string(GPGSIds::achievement_tasks_never_wait_stage_1) + " 100 1/1");
+  }
+}
+
+// The streak unlocked by the sign-in at start-up shows at once: the item unlocked and the
+// counter, not a "new" mark on a locked-looking item.
+TEST_F(SignInTest, StreakUnlockedAtStartUpRedrawsThePanel) {
+  for (int day = 0; day < 7; ++day) {
+    if (!device_) Open();
+    device_->Virtual()->Set(kinwell::engine::DateTime(2025, 3, 3 + day, 20, 0, 0));
+    Launch();
+    if (day < 6) device_->Quit();
+  }
+  ASSERT_EQ(Pref("EnterWeekInARowAchievement", 0), 1);
+  auto* panel = AppManager::instance->ui_AchievementsManager;
+  auto* item = panel->GetAchievementItemByAchievementType(AchievementSpecified::LogIntoApp7days);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->achievementImage->image->color, "#ffffff");
+  EXPECT_EQ(panel->achievementsCounterStartTxt->text->text, "1");
 }
 
 }  // namespace
