@@ -34,6 +34,10 @@ class SignInTest : public ::testing::Test {
       if (l.rfind(id, 0) == 0) return l;
     return "";
   }
+  // The service's line of one achievement is "ID PERCENT STEPS/TOTAL".
+  void ExpectLine(const char* id, const std::string& state) {
+    EXPECT_EQ(Line(id), std::string(id) + " " + state);
+  }
   template <typename F>
   void Act(F&& fn) {
     device_->Act(fn);
@@ -201,20 +205,16 @@ TEST_F(SignInTest, ProgressMadeSignedOutReachesTheServiceOnceAfterSignIn) {
     MemoryManager_Addon_2_Achievements::CheckAchievements();
   });
   ASSERT_EQ(Pref("CurrentLevel", 0), 3);
-  EXPECT_EQ(Line(GPGSIds::achievement_level_hunter_skillful),
-            std::string(GPGSIds::achievement_level_hunter_skillful) + " 0 0/5");
+  ExpectLine(GPGSIds::achievement_level_hunter_skillful, "0 0/5");
   device_->Quit();
   kinwell::test::PlayGames(*device_).signinOk = true;
   for (int launch = 0; launch < 2; ++launch) {
     SCOPED_TRACE(launch);
     Launch();
     device_->Quit();
-    EXPECT_EQ(Line(GPGSIds::achievement_level_hunter_beginning),
-              std::string(GPGSIds::achievement_level_hunter_beginning) + " 100 2/2");
-    EXPECT_EQ(Line(GPGSIds::achievement_level_hunter_skillful),
-              std::string(GPGSIds::achievement_level_hunter_skillful) + " 60 3/5");
-    EXPECT_EQ(Line(GPGSIds::achievement_tasks_never_wait_stage_1),
-              std::string(GPGSIds::achievement_tasks_never_wait_stage_1) + " 100 1/1");
+    ExpectLine(GPGSIds::achievement_level_hunter_beginning, "100 2/2");
+    ExpectLine(GPGSIds::achievement_level_hunter_skillful, "60 3/5");
+    ExpectLine(GPGSIds::achievement_tasks_never_wait_stage_1, "100 1/1");
   }
 }
 

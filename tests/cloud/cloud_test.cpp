@@ -113,6 +113,15 @@ class TwoDevicesTest : public ::testing::Test {
     d.Prefs().SetInt("CurrentGlobalExperience", exp);
     d.Prefs().SetInt("HugTasksCompleted", tasks);
   }
+  // A first device of the player at that progress signs in and saves; its slot is returned.
+  std::string SavedFromPhone(int level, int exp, int tasks, int gender) {
+    auto phone = Device("phone");
+    SetProgress(*phone, level, exp, tasks);
+    phone->Prefs().SetInt("ChosenGender", gender);
+    SignIn(*phone);
+    Save(*phone);
+    return Slot(*phone);
+  }
   std::string Slot(kinwell::app::Session& d) {
     return kinwell::test::PlayGames(d).SlotLines().at(0);
   }
@@ -120,14 +129,7 @@ class TwoDevicesTest : public ::testing::Test {
 };
 
 TEST_F(TwoDevicesTest, BehindDeviceTakesTheCloudAndADeviceAheadKeepsItsOwn) {
-  {
-    auto first = Device("phone");
-    SetProgress(*first, 5, 40, 30);
-    first->Prefs().SetInt("ChosenGender", 2);
-    SignIn(*first);
-    Save(*first);
-    EXPECT_EQ(Slot(*first), "SavedPlayerProgress version=1 data=\"5|40|30|0|0|24|1|2\"");
-  }
+  EXPECT_EQ(SavedFromPhone(5, 40, 30, 2), "SavedPlayerProgress version=1 data=\"5|40|30|0|0|24|1|2\"");
   {
     auto second = Device("tablet");  // fresh: level 1
     SignIn(*second);
@@ -216,12 +218,7 @@ TEST_F(TwoDevicesTest, ConflictWithUnreadableSideKeepsTheOther) {
 // A save never replaces a version ahead of the device: a reinstall whose first read failed,
 // and a second device behind the first, load the slot instead of overwriting it.
 TEST_F(TwoDevicesTest, SaveLoadsAVersionAheadOfTheDeviceInsteadOfOverwritingIt) {
-  {
-    auto phone = Device("phone");
-    SetProgress(*phone, 5, 40, 30);
-    SignIn(*phone);
-    Save(*phone);
-  }
+  SavedFromPhone(5, 40, 30, 1);
   auto reinstalled = Device("reinstalled");  // level 1
   kinwell::test::PlayGames(*reinstalled).readStatus =
       kinwell::services::playgames::SavedGameRequestStatus::TimeoutError;
@@ -253,13 +250,7 @@ TEST_F(TwoDevicesTest, SaveLoadsAVersionAheadOfTheDeviceInsteadOfOverwritingIt) 
 // A restore unlocks what its counters reach at once and reports it; the intro, still running
 // on the new device, keeps the restored gender.
 TEST_F(TwoDevicesTest, RestoreUnlocksAchievementsAndTheIntroKeepsItsGender) {
-  {
-    auto phone = Device("phone");
-    SetProgress(*phone, 5, 40, 30);
-    phone->Prefs().SetInt("ChosenGender", 2);
-    SignIn(*phone);
-    Save(*phone);
-  }
+  SavedFromPhone(5, 40, 30, 2);
   auto tablet = Device("tablet");  // a first launch: the intro runs
   SignIn(*tablet);
   tablet->Advance(0.5);
