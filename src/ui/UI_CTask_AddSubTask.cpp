@@ -92,10 +92,7 @@ void UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons(bool assignLastUsedIcons)
     }
   }
   if (assignLastUsedIcons)
-    for (auto* card : hugPeopleCards) {
-      const int id = MM::GetHugPersonAssignedAvatarId(card->assignedHugPerson);
-      if (id != -1) card->Recorded_AssignProperIcon(id);
-    }
+    for (auto* card : hugPeopleCards) card->ShowStoredAvatar();
   if (order.empty()) return;
   if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
     DeselectAllExceptGivenItem(first);

@@ -72,6 +72,12 @@ void UI_HugPersonItem::Recorded_AssignProperIcon(int id) {
   if (auto entry = templates->GetProperPersonSpriteById(id)) ChangePersonIconSelected(*entry);
 }
 
+void UI_HugPersonItem::ShowStoredAvatar() {
+  const int32_t id = MM::GetHugPersonAssignedAvatarId(assignedHugPerson);
+  if (id != -1) Recorded_AssignProperIcon(id);
+  else AssignProperIcon();
+}
+
 void UI_HugPersonItem::OnClick_HugItemClicked() {
   ClickSound();
   if (appliedTaskType == TaskType::SimpleTask && createTask) {
@@ -204,10 +210,7 @@ void UI_CreateTask::SortCardsAndSetLastUsedIcons(bool selectFirst) {
     ++place;
     card->ChangeSelectedName(MM::GetHugPersonLastLabel(static_cast<HugPerson>(rel)));
   }
-  for (auto* card : hugPeopleCards) {
-    const int32_t id = MM::GetHugPersonAssignedAvatarId(card->assignedHugPerson);
-    if (id != -1) card->Recorded_AssignProperIcon(id);
-  }
+  for (auto* card : hugPeopleCards) card->ShowStoredAvatar();
   if (!selectFirst || order.empty()) return;
   if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
     DeselectAllExceptGivenItem(first);
