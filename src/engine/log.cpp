@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/runtime.h"
+#include "engine/text.h"
 
 namespace kinwell::engine {
 
@@ -27,7 +28,9 @@ const char* Logger::Tag(LogLevel level) {
 }
 
 void Logger::Write(LogLevel level, const std::string& message) {
-  std::string line = fmt::format("[{}] {}", Tag(level), message);
+  // A log line may quote user text; it never carries broken bytes.
+  std::string line = fmt::format("[{}] {}", Tag(level),
+                                 IsValidUtf8(message) ? message : RepairUtf8(message));
   std::lock_guard lock(mu_);
   if (stderr_) fmt::print(stderr, "{}\n", line);
   if (file_) {

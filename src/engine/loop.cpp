@@ -21,14 +21,18 @@ struct CurrentScope {
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() {
-  // Failures are not thrown out of a frame: the routine ends and the log says why.
+  // Failures are not thrown out of a frame: the routine ends, the log says why, and the
+  // action it ran in is rolled back.
+  std::string why = "routine failed";
   try {
     throw;
   } catch (const std::exception& e) {
-    if (auto* rt = Runtime::TryCurrent(); rt && rt->log)
-      rt->log->Error(std::string("routine failed: ") + e.what());
+    why += std::string(": ") + e.what();
   } catch (...) {
-    if (auto* rt = Runtime::TryCurrent(); rt && rt->log) rt->log->Error("routine failed");
+  }
+  if (auto* rt = Runtime::TryCurrent()) {
+    if (rt->log) rt->log->Error(why);
+    if (rt->prefs) rt->prefs->FailAction(why);
   }
 }
 

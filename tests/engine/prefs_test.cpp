@@ -334,8 +334,9 @@ TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
   }
 }
 
-// Disk full mid-run: writes fail, nothing throws, the cache keeps the values, errors are
-// logged, a failed action leaves nothing behind, and writes succeed again once there is room.
+// Disk full mid-run: writes fail, nothing throws, errors are logged, a failed action leaves
+// nothing behind on disk nor in the cache (what is read is what is stored), and writes succeed
+// again once there is room.
 // A small action first fails at its commit; a large one fails mid-action, when SQLite spills
 // its page cache to the log before the commit (the first action fits, later ones are bigger
 // than the limit and the page cache together).
@@ -380,9 +381,6 @@ TEST_F(PrefsSqlite, FailingWritesAreLoggedAndNeverLandHalfAnAction) {
         store->SetInt("k1", i);
       }
       store->SetString("single", blobFor(0));
-      if (store->GetInt("k1", -1) != kActions || store->GetString("single", "") != blobFor(0)) {
-        return "cache not updated";
-      }
       const auto lines = log.Peek();
       bool sawExpected = false;
       for (const auto& l : lines) {
@@ -394,6 +392,14 @@ TEST_F(PrefsSqlite, FailingWritesAreLoggedAndNeverLandHalfAnAction) {
 
       lim.rlim_cur = saved;
       setrlimit(RLIMIT_FSIZE, &lim);
+      {
+        auto disk = OpenSqlitePrefStore(path);
+        if (store->GetInt("k0", -1) != disk->GetInt("k0", -2) ||
+            store->GetInt("k1", -1) != disk->GetInt("k1", -2) ||
+            store->GetString("blob", "cache") != disk->GetString("blob", "disk"))
+          return "the cache differs from the store";
+        if (store->HasKey("single")) return "a failed lone write stayed in the cache";
+      }
       store->SetInt("after", 1);
       if (log.Drain().size() != lines.size()) return "write failed after room came back";
       return "";
