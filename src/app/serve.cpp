@@ -16,6 +16,7 @@
 #include "app/web_api.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
+#include "engine/text.h"
 
 namespace kinwell::app {
 namespace {
@@ -42,7 +43,7 @@ struct Shared {
 
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(engine::DumpJson(body), "application/json");
 }
 void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
   Reply(res, status, json{{"error", why}});
@@ -175,7 +176,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
     json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}};
-    std::string body = meta.dump();
+    std::string body = engine::DumpJson(meta);
     body.pop_back();
     body += ",\"scene\":" + scene + "}";
     res.set_content(body, "application/json");

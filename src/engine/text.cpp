@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/runtime.h"
 
 namespace kinwell::engine {
@@ -170,6 +172,10 @@ std::string TrimSpaces(std::string_view text) {
     if (!space) last = i;
   }
   return s.substr(static_cast<size_t>(begin), static_cast<size_t>(last - begin));
+}
+
+std::string DumpJson(const nlohmann::json& j, int indent) {
+  return j.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace kinwell::engine

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace kinwell::engine {
 
 inline constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
@@ -22,5 +24,9 @@ size_t GraphemeCount(std::string_view text);
 std::string TruncateGraphemes(std::string_view text, size_t limit);
 // Without leading and trailing white space of any script (also no-break and ideographic).
 std::string TrimSpaces(std::string_view text);
+
+// `j` as JSON text; broken UTF-8 in its strings is replaced rather than thrown on, so that no
+// text can make a writer fail.
+std::string DumpJson(const nlohmann::json& j, int indent = -1);
 
 }  // namespace kinwell::engine
