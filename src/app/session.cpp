@@ -180,6 +180,8 @@ Session::Outcome Session::ActWhenWritable(const std::string& name, const std::fu
 }
 
 void Session::Report(const std::string& message) {
+  // Kept for whoever reads them next; a page that never does keeps only the latest ones.
+  if (failures_.size() >= 64) failures_.erase(failures_.begin());
   failures_.push_back(message);
   lastFailure_ = message;
   ++failureCount_;
@@ -223,10 +225,12 @@ void Session::Frame(double dt) {
   engine::RuntimeScope scope(&rt_);
   if (options_.waitForWorkers) engine::WaitForWorkers();
   ticking_ = true;
-  Act("frame", [&] {
-    if (virtual_) virtual_->Advance(engine::TimeSpan::FromSeconds(dt));
-    loop_->Tick(dt);
-  });
+  if (virtual_) virtual_->Advance(engine::TimeSpan::FromSeconds(dt));
+  loop_->BeginFrame(dt);
+  // Worker answers and the page's input each commit on their own, so an input learns its
+  // own outcome; the rest of the frame is one more action.
+  loop_->DrainPosted([this](const std::function<void()>& fn) { Act("worker answer", fn); });
+  Act("frame", [&] { loop_->FinishFrame(); });
   ticking_ = false;
   if (reloadPending_) Reload();
 }
