@@ -35,7 +35,7 @@ GameObject* GameObject::Find(const std::string& childName) const {
 
 void GameObject::SetText(const std::string& t) {
   if (!text) text.emplace();
-  text->text = t;
+  text->text = IsValidUtf8(t) ? t : RepairUtf8(t);  // nothing broken is ever shown
 }
 
 void GameObject::SetSprite(const std::string& sprite) {
