@@ -32,6 +32,8 @@ using kinwell::engine::PrefsOpenError;
 using kinwell::engine::PrefStore;
 using kinwell::engine::Runtime;
 using kinwell::engine::RuntimeScope;
+using kinwell::engine::SaveError;
+using kinwell::engine::SaveResult;
 
 namespace {
 
@@ -469,4 +471,37 @@ TEST_F(PrefsSqlite, KilledMidActionKeepsEveryCommittedActionWhole) {
   }
   EXPECT_GT(floor, 0);
   EXPECT_GE(rounds, 3);
+}
+
+// Text another program stored with broken bytes is read repaired, with a warning naming the
+// key; its bytes stay on disk until the key is written again. A thrown action and a failed
+// lone write leave the cache as the store is, new keys included.
+TEST_F(PrefsSqlite, BrokenStoredTextIsRepairedAtReadAndRollbacksRestoreTheCache) {
+  Logger log;
+  log.SetStderr(false);
+  Runtime rt;
+  rt.log = &log;
+  RuntimeScope scope(&rt);
+  Open()->SetString("seed", "x");
+  {
+    RawDb raw(path_);
+    ASSERT_EQ(raw.Exec("INSERT INTO prefs VALUES('HugPersonLastLabel-Mom', 2, CAST(X'416E6EFFC3' AS TEXT))"),
+              SQLITE_OK);
+  }
+  auto store = Open();
+  EXPECT_EQ(store->GetString("HugPersonLastLabel-Mom", ""), "Ann\xEF\xBF\xBD\xEF\xBF\xBD");
+  const auto lines = log.Drain();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("HugPersonLastLabel-Mom"), std::string::npos) << lines[0];
+
+  store->BeginAction();
+  store->SetString("seed", "changed");
+  store->SetString("fresh", "new key");
+  store->FailAction("thrown");
+  const SaveResult r = store->EndAction();
+  EXPECT_EQ(r.error, SaveError::Thrown);
+  EXPECT_EQ(store->GetString("seed", ""), "x");
+  EXPECT_FALSE(store->HasKey("fresh"));
+  EXPECT_EQ(Open()->GetString("seed", ""), "x");
+  EXPECT_FALSE(Open()->HasKey("fresh"));
 }
