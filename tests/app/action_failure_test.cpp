@@ -5,54 +5,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "app/script.h"
-#include "app/session.h"
+#include "app/headless_app.h"
 #include "ui/TaskListViewItem.h"
 
-namespace fs = std::filesystem;
 using kinwell::app::Session;
-using kinwell::app::SessionOptions;
 using kinwell::engine::PrefValue;
+using namespace kinwell::test;
 
 namespace {
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string p = (fs::temp_directory_path() / "kinwell-fail-XXXXXX").string();
-    path = mkdtemp(p.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-SessionOptions Options(const TempDir& dir) {
-  SessionOptions o;
-  o.dataDir = (dir.path / "data").string();
-  o.virtualClock = true;
-  o.clockStart = kinwell::engine::DateTime(2025, 1, 6, 9, 0, 0);
-  o.logToStderr = false;
-  o.waitForWorkers = true;
-  o.seed = 1;
-  return o;
-}
-
-struct Ran {
-  std::string out;
-  int status;
-};
-Ran RunLines(Session& s, const std::string& script) {
-  std::istringstream in(script);
-  std::ostringstream out;
-  const int status = kinwell::app::RunScript(s, in, out);
-  return {out.str(), status};
-}
 
 constexpr const char* kCreateFriendTask =
     "call UI_Manager.OnClick_OpenCreateTaskPanel\n"
@@ -67,10 +32,8 @@ std::map<std::string, PrefValue> Stored(Session& s) {
 }
 
 std::string CardProgress(Session& s) {
-  std::string err;
-  auto t = kinwell::app::ResolveTarget(s, "TaskListViewItem#0", &err);
-  if (!t) return err;
-  return static_cast<TaskListViewItem*>(t->self)->txtTaskProgress->GetText();
+  auto* card = Controller<TaskListViewItem>(s, "TaskListViewItem#0");
+  return card ? card->txtTaskProgress->GetText() : "no card";
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -82,8 +45,8 @@ bool Contains(const std::string& text, const std::string& part) {
 // A throw in the middle of the completing hug: the task stays at 4/5 in the store and on the
 // card, no reward lands, the page is told, and the next hug completes it.
 TEST(ActionFailure, ThrowMidHugLeavesNothingAndTheNextHugWorks) {
-  TempDir dir;
-  Session s(Options(dir));
+  HeadlessDir dir;
+  Session s(HeadlessOptions(dir));
   RunLines(s, std::string("launch\n") + kCreateFriendTask +
                   "tap TaskListViewItem#0.addProgressButton\n"
                   "tap TaskListViewItem#0.addProgressButton\n"
@@ -96,7 +59,7 @@ TEST(ActionFailure, ThrowMidHugLeavesNothingAndTheNextHugWorks) {
   s.Sound().onPlay = [](const std::string& cue) {
     if (cue == "OnTaskCompleted") throw std::runtime_error("injected fault");
   };
-  const Ran failed = RunLines(s, "tap TaskListViewItem#0.addProgressButton\n");
+  const ScriptRun failed = RunLines(s, "tap TaskListViewItem#0.addProgressButton\n");
   s.Sound().onPlay = nullptr;
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "error: 1: Something went wrong; nothing was saved.\n");
@@ -108,7 +71,7 @@ TEST(ActionFailure, ThrowMidHugLeavesNothingAndTheNextHugWorks) {
     logged = logged || (Contains(l, "action 'tap ") && Contains(l, "injected fault"));
   EXPECT_TRUE(logged);
 
-  const Ran next = RunLines(s, "tap TaskListViewItem#0.addProgressButton\n");
+  const ScriptRun next = RunLines(s, "tap TaskListViewItem#0.addProgressButton\n");
   EXPECT_EQ(next.status, 0) << next.out;
   EXPECT_EQ(s.Prefs().GetString("TasksStored", "?"), "");
   EXPECT_GT(s.Prefs().GetInt("CurrentWeekStarsExperience", 0), 0);
@@ -117,14 +80,14 @@ TEST(ActionFailure, ThrowMidHugLeavesNothingAndTheNextHugWorks) {
 // A throw after the task was stored but before the creation finished: no task in the store,
 // no card, and creating it again works.
 TEST(ActionFailure, ThrowMidCreationStoresNoTask) {
-  TempDir dir;
-  Session s(Options(dir));
+  HeadlessDir dir;
+  Session s(HeadlessOptions(dir));
   RunLines(s, "launch\n");
   const auto before = Stored(s);
   s.Sound().onPlay = [](const std::string& cue) {
     if (cue == "OnTaskCreated") throw std::runtime_error("injected fault");
   };
-  const Ran failed = RunLines(s, kCreateFriendTask);
+  const ScriptRun failed = RunLines(s, kCreateFriendTask);
   s.Sound().onPlay = nullptr;
   EXPECT_EQ(failed.status, 1);
   EXPECT_TRUE(Contains(failed.out, "error: 3: Something went wrong; nothing was saved.")) << failed.out;
@@ -132,9 +95,9 @@ TEST(ActionFailure, ThrowMidCreationStoresNoTask) {
   EXPECT_FALSE(s.Prefs().HasKey("TasksStored"));
   EXPECT_FALSE(s.Prefs().HasKey("1-hugPersonRaw"));
   EXPECT_EQ(after, before);
-  EXPECT_EQ(CardProgress(s), "TaskListViewItem has 0 live instance(s)");
+  EXPECT_EQ(CardProgress(s), "no card");
 
-  const Ran again = RunLines(s, kCreateFriendTask);
+  const ScriptRun again = RunLines(s, kCreateFriendTask);
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(s.Prefs().GetString("TasksStored", ""), "1");
   EXPECT_EQ(CardProgress(s), "0/5");
@@ -143,12 +106,12 @@ TEST(ActionFailure, ThrowMidCreationStoresNoTask) {
 // A throw inside one start-up step: that step's writes are gone, the other steps ran, the
 // app is open and takes the next action.
 TEST(ActionFailure, ThrowInAStartUpStepRollsBackThatStepOnly) {
-  TempDir dir;
-  Session s(Options(dir));
+  HeadlessDir dir;
+  Session s(HeadlessOptions(dir));
   s.Logger().onWrite = [](const std::string& line) {
     if (Contains(line, "Miss notifications indexes")) throw std::runtime_error("injected fault");
   };
-  const Ran launched = RunLines(s, "launch\n");
+  const ScriptRun launched = RunLines(s, "launch\n");
   s.Logger().onWrite = nullptr;
   EXPECT_EQ(launched.status, 1);
   EXPECT_TRUE(Contains(launched.out, "Something went wrong; nothing was saved.")) << launched.out;
@@ -160,7 +123,7 @@ TEST(ActionFailure, ThrowInAStartUpStepRollsBackThatStepOnly) {
     named = named || (Contains(l, "start-up ") && Contains(l, "injected fault"));
   EXPECT_TRUE(named);
 
-  const Ran next = RunLines(s, kCreateFriendTask);
+  const ScriptRun next = RunLines(s, kCreateFriendTask);
   EXPECT_EQ(next.status, 0) << next.out;
   EXPECT_EQ(CardProgress(s), "0/5");
   // The next launch sets up what the failed step did not.
@@ -255,25 +218,25 @@ class FillingDisk {
 // The disk fills up before a task is created: the task is not shown, the script says why and
 // fails, and a reopen of the store finds what the app showed.
 TEST(ActionFailure, FullDiskIsShownAsNotSavedAndNothingShownIsLost) {
-  TempDir dir;
+  HeadlessDir dir;
   FillingDisk disk;
   {
-    Session s(Options(dir));
+    Session s(HeadlessOptions(dir));
     RunLines(s, "launch\n");
     FillingDisk::full = true;
-    const Ran failed = RunLines(s, kCreateFriendTask);
+    const ScriptRun failed = RunLines(s, kCreateFriendTask);
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(Contains(failed.out, "error: 3: Could not save: the disk is full")) << failed.out;
     EXPECT_FALSE(s.Prefs().HasKey("TasksStored"));
     EXPECT_TRUE(s.IsOpen());
-    EXPECT_EQ(CardProgress(s), "TaskListViewItem has 0 live instance(s)");
+    EXPECT_EQ(CardProgress(s), "no card");
     // Room again: the same action now lands.
     FillingDisk::full = false;
-    const Ran again = RunLines(s, kCreateFriendTask);
+    const ScriptRun again = RunLines(s, kCreateFriendTask);
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(CardProgress(s), "0/5");
   }
-  Session reopened(Options(dir));
+  Session reopened(HeadlessOptions(dir));
   EXPECT_EQ(reopened.Prefs().GetString("TasksStored", ""), "1");
 }
 
@@ -281,8 +244,8 @@ TEST(ActionFailure, FullDiskIsShownAsNotSavedAndNothingShownIsLost) {
 // (nothing runs, the frame is not held up); a lock let go soon is waited for and the action
 // lands; one held on is reported and nothing changes.
 TEST(ActionFailure, LockedStoreIsWaitedForOffTheFrameThenReported) {
-  TempDir dir;
-  Session s(Options(dir));
+  HeadlessDir dir;
+  Session s(HeadlessOptions(dir));
   RunLines(s, "launch\n");
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir.path / "data" / "prefs.sqlite3").c_str(), &other), SQLITE_OK);
@@ -301,7 +264,7 @@ TEST(ActionFailure, LockedStoreIsWaitedForOffTheFrameThenReported) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   });
-  const Ran waited = RunLines(s, kCreateFriendTask);
+  const ScriptRun waited = RunLines(s, kCreateFriendTask);
   release.join();
   EXPECT_EQ(waited.status, 0) << waited.out;
   EXPECT_EQ(s.Prefs().GetString("TasksStored", ""), "1");
@@ -309,7 +272,7 @@ TEST(ActionFailure, LockedStoreIsWaitedForOffTheFrameThenReported) {
   // Held on: reported after the wait, nothing changed.
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   const auto before = Stored(s);
-  const Ran refused = RunLines(s, "tap TaskListViewItem#0.addProgressButton\n");
+  const ScriptRun refused = RunLines(s, "tap TaskListViewItem#0.addProgressButton\n");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "error: 1: Could not save: the store is locked by another program\n");
   EXPECT_EQ(Stored(s), before);

@@ -4,14 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/script.h"
-#include "app/session.h"
+#include "app/headless_app.h"
 #include "engine/input.h"
 #include "engine/text.h"
 #include "ui/IconChoiceManager.h"
@@ -19,34 +17,12 @@
 
 namespace fs = std::filesystem;
 using kinwell::app::Session;
-using kinwell::app::SessionOptions;
 using kinwell::engine::GraphemeCount;
 using kinwell::engine::IsValidUtf8;
 
+using namespace kinwell::test;
+
 namespace {
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string p = (fs::temp_directory_path() / "kinwell-text-XXXXXX").string();
-    path = mkdtemp(p.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string RunLines(Session& s, const std::string& script) {
-  std::istringstream in(script);
-  std::ostringstream out;
-  kinwell::app::RunScript(s, in, out);
-  return out.str();
-}
-
-template <class T>
-T* The(Session& s, const std::string& object) {
-  std::string err;
-  auto t = kinwell::app::ResolveTarget(s, object, &err);
-  return t ? static_cast<T*>(t->self) : nullptr;
-}
 
 // Types `text` into the field as the page would: the bytes reach the field unchanged.
 void TypeInto(Session& s, kinwell::engine::GameObject* field, const std::string& text) {
@@ -98,30 +74,23 @@ TEST(TextFlow, LabelsAndNamesInAnyScriptSurviveStoreCardReminderAndRelaunch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    SessionOptions o;
-    o.dataDir = (dir.path / "data").string();
-    o.virtualClock = true;
-    o.clockStart = kinwell::engine::DateTime(2025, 1, 6, 9, 0, 0);
-    o.logToStderr = false;
-    o.waitForWorkers = true;
-    o.seed = 1;
-    Session s(o);
+    kinwell::test::HeadlessDir dir;
+    Session s(kinwell::test::HeadlessOptions(dir));
     RunLines(s,
         "launch\n"
         "call UI_Manager.OnClick_OpenCreateTaskPanel\n"
         "tap UI_HugPersonItem#8.cardButton\n"
         "tap UI_HugPersonItem#8.ChooseAvatarButton\n");
-    TypeInto(s, The<IconChoiceManager>(s, "IconChoiceManager")->personNameLabelInputField, c.label);
+    TypeInto(s, Controller<IconChoiceManager>(s, "IconChoiceManager")->personNameLabelInputField, c.label);
     RunLines(s,
         "call IconChoiceManager.OnClick_ConfirmSelectedElement\n"
         "advance 0.5\n"
         "call UI_CreateTask.OnClick_EditTaskName\n");
-    TypeInto(s, The<UI_NameTask>(s, "UI_NameTask")->taskNameInputField, c.name);
+    TypeInto(s, Controller<UI_NameTask>(s, "UI_NameTask")->taskNameInputField, c.name);
     const std::string created = RunLines(s,
         "call UI_NameTask.OnClick_SubmitSelectedName\n"
         "advance 0.5\n"
-        "call UI_CreateTask.OnClick_CreateTask\n");
+        "call UI_CreateTask.OnClick_CreateTask\n").out;
     ASSERT_EQ(created, "");
 
     // The store.
@@ -132,7 +101,7 @@ TEST(TextFlow, LabelsAndNamesInAnyScriptSurviveStoreCardReminderAndRelaunch) {
 
     // The card, now and after a relaunch.
     auto card = [&] {
-      auto* item = The<TaskListViewItem>(s, "TaskListViewItem#0");
+      auto* item = Controller<TaskListViewItem>(s, "TaskListViewItem#0");
       EXPECT_NE(item, nullptr);
       if (!item) return;
       EXPECT_EQ(item->txtPersonNameLabel->GetText(), c.wantLabel);
@@ -146,13 +115,13 @@ TEST(TextFlow, LabelsAndNamesInAnyScriptSurviveStoreCardReminderAndRelaunch) {
     card();
 
     // The reminder: in the scheduler's file and its listing, whole and valid.
-    const std::string listed = RunLines(s, "notifications\n");
+    const std::string listed = RunLines(s, "notifications\n").out;
     EXPECT_TRUE(IsValidUtf8(listed));
     EXPECT_NE(listed.find("It's time to hug your Friend, " + c.wantLabel + "\""), std::string::npos) << listed;
     std::ifstream file(dir.path / "data" / "notifications.json");
     EXPECT_FALSE(nlohmann::json::parse(file, nullptr, false).is_discarded());
 
-    const std::string again = RunLines(s, "quit\nlaunch\n");
+    const std::string again = RunLines(s, "quit\nlaunch\n").out;
     EXPECT_EQ(again, "");
     card();
     EXPECT_LE(GraphemeCount(c.wantLabel), 24u);
