@@ -1,4 +1,6 @@
 import {test, before, after} from 'node:test';
+import {spawn} from 'node:child_process';
+import path from 'node:path';
 import assert from 'node:assert/strict';
 import {startApp, shot, node, passIntro, openCreation, text, settle} from './helpers.mjs';
 
@@ -58,4 +60,40 @@ test('emoji and a long Hebrew name stay whole, read right to left and end in an 
   });
   assert.deepEqual(look, {dir: 'auto', direction: 'rtl', overflow: 'ellipsis', cut: true, inside: true});
   await shot(page, 'text-01-card');
+});
+
+test('a store another program holds: the app keeps drawing, the hug is refused with a message, then works', async () => {
+  const {page, data} = app;
+  // Starts from the card made above.
+  await page.reload();
+  await node(page, 'SimpleTaskP').waitFor({state: 'visible'});
+  await settle(page, 800);
+  assert.equal(await text(page, 'TxtTaskProgress'), '0/5');
+
+  const holder = spawn('sqlite3', [path.join(data, 'prefs.sqlite3')], {stdio: ['pipe', 'pipe', 'inherit']});
+  const said = (want) => new Promise((resolve) => {
+    let out = '';
+    holder.stdout.on('data', (d) => { out += d; if (out.includes(want)) resolve(); });
+  });
+  const held = said('held');
+  holder.stdin.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+  await held;
+
+  const tap = node(page, 'HugButton').click();
+  // While the hug waits for the lock, the app answers at once.
+  const t0 = Date.now();
+  assert.equal(await page.evaluate(async () => (await fetch('/api/info')).ok), true);
+  assert.ok(Date.now() - t0 < 1000, `the app took ${Date.now() - t0} ms to answer`);
+  await tap;
+  const toast = page.locator('#toast');
+  await toast.waitFor({state: 'visible', timeout: 5000});
+  assert.equal(await toast.innerText(), 'Could not save: the store is locked by another program');
+  assert.equal(await text(page, 'TxtTaskProgress'), '0/5');
+  await shot(page, 'text-02-locked');
+
+  const gone = new Promise((r) => holder.once('exit', r));
+  holder.stdin.end('ROLLBACK;\n.quit\n');
+  await gone;
+  await node(page, 'HugButton').click();
+  await page.waitForFunction(() => document.querySelector('[data-name="TxtTaskProgress"]').innerText.trim() === '1/5');
 });
