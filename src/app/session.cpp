@@ -192,7 +192,7 @@ void Session::Failed(const std::string& name, const engine::SaveResult& result) 
   Report(engine::SaveFailureMessage(result));
   // The action may have changed the screens and the loaded lists before it failed: the open
   // app is made again from what the store holds.
-  if (launching_ || !IsOpen()) return;
+  if (launching_ || closing_ || !IsOpen()) return;
   if (ticking_) {
     reloadPending_ = true;
   } else {
@@ -212,7 +212,9 @@ std::vector<std::string> Session::TakeFailures() { return std::exchange(failures
 void Session::Quit() {
   engine::RuntimeScope scope(&rt_);
   if (!scene_) return;
+  closing_ = true;  // a failed close reloads nothing
   Act("close the app", [&] { scene_->Clear(); });
+  closing_ = false;
   scene_.reset();
   rt_.scene = nullptr;
   // A closed app keeps no routines, delayed actions or game time.

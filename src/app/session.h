@@ -117,6 +117,7 @@ class Session {
   void Report(const std::string& message);
   void Reload();
   bool launching_ = false;
+  bool closing_ = false;
   bool ticking_ = false;
   bool reloadPending_ = false;
   std::vector<std::string> failures_;

@@ -86,18 +86,10 @@ class PrefStore {
   std::vector<std::pair<std::string, std::optional<PrefValue>>> undo_;
 };
 
-// Keeps everything in memory; for tests that need no disk. `failWrites` makes that many writes
-// fail as a full disk would.
+// Keeps everything in memory; for tests that need no disk.
 class MemoryPrefStore final : public PrefStore {
- public:
-  int failWrites = 0;
-
  protected:
-  SaveResult Persist(const std::string&, const PrefValue&) override {
-    if (failWrites <= 0) return {};
-    --failWrites;
-    return {SaveError::Full, "injected"};
-  }
+  SaveResult Persist(const std::string&, const PrefValue&) override { return {}; }
   SaveResult BeginBatch() override { return {}; }
   SaveResult CommitBatch() override { return {}; }
   void RollbackBatch() override {}

@@ -39,9 +39,10 @@ float FloatFromBits(int64_t stored) {
   return f;
 }
 
-// The main connection never waits for another program's lock: it runs on the frame. Waiting
-// happens off the frame, through WaitWritable on a connection of its own.
-constexpr int kBusyTimeoutMs = 0;
+// The main connection runs on the frame, so it waits for another program's lock only a few
+// milliseconds (enough for WaitWritable's own brief hold); longer waits happen off the frame,
+// through WaitWritable on a connection of its own.
+constexpr int kBusyTimeoutMs = 10;
 
 class OpenFailure {
  public:
