@@ -1,6 +1,7 @@
 // Labels and task names in any script, typed into the input fields, through the store, the
 // task card, the reminder's text and a relaunch.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,4 +128,34 @@ TEST(TextFlow, LabelsAndNamesInAnyScriptSurviveStoreCardReminderAndRelaunch) {
     EXPECT_LE(GraphemeCount(c.wantLabel), 24u);
     EXPECT_LE(GraphemeCount(c.wantName), 32u);
   }
+}
+
+// Data an earlier version stored with a label cut inside an emoji: every launch works, the
+// label is shown and sent repaired, and a restart after a task works too.
+TEST(TextFlow, BrokenStoredLabelNoLongerStopsLaunchesOrTasks) {
+  HeadlessDir dir;
+  {
+    Session s(HeadlessOptions(dir));
+    RunLines(s, "launch\nquit\n");
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path / "data" / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT OR REPLACE INTO prefs VALUES('HugPersonLastLabel-Friend', 2, "
+                         "CAST(X'42616263696120F09F9295F09F9295F09F92' AS TEXT))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  Session s(HeadlessOptions(dir));
+  const ScriptRun run = RunLines(s,
+      "launch\n"
+      "call UI_Manager.OnClick_OpenCreateTaskPanel\n"
+      "tap UI_HugPersonItem#8.cardButton\n"
+      "call UI_CreateTask.OnClick_CreateTask\n"
+      "quit\nlaunch\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::string label = "Babcia " + kHeart + kHeart + kFffd;
+  EXPECT_EQ(Controller<TaskListViewItem>(s, "TaskListViewItem#0")->txtPersonNameLabel->GetText(), label);
+  EXPECT_NE(RunLines(s, "notifications\n").out.find("Friend, " + label + "\""), std::string::npos);
 }
