@@ -247,9 +247,8 @@ TEST(ActionFailure, LockedStoreIsWaitedForOffTheFrameThenReported) {
   HeadlessDir dir;
   Session s(HeadlessOptions(dir));
   RunLines(s, "launch\n");
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((dir.path / "data" / "prefs.sqlite3").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  StoreAside other = OpenStoreAside(dir);
+  ASSERT_EQ(Exec(other, "BEGIN IMMEDIATE"), SQLITE_OK);
 
   bool ran = false;
   const auto t0 = std::chrono::steady_clock::now();
@@ -260,9 +259,9 @@ TEST(ActionFailure, LockedStoreIsWaitedForOffTheFrameThenReported) {
   EXPECT_EQ(tried.message, "Could not save: the store is locked by another program");
 
   // Let go after a moment: the script's action waits for it, then lands.
-  std::thread release([other] {
+  std::thread release([&other] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    Exec(other, "ROLLBACK");
   });
   const ScriptRun waited = RunLines(s, kCreateFriendTask);
   release.join();
@@ -270,13 +269,12 @@ TEST(ActionFailure, LockedStoreIsWaitedForOffTheFrameThenReported) {
   EXPECT_EQ(s.Prefs().GetString("TasksStored", ""), "1");
 
   // Held on: reported after the wait, nothing changed.
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(Exec(other, "BEGIN IMMEDIATE"), SQLITE_OK);
   const auto before = Stored(s);
   const ScriptRun refused = RunLines(s, "tap TaskListViewItem#0.addProgressButton\n");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "error: 1: Could not save: the store is locked by another program\n");
   EXPECT_EQ(Stored(s), before);
   EXPECT_EQ(CardProgress(s), "0/5");
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
+  Exec(other, "ROLLBACK");
 }

@@ -1,9 +1,11 @@
 #pragma once
 // A headless app on a fresh data directory, driven by script lines, for tests of whole user
 // journeys: Monday 6 January 2025 09:00 on the virtual clock, seed 1, a quiet log.
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -23,6 +25,17 @@ struct HeadlessDir {
   HeadlessDir& operator=(const HeadlessDir&) = delete;
   std::string Data() const { return (path / "data").string(); }
 };
+
+// A second connection to the app's store, as another program would hold it.
+using StoreAside = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+inline StoreAside OpenStoreAside(const HeadlessDir& dir) {
+  sqlite3* db = nullptr;
+  sqlite3_open((dir.path / "data" / "prefs.sqlite3").c_str(), &db);
+  return StoreAside(db, sqlite3_close);
+}
+inline int Exec(const StoreAside& db, const char* sql) {
+  return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
+}
 
 inline app::SessionOptions HeadlessOptions(const HeadlessDir& dir) {
   app::SessionOptions o;

@@ -1,7 +1,6 @@
 // Labels and task names in any script, typed into the input fields, through the store, the
 // task card, the reminder's text and a relaunch.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -138,14 +137,10 @@ TEST(TextFlow, BrokenStoredLabelNoLongerStopsLaunchesOrTasks) {
     Session s(HeadlessOptions(dir));
     RunLines(s, "launch\nquit\n");
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((dir.path / "data" / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "INSERT OR REPLACE INTO prefs VALUES('HugPersonLastLabel-Friend', 2, "
-                         "CAST(X'42616263696120F09F9295F09F9295F09F92' AS TEXT))",
-                         nullptr, nullptr, nullptr),
+  ASSERT_EQ(Exec(OpenStoreAside(dir),
+                 "INSERT OR REPLACE INTO prefs VALUES('HugPersonLastLabel-Friend', 2, "
+                 "CAST(X'42616263696120F09F9295F09F9295F09F92' AS TEXT))"),
             SQLITE_OK);
-  sqlite3_close(db);
 
   Session s(HeadlessOptions(dir));
   const ScriptRun run = RunLines(s,
