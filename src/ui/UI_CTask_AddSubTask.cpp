@@ -6,6 +6,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
@@ -126,7 +127,7 @@ void UI_CTask_AddSubTask::InputField_HandleAmountOfReps(float amount) {
 }
 
 void UI_CTask_AddSubTask::InputField_HandlePersonLabel(const std::string& label) {
-  chosenHugPersonLabel = label;
+  chosenHugPersonLabel = kinwell::engine::TrimSpaces(label);
 }
 
 void UI_CTask_AddSubTask::OnClick_AmountOfReps_Plus() {

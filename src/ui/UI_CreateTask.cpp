@@ -7,6 +7,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "model/TasksManager.h"
@@ -288,13 +289,15 @@ void UI_CreateTask::OnClick_EditTaskName() {
     app->ui_NameTask->OpenNameTaskPanel(TaskType::SimpleTask);
 }
 
-void UI_CreateTask::InputField_HandleTaskName(const std::string& name) {
+void UI_CreateTask::InputField_HandleTaskName(const std::string& typed) {
+  // A name of spaces only counts as none.
+  const std::string name = kinwell::engine::TrimSpaces(typed);
   chosenTaskName = name;
   taskui::SetText(taskName, name.empty() ? strDefaultTaskName : name);
 }
 
 void UI_CreateTask::InputField_HandlePersonLabel(const std::string& label) {
-  chosenHugPersonLabel = label;
+  chosenHugPersonLabel = kinwell::engine::TrimSpaces(label);
 }
 
 void UI_CreateTask::IconSelected(const PersonIconById& personById, const std::string& newLabel) {
