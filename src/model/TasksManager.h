@@ -45,5 +45,5 @@ class TasksManager : public kinwell::engine::Component {
   // Cancels a stored notification id; ids that are no number are skipped with a warning.
   static void CancelStoredNotification(const std::string& idText);
 
-  NotificationsManager* notifManager = nullptr;
+  kinwell::engine::Ref<NotificationsManager> notifManager;
 };

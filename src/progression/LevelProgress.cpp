@@ -228,7 +228,7 @@ std::string LevelProgress::TurnDifficultyToString(int32_t difficulty) {
 }
 
 void LevelProgress::InitProfilePageData() {
-  auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage : nullptr;
+  auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage.get() : nullptr;
   if (!page) return;
   page->SetValues(currentLevel, currentWeekIndex + 1, currentGlobalExperience,
                   LevelRequirement(currentLevel), currentWeekStarsExperience, currentWeekGoal,

@@ -84,15 +84,15 @@ void IconChoiceManager::OpenSelectionPanel(const PersonIconById& selectedElement
 void IconChoiceManager::IconWasSelected(IconChoiceElement* selectedElement,
                                         const PersonIconById& entry) {
   selectedPersonIconById = entry;
-  for (auto* e : iconChoiceElements) e->SetUpSelected(e == selectedElement);
+  for (auto& e : iconChoiceElements) e->SetUpSelected(e == selectedElement);
 }
 
 void IconChoiceManager::DeselectAll() {
-  for (auto* e : iconChoiceElements) e->SetUpSelected(false);
+  for (auto& e : iconChoiceElements) e->SetUpSelected(false);
 }
 
 void IconChoiceManager::SelectIconChoiceElementByChosen(const PersonIconById& chosen) {
-  for (auto* e : iconChoiceElements) {
+  for (auto& e : iconChoiceElements) {
     if (e->personIconById.id != chosen.id) continue;
     e->SetUpSelected(true);
     selectedPersonIconById = e->personIconById;

@@ -42,9 +42,9 @@ void IntroIconChoice::OpenIconChoicePanel(bool intro) {
   if (intro) return;
   DeselectAll();
   selectedSpriteId = MemoryManager_Core::GetSavedPersonIconId();
-  for (auto* item : avatarChoiceItems)
+  for (auto& item : avatarChoiceItems)
     if (item->assignedPSpriteIndex == selectedSpriteId) item->SetSelected(true);
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) {
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) {
     ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
     if (ui->chooseAvatar_open) ui->chooseAvatar_open->Restart();
     ui->MainButton_MoveOut();
@@ -53,22 +53,22 @@ void IntroIconChoice::OpenIconChoicePanel(bool intro) {
 
 void IntroIconChoice::StoreAndShowSelected() {
   MemoryManager_Core::SetSavedPersonIconId(selectedSpriteId);
-  if (auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage : nullptr)
+  if (auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage.get() : nullptr)
     page->SetPersonIconPageIcon();
 }
 
 void IntroIconChoice::OnClick_ConfirmSelectedSprite() {
   if (selectedSpriteId == -1) return;
   StoreAndShowSelected();
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) ui->GoToIntro_4();
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) ui->GoToIntro_4();
 }
 
 void IntroIconChoice::OnClick_ChooseLater() {
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) ui->GoToIntro_4();
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) ui->GoToIntro_4();
 }
 
 void IntroIconChoice::CloseProfileForm() {
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) {
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) {
     ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
     if (ui->chooseAvatar_close) ui->chooseAvatar_close->Restart();
     ui->MainButton_MoveIn();
@@ -89,11 +89,11 @@ void IntroIconChoice::SetSelectedSpriteId(int id) {
 }
 
 void IntroIconChoice::DeselectAll() {
-  for (auto* item : avatarChoiceItems) item->SetSelected(false);
+  for (auto& item : avatarChoiceItems) item->SetSelected(false);
 }
 
 void IntroIconChoice::DeselectAllExceptThisItem(AvatarChoiceItem* chosenItem) {
-  for (auto* item : avatarChoiceItems)
+  for (auto& item : avatarChoiceItems)
     if (item != chosenItem) item->SetSelected(false);
 }
 

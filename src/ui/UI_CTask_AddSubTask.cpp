@@ -92,7 +92,7 @@ void UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons(bool assignLastUsedIcons)
     }
   }
   if (assignLastUsedIcons)
-    for (auto* card : hugPeopleCards) {
+    for (auto& card : hugPeopleCards) {
       const int id = MM::GetHugPersonAssignedAvatarId(card->assignedHugPerson);
       if (id != -1) card->Recorded_AssignProperIcon(id);
     }
@@ -113,12 +113,12 @@ void UI_CTask_AddSubTask::OnSelected_HandleHugPerson(HugPerson choice, const Per
 }
 
 void UI_CTask_AddSubTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (card != item) card->SetItemSelected(false);
 }
 
 UI_HugPersonItem* UI_CTask_AddSubTask::GetProperCardByHugType(int hugType) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (static_cast<int>(card->assignedHugPerson) == hugType) return card;
   return nullptr;
 }

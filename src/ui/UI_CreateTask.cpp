@@ -204,7 +204,7 @@ void UI_CreateTask::SortCardsAndSetLastUsedIcons(bool selectFirst) {
     ++place;
     card->ChangeSelectedName(MM::GetHugPersonLastLabel(static_cast<HugPerson>(rel)));
   }
-  for (auto* card : hugPeopleCards) {
+  for (auto& card : hugPeopleCards) {
     const int32_t id = MM::GetHugPersonAssignedAvatarId(card->assignedHugPerson);
     if (id != -1) card->Recorded_AssignProperIcon(id);
   }
@@ -239,12 +239,12 @@ void UI_CreateTask::OnSelected_HandleHugPerson(HugPerson choice, const PersonIco
 }
 
 void UI_CreateTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (card != item) card->SetItemSelected(false);
 }
 
 UI_HugPersonItem* UI_CreateTask::GetProperCardByHugType(int hugType) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (static_cast<int>(card->assignedHugPerson) == hugType) return card;
   return nullptr;
 }
@@ -357,7 +357,7 @@ void UI_CalendarButton::SetUp(UI_CalendarDate* owner, DateTime date) {
 
 void UI_CalendarButton::SetPressed(bool state) {
   pressed = state;
-  GameObject* bg = background ? background : gameObject;
+  GameObject* bg = background ? background.get() : gameObject;
   if (bg && calendar) {
     if (!bg->image) bg->image.emplace();
     bg->image->color = state ? calendar->colorPressed : calendar->colorUnpressed;
@@ -380,7 +380,7 @@ void UI_CalendarDate::AddDaysForThisWeek(const std::vector<DateTime>& dates) {
   if (!scene || !dayButtonTemplate) return;
   for (DateTime d : dates) {
     auto* button = scene->Instantiate<UI_CalendarButton>(dayButtonTemplate,
-                                                         buttonsHolder ? buttonsHolder : gameObject);
+                                                         buttonsHolder ? buttonsHolder.get() : gameObject);
     if (!button) continue;
     button->SetUp(this, d);
     buttons.push_back(button);
@@ -388,7 +388,7 @@ void UI_CalendarDate::AddDaysForThisWeek(const std::vector<DateTime>& dates) {
 }
 
 void UI_CalendarDate::OnButtonPressed(UI_CalendarButton* button) {
-  for (auto* b : buttons) b->SetPressed(b == button);
+  for (auto& b : buttons) b->SetPressed(b == button);
 }
 
 KINWELL_REGISTER_CLASS(UI_HugPersonItem,

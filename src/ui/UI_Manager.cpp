@@ -148,12 +148,12 @@ void UI_Manager::WaitForAWhile(float defaultTime) {
 
 void UI_Manager::MainButton_ToBackState() {
   backState_ = true;
-  for (auto* a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Restart(a);
+  for (auto& a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Restart(a);
 }
 
 void UI_Manager::MainButton_ToMainState() {
   backState_ = false;
-  for (auto* a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Backwards(a);
+  for (auto& a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Backwards(a);
 }
 
 void UI_Manager::MainButton_MoveIn() { Restart(buttonMoveOut); }

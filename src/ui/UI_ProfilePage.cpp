@@ -41,7 +41,7 @@ void PressedAnimation() {
   if (auto* ui = MainScreen()) ui->PlayMainButtonPressedAnimation();
 }
 IPlatformAchievement* Platform() {
-  auto* am = AppManager::instance ? AppManager::instance->achievementsManager : nullptr;
+  auto* am = AppManager::instance ? AppManager::instance->achievementsManager.get() : nullptr;
   return am ? am->Achievement.get() : nullptr;
 }
 const char* StateName(UI_ProfilePage::ServicesButtonState s) {
@@ -124,7 +124,7 @@ void UI_ProfilePage::ManageProfileStarsDifficulty(int32_t currentDiff) {
 }
 
 void UI_ProfilePage::SetPersonIconPageIcon() {
-  auto* holder = AppManager::instance ? AppManager::instance->templateHolder : nullptr;
+  auto* holder = AppManager::instance ? AppManager::instance->templateHolder.get() : nullptr;
   if (!holder) return;
   auto icon = holder->GetProperPersonSpriteById(MemoryManager_Core::GetSavedPersonIconId());
   if (!icon) return;
@@ -201,7 +201,7 @@ void UI_ProfilePage::OnClick_ConfirmChange() {
 }
 
 void UI_ProfilePage::OnClick_ChangeIcon() {
-  auto* chooser = AppManager::instance ? AppManager::instance->introIconChoice : nullptr;
+  auto* chooser = AppManager::instance ? AppManager::instance->introIconChoice.get() : nullptr;
   if (!chooser) {
     Log().Warning("OnClick_ChangeIcon(): no avatar chooser on the screen");
     return;
@@ -210,7 +210,7 @@ void UI_ProfilePage::OnClick_ChangeIcon() {
 }
 
 void UI_ProfilePage::CheckConnectedToServices() {
-  auto* holder = AppManager::instance ? AppManager::instance->templateHolder : nullptr;
+  auto* holder = AppManager::instance ? AppManager::instance->templateHolder.get() : nullptr;
   if (holder) SetSprite(servicesImage, holder->GoogleServices);
   const int auth = kinwell::engine::Prefs().GetInt(Helper::strIsAuth, 0);
   SetServicesButtonState(auth == 1 ? ServicesButtonState::Disconnect : ServicesButtonState::Connect);

@@ -15,7 +15,7 @@ using kinwell::test::SceneFixture;
 class Probe : public Component {
   KINWELL_COMPONENT(Probe)
  public:
-  GameObject* label = nullptr;
+  Ref<GameObject> label;
   const Template* item = nullptr;
   std::vector<std::string> calls;
   static inline int destroyed = 0;
