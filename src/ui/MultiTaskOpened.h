@@ -32,10 +32,15 @@ class MultiTaskOpened : public kinwell::engine::Component {
   void OnClick_CloseCTaskInspectionPanel();
   void CheckComplexTaskCompleted();
   void UpdateComplexTask();
+  // The card that shows the opened task now. When the list was rebuilt under the open panel
+  // the panel follows the task to its new card and that card's record; when no card shows
+  // the task any more the panel closes and this is null.
+  C_TaskItem* FollowCard();
 
   static constexpr float kTabletRowScale = 1.15f;
 
  private:
+  void Adopt(const std::shared_ptr<ComplexTask>& record);
   // The task whose completion already ran: rows filled afterwards, or the task opened again
   // while its card leaves, must not pay the rewards a second time.
   std::string completedTaskID_;
