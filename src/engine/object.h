@@ -246,6 +246,8 @@ class Scene {
   std::shared_ptr<TemplateStore> templates;
   // Live animations (they add themselves when created), ticked after the routines.
   std::vector<class Animation*> animations;
+  // Game time until which taps wait (see InputGate).
+  double inputHoldUntil = -1;
 
  private:
   void RunStartsAndUpdates();

@@ -72,9 +72,10 @@ void IconChoiceManager::OpenSelectionPanel(const PersonIconById& selectedElement
   DeselectAll();
   SelectIconChoiceElementByChosen(selectedElement);
   buttonsInteractable = true;
+  hide_.Cancel(*this);
   taskui::Show(iconChoicePanel, true);
   taskui::Restart(darkFadeIn);
-  Animations::Restart("modelPerson_open");
+  Animations::Restart("modelPerson_open", gameObject);
   const std::string label = MM::GetHugPersonLastLabel(relationship);
   if (personNameLabelInputField && personNameLabelInputField->input)
     personNameLabelInputField->input->SetTextWithoutNotify(label);
@@ -143,20 +144,21 @@ void IconChoiceManager::OnClick_CloseSelectionPanel() {
 
 void IconChoiceManager::Close() {
   taskui::Backwards(darkFadeIn);
-  Animations::Restart("modelPerson_close");
-  Invoke([this] { taskui::Show(iconChoicePanel, false); }, kHideDelay);
+  Animations::Restart("modelPerson_close", gameObject);
+  hide_.Schedule(*this, [this] { taskui::Show(iconChoicePanel, false); }, kHideDelay);
 }
 
 // ---- name panel ----
 
 void UI_NameTask::OpenNameTaskPanel(TaskType taskType) {
   buttonsInteractable = true;
+  hide_.Cancel(*this);
   lastChosenTaskType = taskType;
   if (taskNameInputField && taskNameInputField->input)
     taskNameInputField->input->SetTextWithoutNotify("");
   taskui::Show(nameTaskPanel, true);
   taskui::Restart(darkFadeIn);
-  Animations::Restart("nameTask_open");
+  Animations::Restart("nameTask_open", gameObject);
 }
 
 void UI_NameTask::InputField_ManageInput(const std::string& text) {
@@ -186,8 +188,8 @@ void UI_NameTask::OnClick_Cancel() {
 
 void UI_NameTask::Close() {
   taskui::Backwards(darkFadeIn);
-  Animations::Restart("nameTask_close");
-  Invoke([this] { taskui::Show(nameTaskPanel, false); }, kHideDelay);
+  Animations::Restart("nameTask_close", gameObject);
+  hide_.Schedule(*this, [this] { taskui::Show(nameTaskPanel, false); }, kHideDelay);
 }
 
 KINWELL_REGISTER_CLASS(IconChoiceElement,

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/TaskUiWidgets.h"
 // The person label and avatar panel, and the task name panel, shared by the creation screens.
 #include <optional>
 #include <string>
@@ -72,6 +73,7 @@ class IconChoiceManager : public kinwell::engine::Component {
 
  private:
   void Close();
+  taskui::PendingHide hide_;
 };
 
 class UI_NameTask : public kinwell::engine::Component {
@@ -95,4 +97,5 @@ class UI_NameTask : public kinwell::engine::Component {
 
  private:
   void Close();
+  taskui::PendingHide hide_;
 };

@@ -36,6 +36,7 @@ void IntroIconChoice::Awake() {
 }
 
 void IntroIconChoice::OpenIconChoicePanel(bool intro) {
+  answered_ = false;
   if (introIconChoicePanel) introIconChoicePanel->SetActive(true);
   if (introIconChoice_holder) introIconChoice_holder->SetActive(intro);
   if (profilePageIconChoice_holder) profilePageIconChoice_holder->SetActive(!intro);
@@ -57,13 +58,21 @@ void IntroIconChoice::StoreAndShowSelected() {
     page->SetPersonIconPageIcon();
 }
 
+// Each form answers once per opening: a second tap while the page leaves does nothing.
+bool IntroIconChoice::Answer() {
+  if (answered_) return false;
+  answered_ = true;
+  return true;
+}
+
 void IntroIconChoice::OnClick_ConfirmSelectedSprite() {
-  if (selectedSpriteId == -1) return;
+  if (selectedSpriteId == -1 || !Answer()) return;
   StoreAndShowSelected();
   if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) ui->GoToIntro_4();
 }
 
 void IntroIconChoice::OnClick_ChooseLater() {
+  if (!Answer()) return;
   if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) ui->GoToIntro_4();
 }
 
@@ -76,12 +85,14 @@ void IntroIconChoice::CloseProfileForm() {
 }
 
 void IntroIconChoice::OnClick_ChooseIcon() {
-  if (selectedSpriteId == -1) return;
+  if (selectedSpriteId == -1 || !Answer()) return;
   StoreAndShowSelected();
   CloseProfileForm();
 }
 
-void IntroIconChoice::OnClick_Cancel() { CloseProfileForm(); }
+void IntroIconChoice::OnClick_Cancel() {
+  if (Answer()) CloseProfileForm();
+}
 
 void IntroIconChoice::SetSelectedSpriteId(int id) {
   selectedSpriteId = id;

@@ -32,6 +32,8 @@ class IntroIconChoice : public kinwell::engine::Component {
   void DeselectAllExceptThisItem(AvatarChoiceItem* chosenItem);
 
  private:
+  bool Answer();
+  bool answered_ = false;  // confirmed, put off or cancelled since the chooser opened
   void StoreAndShowSelected();
   void CloseProfileForm();
 };

@@ -20,6 +20,9 @@ class NotificationModalWindow : public kinwell::engine::Component {
 
   static constexpr double kCloseButtonDelay = 0.5;
   static constexpr double kRemoveDelay = 0.7;
+
+ private:
+  bool closing_ = false;  // a second tap on close does nothing
 };
 
 class TextPanel : public kinwell::engine::Component {

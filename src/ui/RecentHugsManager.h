@@ -7,6 +7,7 @@
 #include "engine/animation.h"
 #include "engine/object.h"
 #include "model/Enums.h"
+#include "ui/TaskUiWidgets.h"
 
 class UI_CreateTask;
 
@@ -44,4 +45,7 @@ class RecentHugsManager : public kinwell::engine::Component {
                        int32_t hugsCompleted);
   void OnClick_OpenRecentHugsPanel();
   void OnClick_CloseRecentHugsPanel();
+
+ private:
+  taskui::PendingHide hide_;
 };

@@ -64,6 +64,7 @@ void UI_CTask_AddSubTask::ShowReps() {
 }
 
 void UI_CTask_AddSubTask::SetDefaultData() {
+  closed_ = false;
   amountOfReps = kDefaultReps;
   ShowReps();
   if (repsAmountSliderManager && repsAmountSliderManager->slider)
@@ -141,11 +142,16 @@ void UI_CTask_AddSubTask::OnClick_AmountOfReps_Minus() {
 }
 
 void UI_CTask_AddSubTask::OnClick_CancelSubTask() {
+  if (closed_) return;
+  closed_ = true;
   if (AppManager::instance && AppManager::instance->ui_CreateCTask)
     AppManager::instance->ui_CreateCTask->CloseAddSubTaskPanel();
 }
 
 void UI_CTask_AddSubTask::OnClick_AddSubTask() {
+  // One sub-task per opening of the sheet: a second tap while it slides out adds nothing.
+  if (closed_) return;
+  closed_ = true;
   auto* app = AppManager::instance;
   UI_CreateCTask* screen = app ? app->ui_CreateCTask : nullptr;
   // Ids of the rows already on the screen count as taken.

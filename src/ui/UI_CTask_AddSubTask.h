@@ -52,6 +52,7 @@ class UI_CTask_AddSubTask : public kinwell::engine::Component {
   void ScrollToBottom();
 
  private:
+  bool closed_ = false;  // added or cancelled since the sheet opened
   void ScrollTo(float x, float y);
   void ShowReps();
 };

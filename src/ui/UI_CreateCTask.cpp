@@ -43,6 +43,7 @@ void UI_CreateCTask::InitCalendarDays() {
 }
 
 void UI_CreateCTask::SetDefaultData() {
+  created_ = false;
   subTasks.clear();
   chosenTaskName.clear();
   UpdateSubTasksList();
@@ -118,6 +119,9 @@ void UI_CreateCTask::UpdateSubTasksList() {
 }
 
 void UI_CreateCTask::OnClick_CreateComplexTask() {
+  // A second tap while the screen slides out would make a second task sharing these very
+  // sub-task records; the next opening re-arms the button.
+  if (created_) return;
   auto* app = AppManager::instance;
   if (subTasks.size() < static_cast<size_t>(kMinSubTasks)) {
     if (app) app->CreateNotification("", strTooFewSubTasks, NotificationType::Error);
@@ -129,6 +133,7 @@ void UI_CreateCTask::OnClick_CreateComplexTask() {
   const std::string start = kinwell::engine::Now().ToStored();
   // The last second of the chosen day.
   const std::string end = (expirationDate.AddDays(1) - TimeSpan::FromSeconds(1)).ToStored();
+  created_ = true;
   MM::SaveComplexTask(ComplexTask(taskID, start, end, subTasks, chosenTaskName));
   MM::UpdateAllTasks();
   if (app && app->UI) {

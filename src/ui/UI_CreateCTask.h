@@ -50,6 +50,7 @@ class UI_CreateCTask : public kinwell::engine::Component {
   void OnClick_CreateComplexTask();
 
  private:
+  bool created_ = false;  // a task was made since the screen opened
   void SheetClosing();
   // The editor sheet is drawn only while open or closing, so its cards stay out of the page.
   void ShowSheet(bool on);

@@ -164,6 +164,7 @@ void UI_CreateTask::BuildCards() {
 }
 
 void UI_CreateTask::SetDefaultData() {
+  created_ = false;
   chosenHugPersonLabel.clear();
   chosenTaskName.clear();
   taskui::SetText(taskName, strDefaultTaskName);
@@ -310,6 +311,8 @@ void UI_CreateTask::Refuse(const std::string& message, bool logIt) {
 }
 
 void UI_CreateTask::OnClick_CreateTask() {
+  // A second tap while the screen slides out makes nothing; the next opening re-arms it.
+  if (created_) return;
   if (chosenHugPerson == HugPerson::None)
     return Refuse("You need to choose hug person to create task.", true);
   if (amountOfReps <= 0) return Refuse("Set amount of hugs bigger than 0.", true);
@@ -327,6 +330,7 @@ void UI_CreateTask::OnClick_CreateTask() {
     Log().Error("The creation screen has no task lifecycle; the task was not made");
     return;
   }
+  created_ = true;
   MM::PeekLastUsedPerson(chosenHugPerson);
   MM::SetHugPersonAssignedAvatarId(chosenHugPerson, personIconById.id);
   if (auto* app = App(); app && app->UI) app->UI->OnTaskCreated();

@@ -112,6 +112,7 @@ class UI_CreateTask : public kinwell::engine::Component {
   int CardPlace(const UI_HugPersonItem* card) const;
 
  private:
+  bool created_ = false;  // a task was made since the screen opened
   void BuildCards();
   void Refuse(const std::string& message, bool logIt);
   void ShowReps();

@@ -17,6 +17,7 @@ class UI_Manager : public kinwell::engine::Component {
   using Animation = kinwell::engine::Animation;
 
   static inline const std::string strAnalytics = "analytics";
+  // The least a transition holds taps back; the gate holds them for the whole animation.
   static constexpr float kInputBlockSeconds = 0.2f;
 
   kinwell::engine::Ref<GameObject> MP_scrollViewHolder;
@@ -120,6 +121,8 @@ class UI_Manager : public kinwell::engine::Component {
   static void Backwards(Animation* a);
   static void Show(GameObject* o, bool on);
 
-  kinwell::engine::InvokeId inputBlock_ = 0;
+  kinwell::engine::Routine HideBlockerWhenInputOpens();
+  kinwell::engine::RoutineId inputBlock_ = 0;
+  bool introEnded_ = false;  // the intro's end runs once
   bool backState_ = false;
 };

@@ -150,6 +150,7 @@ void UI_ProfilePage::OnClick_CloseProfilePage() {
 }
 
 void UI_ProfilePage::OnCLick_ChangeDifficulty() {
+  diffAnswered_ = false;
   auto* lp = Progress();
   currentChosenDifficulty = lp ? static_cast<int32_t>(lp->currentDifficulty)
                                : MemoryManager_Core::GetCurrentDifficultyInt();
@@ -178,12 +179,17 @@ void UI_ProfilePage::ManageChosenDifficulty(int32_t difficulty) {
 }
 
 void UI_ProfilePage::OnClick_CancelDiffChange() {
+  if (diffAnswered_) return;
+  diffAnswered_ = true;
   BlockClicks();
   Restart(changeDifficultyP_close);
   PressedAnimation();
 }
 
 void UI_ProfilePage::OnClick_ConfirmChange() {
+  // Once per opening of the panel: a second confirm resets no week a second time.
+  if (diffAnswered_) return;
+  diffAnswered_ = true;
   ManageProfileStarsDifficulty(currentChosenDifficulty);
   Restart(changeDifficultyP_close);
   auto* lp = Progress();

@@ -85,5 +85,6 @@ class UI_ProfilePage : public kinwell::engine::Component {
   void OnClick_ConnectToServices();
 
  private:
+  bool diffAnswered_ = false;  // confirmed or cancelled since the panel opened
   void BlockClicks();
 };

@@ -58,7 +58,7 @@ class UI_WeekTask : public kinwell::engine::Component {
   void OnClick_ClosePanel();
 
  private:
-  kinwell::engine::Routine HideLater(GameObject* look);
+  kinwell::engine::Routine HideLater(kinwell::engine::Ref<GameObject> look);
 };
 
 class ExpGainPanel : public kinwell::engine::Component {
