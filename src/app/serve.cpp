@@ -59,7 +59,9 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
   auto frame = std::make_shared<uint64_t>(0);
   auto fut = result->get_future();
   {
-    std::lock_guard lock(sh.mu);
+    std::unique_lock lock(sh.mu);
+    // While a restart replaces the loop, a request waits for the new one.
+    sh.cv.wait_for(lock, std::chrono::seconds(5), [&] { return sh.loop || sh.stopping; });
     if (!sh.loop || sh.stopping) return std::nullopt;
     sh.loop->Post([fn = std::move(fn), result, frame, &sh] {
       {
