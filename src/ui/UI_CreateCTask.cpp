@@ -76,9 +76,10 @@ void UI_CreateCTask::InputField_HandleTaskName(const std::string& name) {
 void UI_CreateCTask::ShowSheet(bool on) {
   CancelInvoke(sheetHide_);
   sheetHide_ = 0;
-  auto* sheet = addSubTask_open ? addSubTask_open->gameObject : nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> sheet =
+      addSubTask_open ? addSubTask_open->gameObject : nullptr;
   if (on) taskui::Show(sheet, true);
-  else if (sheet) sheetHide_ = Invoke([sheet] { sheet->SetActive(false); }, kSheetCloseSeconds);
+  else if (sheet) sheetHide_ = Invoke([sheet] { taskui::Show(sheet, false); }, kSheetCloseSeconds);
 }
 
 void UI_CreateCTask::OpenAddSubTaskPanel() {
