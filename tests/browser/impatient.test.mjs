@@ -63,10 +63,9 @@ async function openSimpleCreation(page, ms) {
   await settle(page, 800);
 }
 
-test('every confirm tapped twice, a reload, a second tab and a double restart', async () => {
-  const {page, url, browser} = app;
+test('every confirming button tapped a second time at 0 to 400 ms', async () => {
+  const {page, url} = app;
   await page.goto(url);
-  const {launch} = await info(page);
 
   // The intro, each continue tapped twice; the avatar confirmed twice 400 ms apart.
   await twice(page, 'IntroContinue', 60);
@@ -89,25 +88,6 @@ test('every confirm tapped twice, a reload, a second tab and a double restart', 
     assert.equal(await node(page, 'SimpleTaskP').count(), i + 1, `create at ${ms} ms stored twice`);
   }
   await shot(page, 'impatient-01-five-tasks');
-
-  // Reloaded in the middle of a creation: the same app, the screen still open.
-  await openSimpleCreation(page, 60);
-  await page.reload();
-  await node(page, 'NewTaskCreateButton').waitFor({state: 'visible'});
-
-  // A second tab of another shape joins the same app: nothing relaunches, the first tab's
-  // open screen stays, and a double tap there makes one task.
-  const tab2 = await browser.newPage({viewport: {width: 600, height: 800}});
-  watch(tab2, 'tab 2');
-  await tab2.goto(url);
-  await node(tab2, 'NewTaskCreateButton').waitFor({state: 'visible'});
-  assert.equal((await info(tab2)).launch, launch, 'a new view relaunched the app');
-  await node(page, 'NewTaskCreateButton').waitFor({state: 'visible'});
-  await twice(tab2, 'NewTaskCreateButton', 0);
-  await page.waitForFunction(() => document.querySelectorAll('[data-name="SimpleTaskP"]').length >= 6);
-  await assertNotStuck(page, 'second tab');
-  assert.equal(await node(page, 'SimpleTaskP').count(), 6);
-  await tab2.close();
 
   // The complex screen refuses a task without sub-tasks: a double tap opens one message,
   // and a double tap on its close leaves nothing covering the screen.
@@ -140,6 +120,30 @@ test('every confirm tapped twice, a reload, a second tab and a double restart', 
   await assertNotStuck(page, 'complex task');
   assert.equal(await node(page, 'MultiTaskP').count(), 1, 'the complex task was made twice');
   await shot(page, 'impatient-02-complex');
+});
+
+test('a reload mid-flow, a second tab of another shape, a double-clicked restart', async () => {
+  const {page, url, browser} = app;
+  const {launch} = await info(page);
+  const tasks = await node(page, 'SimpleTaskP').count();
+  // Reloaded in the middle of a creation: the same app, the screen still open.
+  await openSimpleCreation(page, 60);
+  await page.reload();
+  await node(page, 'NewTaskCreateButton').waitFor({state: 'visible'});
+
+  // A second tab of another shape joins the same app: nothing relaunches, the first tab's
+  // open screen stays, and a double tap there makes one task.
+  const tab2 = await browser.newPage({viewport: {width: 600, height: 800}});
+  watch(tab2, 'tab 2');
+  await tab2.goto(url);
+  assert.equal((await info(tab2)).launch, launch, 'a new view relaunched the app');
+  await node(tab2, 'NewTaskCreateButton').waitFor({state: 'visible', timeout: 5000});
+  await node(page, 'NewTaskCreateButton').waitFor({state: 'visible', timeout: 5000});
+  await twice(tab2, 'NewTaskCreateButton', 0);
+  await page.waitForFunction((n) => document.querySelectorAll('[data-name="SimpleTaskP"]').length > n, tasks);
+  await assertNotStuck(page, 'second tab');
+  assert.equal(await node(page, 'SimpleTaskP').count(), tasks + 1, 'the double tap in the second tab stored twice');
+  await tab2.close();
 
   // "Restart the app" double-clicked restarts once.
   await page.dblclick('#restart');
@@ -147,6 +151,6 @@ test('every confirm tapped twice, a reload, a second tab and a double restart', 
   await settle(page, 1500);
   assert.equal((await info(page)).launch, launch + 1, 'restarted twice');
   await node(page, 'SimpleTaskP').first().waitFor({state: 'visible', timeout: 10000});
-  assert.equal(await node(page, 'SimpleTaskP').count(), 6);
+  assert.equal(await node(page, 'SimpleTaskP').count(), tasks + 1);
   await assertNotStuck(page, 'restart');
 });
