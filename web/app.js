@@ -337,19 +337,34 @@ function refreshNotifications() {
   }, 300);
 }
 
+// The launch this page shows: a restart asked for it happens once, however often it is clicked.
+let launch = null;
+
 async function refreshSide() {
   const res = await fetch('/api/info');
   if (!res.ok) return;
   const info = await res.json();
+  launch = info.launch;
   const clock = document.getElementById('clock');
   clock.hidden = !info.virtualClock;
   document.getElementById('now').textContent = info.now;
   refreshNotifications();
 }
 
-document.getElementById('restart').addEventListener('click', async () => {
+const restartButton = document.getElementById('restart');
+restartButton.addEventListener('click', async () => {
   unlockAudio();
-  await post('/api/restart');
+  if (restartButton.disabled) return;
+  restartButton.disabled = true;
+  try {
+    // The relaunched screens take this window's shape.
+    const body = {aspect: phone.clientWidth / phone.clientHeight};
+    if (launch !== null) body.launch = launch;
+    const r = await post('/api/restart', body);
+    if (r.ok) launch = r.data.launch;
+  } finally {
+    restartButton.disabled = false;
+  }
   refreshSide();
 });
 for (const b of document.querySelectorAll('#clock button')) {
@@ -361,7 +376,7 @@ for (const b of document.querySelectorAll('#clock button')) {
 }
 
 (async function start() {
-  // The screens classify the view by its shape when they are created.
+  // The running app is joined as it is: its screens keep the shape they were made for.
   await post('/api/view', {aspect: phone.clientWidth / phone.clientHeight}).catch(() => {});
   refreshSide();
   feed();

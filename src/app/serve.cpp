@@ -42,6 +42,9 @@ struct Shared {
   // Set by HTTP threads; done on the main thread between frames.
   std::function<void()> betweenFrames;
   std::promise<std::string>* betweenDone = nullptr;
+  // Launches of the app since the server started: a restart asked for by a view that saw
+  // launch N happens once, however often it is asked.
+  uint64_t launch = 1;
 };
 
 void Reply(httplib::Response& res, int status, const json& body) {
@@ -60,7 +63,9 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
   auto frame = std::make_shared<uint64_t>(0);
   auto fut = result->get_future();
   {
-    std::lock_guard lock(sh.mu);
+    std::unique_lock lock(sh.mu);
+    // While a restart replaces the loop, a request waits for the new one.
+    sh.cv.wait_for(lock, std::chrono::seconds(5), [&] { return sh.loop || sh.stopping; });
     if (!sh.loop || sh.stopping) return std::nullopt;
     sh.loop->Post([fn = std::move(fn), result, frame, &sh] {
       {
@@ -86,12 +91,15 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
   return r;
 }
 
-// Runs `fn` on the main thread between two frames (restart, view change) and waits for it.
+// Runs `fn` on the main thread between two frames (a restart) and waits for it; one asked
+// for while another runs waits its turn.
 std::optional<std::string> RunBetweenFrames(Shared& sh, std::function<void()> fn) {
   std::promise<std::string> done;
   auto fut = done.get_future();
   {
-    std::lock_guard lock(sh.mu);
+    std::unique_lock lock(sh.mu);
+    sh.cv.wait_for(lock, std::chrono::seconds(10),
+                   [&] { return sh.stopping || (!sh.betweenFrames && sh.loop); });
     if (sh.stopping || sh.betweenFrames || !sh.loop) return std::nullopt;
     sh.betweenFrames = std::move(fn);
     sh.betweenDone = &done;
@@ -227,33 +235,57 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     Reply(res, 200, json{{"ok", true}, {"version", version}});
   });
 
-  server.Post("/api/restart", [&](const httplib::Request&, httplib::Response& res) {
-    auto r = RunBetweenFrames(sh, [&session] {
+  // {"launch": N} (the launch the asking view shows) makes a second click a no-op;
+  // {"aspect": A} (that view's shape) is what the relaunched screens classify.
+  server.Post("/api/restart", [&](const httplib::Request& req, httplib::Response& res) {
+    auto j = req.body.empty() ? std::optional<json>(json::object()) : Body(req, res);
+    if (!j) return;
+    std::optional<uint64_t> seen;
+    if (j->contains("launch")) {
+      if (!(*j)["launch"].is_number_unsigned()) return Refuse(res, "'launch' must be a launch number");
+      seen = (*j)["launch"].get<uint64_t>();
+    }
+    std::optional<double> aspect;
+    if (j->contains("aspect")) {
+      if (!(*j)["aspect"].is_number()) return Refuse(res, "'aspect' must be a number");
+      aspect = (*j)["aspect"].get<double>();
+      if (!(*aspect > 0.1 && *aspect < 10)) return Refuse(res, "'aspect' is out of range");
+    }
+    bool restarted = false;
+    auto r = RunBetweenFrames(sh, [&] {
+      {
+        std::lock_guard lock(sh.mu);
+        if (seen && *seen != sh.launch) return;  // that launch was already restarted
+        ++sh.launch;
+      }
+      if (aspect) session.Runtime().viewAspect = *aspect;
       session.Quit();
       session.Launch();
+      restarted = true;
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     if (!r->empty()) return Refuse(res, *r, 500);
-    Reply(res, 200, json{{"ok", true}});
+    std::lock_guard lock(sh.mu);
+    Reply(res, 200, json{{"ok", true}, {"restarted", restarted}, {"launch", sh.launch}});
   });
 
+  // A new view (a second tab, another window shape) joins the running app as it is: the
+  // screens keep the shape they were made for until the user restarts the app.
   server.Post("/api/view", [&](const httplib::Request& req, httplib::Response& res) {
     auto j = Body(req, res);
     if (!j) return;
     if (!j->contains("aspect") || !(*j)["aspect"].is_number()) return Refuse(res, "'aspect' must be a number");
     const double aspect = (*j)["aspect"].get<double>();
     if (!(aspect > 0.1 && aspect < 10)) return Refuse(res, "'aspect' is out of range");
-    bool relaunched = false;
-    auto r = RunBetweenFrames(sh, [&session, aspect, &relaunched] {
-      // The screens classify the view once, when they are created.
-      if (std::abs(session.Runtime().viewAspect - aspect) < 0.01) return;
-      session.Runtime().viewAspect = aspect;
-      session.Quit();
-      session.Launch();
-      relaunched = true;
+    // Shared: a late answer must not write into this handler's frame.
+    auto shown = std::make_shared<double>(0);
+    auto r = RunOnMain(sh, [&session, shown] {
+      *shown = session.Runtime().viewAspect;
+      return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
-    Reply(res, 200, json{{"ok", true}, {"relaunched", relaunched}});
+    std::lock_guard lock(sh.mu);
+    Reply(res, 200, json{{"ok", true}, {"relaunched", false}, {"aspect", *shown}, {"launch", sh.launch}});
   });
 
   server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
@@ -264,6 +296,10 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
+    {
+      std::lock_guard lock(sh.mu);
+      info["launch"] = sh.launch;
+    }
     Reply(res, 200, info);
   });
 

@@ -96,11 +96,15 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 }
 
 Session::~Session() {
-  engine::RuntimeScope scope(&rt_);
-  if (IsOpen()) Quit();
-  services_.clear();
-  services::SetCurrentServices(nullptr);
-  prefs_.reset();
+  {
+    engine::RuntimeScope scope(&rt_);
+    if (IsOpen()) Quit();
+    services_.clear();
+    services::SetCurrentServices(nullptr);
+    prefs_.reset();
+  }
+  // Last, after the scope has put back what it found (this session's own runtime): nothing
+  // may reach the runtime of a session that is gone.
   engine::Runtime::Install(previous_ == &rt_ ? nullptr : previous_);
 }
 

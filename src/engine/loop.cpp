@@ -286,6 +286,7 @@ InvokeId Behaviour::Invoke(std::function<void()> fn, double seconds) {
   return Loop().Invoke(this, std::move(fn), seconds);
 }
 void Behaviour::CancelInvoke(InvokeId id) { Loop().CancelInvoke(id); }
+bool Behaviour::IsPending(InvokeId id) const { return Loop().IsPending(id); }
 void Behaviour::CancelAllInvokes() { Loop().CancelAllInvokes(this); }
 
 }  // namespace kinwell::engine

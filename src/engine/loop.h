@@ -188,6 +188,7 @@ class Behaviour {
   InvokeId Invoke(std::function<void()> fn, double seconds);
   void CancelInvoke(InvokeId id);
   void CancelAllInvokes();
+  bool IsPending(InvokeId id) const;
 
  protected:
   FrameLoop& Loop() const;

@@ -79,7 +79,7 @@ void Raise(const Event& event, const std::optional<Arg>& extra) {
   // Copied: an action may destroy the widget that raised it.
   const Event copy = event;
   for (const auto& b : copy) {
-    if (!b.action || !b.self) continue;
+    if (!b.action || !b.self || !b.target) continue;
     Args args = b.args;
     if (extra) args.push_back(*extra);
     try {
@@ -124,7 +124,23 @@ void InputPart::SetText(const std::string& t) {
   if (text != before) Raise(onChange, Arg(text));
 }
 
+bool Doomed(const GameObject* node) {
+  for (const GameObject* o = node; o; o = o->parent)
+    if (o->markedForDestroy) return true;
+  return false;
+}
+
+namespace {
+void ExpireAll(GameObject& o) {
+  o.Expire();
+  for (auto& c : o.components) c->Expire();
+  for (auto& ch : o.children) ExpireAll(*ch);
+}
+}  // namespace
+
 GameObject::~GameObject() {
+  // Every reference into the subtree reads null before any part of it goes.
+  ExpireAll(*this);
   // Children go first, then this node's components, newest first.
   children.clear();
   while (!components.empty()) components.pop_back();

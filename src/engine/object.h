@@ -8,6 +8,7 @@
 
 #include "engine/binding.h"
 #include "engine/loop.h"
+#include "engine/ref.h"
 
 namespace kinwell::engine {
 
@@ -16,7 +17,7 @@ class Scene;
 
 // A controller on a node. Creation handler (Awake) runs when the scene creates it, the
 // first-frame handler (Start) before its first frame, Update every frame while active.
-class Component : public Behaviour {
+class Component : public Behaviour, public Trackable {
  public:
   ~Component() override = default;
   virtual const std::string& ClassName() const = 0;
@@ -63,7 +64,7 @@ class Scene;
 // An action reached by an event of a widget: the component that declares it and the
 // arguments given in the layout (a change event appends its new value).
 struct EventBinding {
-  Component* target = nullptr;
+  Ref<Component> target;  // a binding whose controller is gone does nothing
   const ActionInfo* action = nullptr;
   void* self = nullptr;
   Args args;
@@ -125,7 +126,7 @@ struct DragPart {
   Event onDrag, onEndDrag;
 };
 
-class GameObject {
+class GameObject : public Trackable {
  public:
   explicit GameObject(std::string name);
   ~GameObject();
@@ -247,6 +248,8 @@ class Scene {
   std::shared_ptr<TemplateStore> templates;
   // Live animations (they add themselves when created), ticked after the routines.
   std::vector<class Animation*> animations;
+  // Game time until which taps wait (see InputGate).
+  double inputHoldUntil = -1;
 
  private:
   void RunStartsAndUpdates();
@@ -262,19 +265,18 @@ class Scene {
 
 namespace kinwell::engine {
 template <typename F>
-bool BindRef(F*& slot, GameObject* target) {
+bool BindRef(Ref<F>& slot, GameObject* target) {
   if constexpr (std::is_same_v<F, GameObject>) {
     slot = target;
-    return target != nullptr;
   } else {
     slot = target ? target->GetComponent<F>() : nullptr;
-    return slot != nullptr;
   }
+  return slot.get() != nullptr;
 }
 
 template <typename F>
-GameObject* RefNode(F* slot) {
-  if constexpr (std::is_same_v<F, GameObject>) return slot;
+GameObject* RefNode(const Ref<F>& slot) {
+  if constexpr (std::is_same_v<F, GameObject>) return slot.get();
   else return slot ? slot->gameObject : nullptr;
 }
 }  // namespace kinwell::engine

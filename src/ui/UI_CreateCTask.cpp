@@ -44,6 +44,7 @@ void UI_CreateCTask::InitCalendarDays() {
 }
 
 void UI_CreateCTask::SetDefaultData() {
+  created_ = false;
   subTasks.clear();
   chosenTaskName.clear();
   UpdateSubTasksList();
@@ -78,9 +79,10 @@ void UI_CreateCTask::InputField_HandleTaskName(const std::string& typed) {
 void UI_CreateCTask::ShowSheet(bool on) {
   CancelInvoke(sheetHide_);
   sheetHide_ = 0;
-  auto* sheet = addSubTask_open ? addSubTask_open->gameObject : nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> sheet =
+      addSubTask_open ? addSubTask_open->gameObject : nullptr;
   if (on) taskui::Show(sheet, true);
-  else if (sheet) sheetHide_ = Invoke([sheet] { sheet->SetActive(false); }, kSheetCloseSeconds);
+  else if (sheet) sheetHide_ = Invoke([sheet] { taskui::Show(sheet, false); }, kSheetCloseSeconds);
 }
 
 void UI_CreateCTask::OpenAddSubTaskPanel() {
@@ -121,6 +123,9 @@ void UI_CreateCTask::UpdateSubTasksList() {
 }
 
 void UI_CreateCTask::OnClick_CreateComplexTask() {
+  // A second tap while the screen slides out would make a second task sharing these very
+  // sub-task records; the next opening re-arms the button.
+  if (created_) return;
   auto* app = AppManager::instance;
   if (subTasks.size() < static_cast<size_t>(kMinSubTasks)) {
     if (app) app->CreateNotification("", strTooFewSubTasks, NotificationType::Error);
@@ -132,6 +137,7 @@ void UI_CreateCTask::OnClick_CreateComplexTask() {
   const std::string start = kinwell::engine::Now().ToStored();
   // The last second of the chosen day.
   const std::string end = (expirationDate.AddDays(1) - TimeSpan::FromSeconds(1)).ToStored();
+  created_ = true;
   MM::SaveComplexTask(ComplexTask(taskID, start, end, subTasks, chosenTaskName));
   MM::UpdateAllTasks();
   if (app && app->UI) {

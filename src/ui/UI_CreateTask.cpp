@@ -171,6 +171,7 @@ void UI_CreateTask::BuildCards() {
 }
 
 void UI_CreateTask::SetDefaultData() {
+  created_ = false;
   chosenHugPersonLabel.clear();
   chosenTaskName.clear();
   taskui::SetText(taskName, strDefaultTaskName);
@@ -211,7 +212,7 @@ void UI_CreateTask::SortCardsAndSetLastUsedIcons(bool selectFirst) {
     ++place;
     card->ChangeSelectedName(MM::GetHugPersonLastLabel(static_cast<HugPerson>(rel)));
   }
-  for (auto* card : hugPeopleCards) card->ShowStoredAvatar();
+  for (auto& card : hugPeopleCards) card->ShowStoredAvatar();
   if (!selectFirst || order.empty()) return;
   if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
     DeselectAllExceptGivenItem(first);
@@ -243,12 +244,12 @@ void UI_CreateTask::OnSelected_HandleHugPerson(HugPerson choice, const PersonIco
 }
 
 void UI_CreateTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (card != item) card->SetItemSelected(false);
 }
 
 UI_HugPersonItem* UI_CreateTask::GetProperCardByHugType(int hugType) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (static_cast<int>(card->assignedHugPerson) == hugType) return card;
   return nullptr;
 }
@@ -316,6 +317,8 @@ void UI_CreateTask::Refuse(const std::string& message, bool logIt) {
 }
 
 void UI_CreateTask::OnClick_CreateTask() {
+  // A second tap while the screen slides out makes nothing; the next opening re-arms it.
+  if (created_) return;
   if (chosenHugPerson == HugPerson::None)
     return Refuse("You need to choose hug person to create task.", true);
   if (amountOfReps <= 0) return Refuse("Set amount of hugs bigger than 0.", true);
@@ -333,6 +336,7 @@ void UI_CreateTask::OnClick_CreateTask() {
     Log().Error("The creation screen has no task lifecycle; the task was not made");
     return;
   }
+  created_ = true;
   MM::PeekLastUsedPerson(chosenHugPerson);
   MM::SetHugPersonAssignedAvatarId(chosenHugPerson, personIconById.id);
   if (auto* app = App(); app && app->UI) app->UI->OnTaskCreated();
@@ -363,7 +367,7 @@ void UI_CalendarButton::SetUp(UI_CalendarDate* owner, DateTime date) {
 
 void UI_CalendarButton::SetPressed(bool state) {
   pressed = state;
-  GameObject* bg = background ? background : gameObject;
+  GameObject* bg = background ? background.get() : gameObject;
   if (bg && calendar) {
     if (!bg->image) bg->image.emplace();
     bg->image->color = state ? calendar->colorPressed : calendar->colorUnpressed;
@@ -386,7 +390,7 @@ void UI_CalendarDate::AddDaysForThisWeek(const std::vector<DateTime>& dates) {
   if (!scene || !dayButtonTemplate) return;
   for (DateTime d : dates) {
     auto* button = scene->Instantiate<UI_CalendarButton>(dayButtonTemplate,
-                                                         buttonsHolder ? buttonsHolder : gameObject);
+                                                         buttonsHolder ? buttonsHolder.get() : gameObject);
     if (!button) continue;
     button->SetUp(this, d);
     buttons.push_back(button);
@@ -394,7 +398,7 @@ void UI_CalendarDate::AddDaysForThisWeek(const std::vector<DateTime>& dates) {
 }
 
 void UI_CalendarDate::OnButtonPressed(UI_CalendarButton* button) {
-  for (auto* b : buttons) b->SetPressed(b == button);
+  for (auto& b : buttons) b->SetPressed(b == button);
 }
 
 KINWELL_REGISTER_CLASS(UI_HugPersonItem,

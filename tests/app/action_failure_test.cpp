@@ -21,8 +21,10 @@ namespace {
 
 constexpr const char* kCreateFriendTask =
     "call UI_Manager.OnClick_OpenCreateTaskPanel\n"
+    "advance 0.5\n"
     "tap UI_HugPersonItem#8.cardButton\n"
-    "call UI_CreateTask.OnClick_CreateTask\n";
+    "call UI_CreateTask.OnClick_CreateTask\n"
+    "advance 0.5\n";
 
 // Every stored value except those a launch rewrites (the miss-you series moves forward).
 std::map<std::string, PrefValue> Stored(Session& s) {
@@ -90,7 +92,7 @@ TEST(ActionFailure, ThrowMidCreationStoresNoTask) {
   const ScriptRun failed = RunLines(s, kCreateFriendTask);
   s.Sound().onPlay = nullptr;
   EXPECT_EQ(failed.status, 1);
-  EXPECT_TRUE(Contains(failed.out, "error: 3: Something went wrong; nothing was saved.")) << failed.out;
+  EXPECT_TRUE(Contains(failed.out, "error: 4: Something went wrong; nothing was saved.")) << failed.out;
   auto after = Stored(s);
   EXPECT_FALSE(s.Prefs().HasKey("TasksStored"));
   EXPECT_FALSE(s.Prefs().HasKey("1-hugPersonRaw"));
@@ -226,7 +228,7 @@ TEST(ActionFailure, FullDiskIsShownAsNotSavedAndNothingShownIsLost) {
     FillingDisk::full = true;
     const ScriptRun failed = RunLines(s, kCreateFriendTask);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(Contains(failed.out, "error: 3: Could not save: the disk is full")) << failed.out;
+    EXPECT_TRUE(Contains(failed.out, "error: 4: Could not save: the disk is full")) << failed.out;
     EXPECT_FALSE(s.Prefs().HasKey("TasksStored"));
     EXPECT_TRUE(s.IsOpen());
     EXPECT_EQ(CardProgress(s), "no card");

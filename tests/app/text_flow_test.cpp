@@ -79,6 +79,7 @@ TEST(TextFlow, LabelsAndNamesInAnyScriptSurviveStoreCardReminderAndRelaunch) {
     RunLines(s,
         "launch\n"
         "call UI_Manager.OnClick_OpenCreateTaskPanel\n"
+        "advance 0.5\n"
         "tap UI_HugPersonItem#8.cardButton\n"
         "tap UI_HugPersonItem#8.ChooseAvatarButton\n");
     TypeInto(s, Controller<IconChoiceManager>(s, "IconChoiceManager")->personNameLabelInputField, c.label);
@@ -146,8 +147,10 @@ TEST(TextFlow, BrokenStoredLabelNoLongerStopsLaunchesOrTasks) {
   const ScriptRun run = RunLines(s,
       "launch\n"
       "call UI_Manager.OnClick_OpenCreateTaskPanel\n"
+      "advance 0.5\n"
       "tap UI_HugPersonItem#8.cardButton\n"
       "call UI_CreateTask.OnClick_CreateTask\n"
+      "advance 0.5\n"
       "quit\nlaunch\n");
   EXPECT_EQ(run.status, 0) << run.out;
   const std::string label = "Babcia " + kHeart + kHeart + kFffd;

@@ -15,7 +15,7 @@ using kinwell::test::SceneFixture;
 class Probe : public Component {
   KINWELL_COMPONENT(Probe)
  public:
-  GameObject* label = nullptr;
+  Ref<GameObject> label;
   const Template* item = nullptr;
   std::vector<std::string> calls;
   static inline int destroyed = 0;
@@ -137,6 +137,34 @@ TEST(Scene, DestructionWaitsForTheEndOfTheFrame) {
   EXPECT_EQ(Probe::destroyed, 1);
 }
 
+// A reference kept into a list that is rebuilt: null from the moment the row is destroyed
+// (still in the scene until the frame ends) and after it is freed, never a dangling pointer;
+// a tap bound to the gone controller does nothing.
+TEST(Scene, ReferencesReadNullOnceTheirTargetIsDestroyed) {
+  SceneFixture f;
+  f.Open(kScene);
+  auto* root = f.Find("Root")->GetComponent<Probe>();
+  GameObject* card = f.scene->Instantiate(root->item, f.Find("List"));
+  Ref<GameObject> node = card->Find("CardText");
+  Ref<Probe> probe = card->GetComponent<Probe>();
+  Ref<GameObject> copy = node;
+  f.Frames(1);
+  ASSERT_EQ(node.get(), card->Find("CardText"));
+  ASSERT_NE(probe.get(), nullptr);
+  const Event onClick = card->Find("CardButton")->button->onClick;
+  f.scene->Destroy(card);
+  EXPECT_EQ(node.get(), nullptr);
+  EXPECT_EQ(probe.get(), nullptr);
+  EXPECT_EQ(copy.get(), nullptr);
+  f.Frames(1);
+  EXPECT_TRUE(f.Find("List")->children.empty());
+  EXPECT_EQ(node.get(), nullptr);
+  EXPECT_EQ(probe.get(), nullptr);
+  Raise(onClick);  // would call into freed memory with a raw pointer
+  node = f.Find("Title");
+  EXPECT_EQ(node->GetText(), "Hello");
+}
+
 TEST(Scene, WidgetEventsPassTheirValueAndSilentSetsRaiseNothing) {
   SceneFixture f;
   f.Open(kScene);
@@ -219,6 +247,29 @@ TEST(Animation, RestartMidwayRewindsToTheStart) {
   EXPECT_FLOAT_EQ(panel->alpha, 0);  // rewound at once, then waits its delay
   f.Seconds(0.4);
   EXPECT_FLOAT_EQ(panel->alpha, 0);
+}
+
+// Taps wait while a transition plays, its delay included, and while a hold runs; typing
+// goes on.
+TEST(Animation, TransitionsHoldTapsForTheirWholeLength) {
+  SceneFixture f;
+  f.Open(kAnimated);
+  GameObject* panel = f.Find("Panel");
+  auto* anim = panel->GetComponent<Animation>();
+  anim->transition = true;
+  anim->Restart();  // 0.5 s delay, then 1 s
+  EXPECT_TRUE(InputGate::Closed());
+  f.Seconds(1.4);
+  EXPECT_TRUE(InputGate::Closed());
+  EXPECT_NE(ApplyInput(*panel, UserInput(InputKind::Tap)).find("while the screen moves"), std::string::npos);
+  UserInput typing(InputKind::Type);
+  EXPECT_EQ(ApplyInput(*panel, typing).find("while the screen moves"), std::string::npos);
+  f.Seconds(0.2);
+  EXPECT_FALSE(InputGate::Closed());
+  InputGate::HoldFor(0.3);
+  EXPECT_TRUE(InputGate::Closed());
+  f.Seconds(0.35);
+  EXPECT_FALSE(InputGate::Closed());
 }
 
 TEST(Layout, FaultsAreRefusedWithFileElementAndReason) {

@@ -32,7 +32,7 @@ struct PagerFixture : ::testing::Test {
   float X() const { return pager->gameObject->position.x; }
   std::string LitDots() const {
     std::string out;
-    for (auto* d : pager->interactiveDots) out += d->dotImage->image->color == "on" ? '1' : '0';
+    for (auto& d : pager->interactiveDots) out += d->dotImage->image->color == "on" ? '1' : '0';
     return out;
   }
 };
