@@ -41,6 +41,7 @@ class AchievementItem : public kinwell::engine::Component {
   AchievementState state = AchievementState::Locked;
   kinwell::engine::GameObject* achievementImage = nullptr;
   kinwell::engine::GameObject* achievementTitle = nullptr;
+  kinwell::engine::GameObject* achievementStateTxt = nullptr;  // "Locked" / "Unlocked", not tint alone
   AchievementEntry representedAchievement;
   std::string achievementLocked = "#d6d1e0";  // tint of a locked or hidden picture
   kinwell::engine::GameObject* achievementRecievedMark = nullptr;
