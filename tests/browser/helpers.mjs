@@ -141,3 +141,17 @@ export async function openCreation(page, choice) {
   await node(page, choice).click();
   await settle(page, 800);
 }
+
+// axe-core over the page as it stands; fails on any serious or critical finding, naming the
+// rule, the nodes and `where` (the screen the journey is on).
+const axeSource = fs.readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+export async function checkAccess(page, where) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({content: axeSource});
+  const found = await page.evaluate(async () => {
+    const r = await window.axe.run(document, {resultTypes: ['violations']});
+    return r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id} (${v.impact}): ${v.help}\n    ` +
+        v.nodes.slice(0, 6).map((n) => n.target.join(' ') + ' ' + (n.failureSummary || '').split('\n')[1]).join('\n    '));
+  });
+  if (found.length) throw new Error(`accessibility on ${where}:\n  ${found.join('\n  ')}`);
+}
