@@ -66,8 +66,10 @@ export async function startApp(extraArgs = []) {
   };
 }
 
+// Every screen a journey stops at is also checked with axe-core (checkAccess below).
 export async function shot(page, name) {
   await page.screenshot({path: path.join(artifacts, name + '.png')});
+  await checkAccess(page, name);
 }
 
 // The drawn node named `name` (the renderer puts the node's name in data-name).
