@@ -30,6 +30,12 @@ async function press(page, name, key = 'Enter', nth = 0) {
   await tabTo(page, name, nth);
   await page.keyboard.press(key);
 }
+// Opens `top` (a dialog or screen) with the control named `name` and lets it come to rest.
+async function openWith(page, name, top, ms = 700) {
+  await press(page, name);
+  await onTop(page, top);
+  await settle(page, ms);
+}
 // The dialog or screen on top (where the focus is kept) is `name`.
 function onTop(page, name) {
   return page.waitForFunction((n) => {
@@ -51,15 +57,16 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   const pager = await page.locator('[data-name="TutorialPager"]').ariaSnapshot();
   assert.match(pager, /endorphins meter/);
   assert.doesNotMatch(pager, /Welcome to Kinwell/);
-  await press(page, 'IntroContinue');
+  await tabTo(page, 'IntroContinue');
+  assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none',
+    'the focused button shows a ring');
+  await page.keyboard.press('Enter');
   await onTop(page, 'IntroGenderPage');
   await settle(page);
   await checkAccess(page, 'the gender page');
   await press(page, 'GenderFemale', ' ');
   await node(page, 'OutlineFemale').waitFor({state: 'visible'});
-  await press(page, 'GenderContinue');
-  await onTop(page, 'AvatarChooser');
-  await settle(page);
+  await openWith(page, 'GenderContinue', 'AvatarChooser');
   await press(page, 'IconChoiceIntro', 'Enter', 2);
   await node(page, 'AvatarCheck').waitFor({state: 'visible'});
   await checkAccess(page, 'the avatar page');
@@ -80,9 +87,7 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
     'the closed sheet and the profile page off to the side are not read');
 
   // The choice sheet: focus goes in, Escape closes it and the focus comes back.
-  await press(page, 'CreateTaskButton');
-  await onTop(page, 'SubChoiceSheet');
-  await settle(page);
+  await openWith(page, 'CreateTaskButton', 'SubChoiceSheet');
   await checkAccess(page, 'the choice sheet');
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.activeElement.dataset.name === 'CreateTaskButton', null, {timeout: 5000});
@@ -92,9 +97,7 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await page.keyboard.press('Enter');
   await onTop(page, 'SubChoiceSheet');
   await settle(page);
-  await press(page, 'ChoiceSimple');
-  await onTop(page, 'CreateTaskPanel');
-  await settle(page, 800);
+  await openWith(page, 'ChoiceSimple', 'CreateTaskPanel', 800);
   await press(page, 'HugPersonChoiceItem', 'Enter', 1);
   await node(page, 'HugPersonChoiceItem').nth(1).locator('[data-name="GreenSelectionCheckMark"]').waitFor({state: 'visible'});
   await tabTo(page, 'RepsMinusButton');
@@ -125,12 +128,8 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await settle(page, 900);
 
   // A complex task of three sub-tasks of one hug each.
-  await press(page, 'CreateTaskButton');
-  await onTop(page, 'SubChoiceSheet');
-  await settle(page);
-  await press(page, 'ChoiceComplex');
-  await onTop(page, 'CreateCTaskScreen');
-  await settle(page, 800);
+  await openWith(page, 'CreateTaskButton', 'SubChoiceSheet');
+  await openWith(page, 'ChoiceComplex', 'CreateCTaskScreen', 800);
   for (let i = 0; i < 3; ++i) {
     await press(page, 'AddSubTaskButton');
     await onTop(page, 'AddSubTaskSheet');
@@ -151,9 +150,7 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await node(page, 'MultiTaskP').waitFor({state: 'visible'});
   await onTop(page, 'MainScreen');
   await settle(page, 900);
-  await press(page, 'CTaskCardInner');
-  await onTop(page, 'MTaskPanel');
-  await settle(page, 800);
+  await openWith(page, 'CTaskCardInner', 'MTaskPanel', 800);
   await checkAccess(page, 'the opened complex task');
   for (let i = 0; i < 3; ++i) {
     await press(page, 'MTaskRowHugButton', 'Enter', i);
@@ -169,14 +166,10 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await settle(page, 900);
 
   // The profile, and the difficulty changed to medium.
-  await press(page, 'UpperAvatar');
-  await onTop(page, 'ProfilePanel');
-  await settle(page, 800);
+  await openWith(page, 'UpperAvatar', 'ProfilePanel', 800);
   assert.equal(await text(page, 'StatTasksCompleted'), '2');
   await checkAccess(page, 'the profile page');
-  await press(page, 'ChangeDifficultyButton');
-  await onTop(page, 'DifficultyPanel');
-  await settle(page, 800);
+  await openWith(page, 'ChangeDifficultyButton', 'DifficultyPanel', 800);
   await checkAccess(page, 'the difficulty sheet');
   await press(page, 'DiffBoxMedium');
   await waitText(page, 'DifficultyPickName', 'Medium mode');
@@ -184,14 +177,10 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await waitText(page, 'DifficultyName', 'Medium');
   await onTop(page, 'ProfilePanel');
   await settle(page, 800);
-  await press(page, 'MainButton');
-  await onTop(page, 'MainScreen');
-  await settle(page, 900);
+  await openWith(page, 'MainButton', 'MainScreen', 900);
 
   // The achievements: unlocked and locked ones say so in words; Escape closes the sheet.
-  await press(page, 'AchievementsButton');
-  await onTop(page, 'AchievementsSheet');
-  await settle(page, 900);
+  await openWith(page, 'AchievementsButton', 'AchievementsSheet', 900);
   await checkAccess(page, 'the achievements');
   const ach = await page.locator('[data-name="AchievementsSheet"]').ariaSnapshot();
   assert.match(ach, /img "[^"]+, Unlocked"/);
