@@ -453,7 +453,7 @@ document.addEventListener('keydown', (e) => {
   if (e.altKey || e.ctrlKey || e.metaKey) return;
   const dialog = topDialog();
   if (e.key === 'Escape' && dialog) { e.preventDefault(); closeDialog(dialog); return; }
-  if (e.key === 'Tab' && dialog) { keepFocusIn(dialog, e); return; }
+  if (e.key === 'Tab') { tabInScreenOrder(dialog, e); return; }
   const el = nodeOf(e.target);
   if (!el || !stage.contains(el)) return;
   const own = e.target === el;  // not inside a slider's or a text field's own element
@@ -479,13 +479,36 @@ document.addEventListener('keydown', (e) => {
   }
 });
 
-function keepFocusIn(dialog, e) {
-  const list = focusables(dialog);
-  if (!list.length) { e.preventDefault(); return; }
-  const i = list.indexOf(document.activeElement);
-  if (i === -1) { e.preventDefault(); list[0].focus(); return; }
-  if (!e.shiftKey && i === list.length - 1) { e.preventDefault(); list[0].focus(); }
-  if (e.shiftKey && i === 0) { e.preventDefault(); list[list.length - 1].focus(); }
+// Tab goes through the controls in the order they stand on the screen (rows top to bottom,
+// each left to right), not the order of the scene; it stays inside an open dialog, and past the
+// ends of the phone it goes on to the side panel.
+function readingOrder(list) {
+  const box = new Map(list.map((e) => [e, e.getBoundingClientRect()]));
+  return list.sort((a, b) => {
+    const p = box.get(a), q = box.get(b);
+    const sameRow = p.top < q.bottom && q.top < p.bottom;
+    return sameRow ? p.left - q.left : p.top - q.top;
+  });
+}
+function tabInScreenOrder(dialog, e) {
+  const active = document.activeElement;
+  const list = readingOrder(focusables(dialog || stage));
+  const outside = [...document.querySelectorAll('button, input, [tabindex="0"]')]
+    .filter((x) => !stage.contains(x) && focusable(x));
+  let next;
+  if (stage.contains(active) || dialog) {
+    const i = list.indexOf(active);
+    next = i === -1 ? list[0] : list[i + (e.shiftKey ? -1 : 1)];
+    if (!next && dialog) next = list[e.shiftKey ? list.length - 1 : 0];
+    if (!next) next = e.shiftKey ? outside[outside.length - 1] : outside[0];
+  } else {
+    // Coming back to the phone from the side panel (or from nowhere) enters at its first or last.
+    const edge = e.shiftKey ? outside[0] : outside[outside.length - 1];
+    if (active && active !== document.body && active !== edge) return;
+    next = e.shiftKey ? list[list.length - 1] : list[0];
+  }
+  e.preventDefault();
+  if (next) next.focus();
 }
 
 // --- sound -----------------------------------------------------------------------------------

@@ -86,6 +86,12 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   assert.doesNotMatch(tree, /What would you like to create|Your profile\b.*Level 1.*Difficulty/s,
     'the closed sheet and the profile page off to the side are not read');
 
+  // Tab follows the screen: the main button at the top left, then the rest of the top row.
+  await tabTo(page, 'MainButton');
+  const row = [];
+  for (let i = 0; i < 2; ++i) { await page.keyboard.press('Tab'); row.push(await focused(page)); }
+  assert.deepEqual(row, ['UpperAvatar', 'AchievementsButton']);
+
   // The choice sheet: focus goes in, Escape closes it and the focus comes back.
   await openWith(page, 'CreateTaskButton', 'SubChoiceSheet');
   await checkAccess(page, 'the choice sheet');
