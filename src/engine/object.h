@@ -150,6 +150,10 @@ class GameObject : public Trackable {
   std::optional<LayoutGroupPart> layoutGroup;
   std::optional<GroupPart> group;
   std::optional<DragPart> drag;
+  // What assistive technology is told: `label` names the node (an icon button, a picture
+  // that carries meaning), `valueText` says a slider's or a bar's value; "{Node}" in either
+  // stands for the text of that node nearby. `role` is one of AccessRoles().
+  std::string label, valueText, role;
   // Set on the root of a template's copy.
   const Template* fromTemplate = nullptr;
 

@@ -113,6 +113,11 @@ bool AchievementItem::CheckAchievementState() {
     achievementImage->image->color = s == AchievementState::Unlocked ? "#ffffff" : achievementLocked;
   if (achievementTitle && achievementTitle->text)
     achievementTitle->text->text = s == AchievementState::Hidden ? "hidden.." : representedAchievement.description;
+  if (achievementStateTxt) {
+    const bool unlocked = s == AchievementState::Unlocked;
+    achievementStateTxt->SetText(unlocked ? "Unlocked" : "Locked");
+    achievementStateTxt->cssClass = unlocked ? "ach-state unlocked" : "ach-state locked";
+  }
   return s == AchievementState::Unlocked;
 }
 
@@ -154,6 +159,7 @@ KINWELL_REGISTER_CLASS(AchievementItem,
     .Field("achievementLocked", &AchievementItem::achievementLocked)
     .Ref("achievementImage", &AchievementItem::achievementImage)
     .Ref("achievementTitle", &AchievementItem::achievementTitle)
+    .Ref("achievementStateTxt", &AchievementItem::achievementStateTxt)
     .Ref("achievementRecievedMark", &AchievementItem::achievementRecievedMark)
     .Ref("scaleOut", &AchievementItem::scaleOut)
     .Action("DisableExclMark", &AchievementItem::DisableExclMark)
