@@ -40,7 +40,12 @@ jobs="${KINWELL_JOBS:-$(nproc)}"
 cmake --build "$build" -j "$jobs"
 
 if [ "$want_tests" = 1 ] && [ -f "$root/tests/browser/package.json" ]; then
-  if [ ! -d "$root/tests/browser/node_modules/playwright-core" ]; then
+  # Install again whenever a package the tests list is missing (a checkout that gained one).
+  missing_js=$(cd "$root/tests/browser" && node -e '
+    const p = require("./package.json"), fs = require("fs");
+    const deps = Object.keys({...p.dependencies, ...p.devDependencies});
+    console.log(deps.filter(d => !fs.existsSync("node_modules/" + d + "/package.json")).join(" "));')
+  if [ -n "$missing_js" ]; then
     (cd "$root/tests/browser" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 fi
