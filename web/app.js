@@ -272,6 +272,8 @@ async function feed() {
       const data = await res.json();
       if (soundNext !== null) for (const cue of data.sounds) tone(cue);
       soundNext = data.soundNext;
+      // The server had no room to wait: ask again after a moment.
+      if (data.busy && data.version === version) await new Promise((r) => setTimeout(r, 1000));
       if (data.version !== version) {
         const restarted = data.version < version;
         version = data.version;

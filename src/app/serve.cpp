@@ -25,6 +25,14 @@ void OnSignal(int) { g_stop = true; }
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
+// Each connection holds one of the pool's threads while it is served, so waiting scene
+// requests are held to a few and every socket read or write gives up soon: idle, slow or
+// waiting clients cannot take every thread.
+constexpr size_t kPoolThreads = 48;
+constexpr int kMaxWaitingScenes = 8;
+constexpr time_t kSocketTimeoutSeconds = 2;
+constexpr auto kSceneWait = std::chrono::seconds(20);
+
 // What the HTTP threads share with the main thread.
 struct Shared {
   std::mutex mu;
@@ -34,6 +42,7 @@ struct Shared {
   uint64_t version = 1;
   uint64_t frames = 0;  // frames finished (their snapshot taken)
   size_t soundCount = 0;
+  int waitingScenes = 0;  // scene requests waiting for a change
   bool stopping = false;
   // Set by HTTP threads; done on the main thread between frames.
   std::function<void()> betweenFrames;
@@ -165,16 +174,24 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     }
     std::string scene;
     uint64_t version;
+    bool busy = false;
     {
       std::unique_lock lock(sh.mu);
-      sh.cv.wait_for(lock, std::chrono::seconds(20), [&] { return sh.version > after || sh.stopping; });
+      // Past the limit a request is answered at once with what there is, marked busy so
+      // that the page waits a moment before it asks again.
+      busy = sh.waitingScenes >= kMaxWaitingScenes;
+      if (!busy) {
+        ++sh.waitingScenes;
+        sh.cv.wait_for(lock, kSceneWait, [&] { return sh.version > after || sh.stopping; });
+        --sh.waitingScenes;
+      }
       scene = sh.scene;
       version = sh.version;
     }
     size_t next = 0;
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
-    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}};
+    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}, {"busy", busy}};
     std::string body = meta.dump();
     body.pop_back();
     body += ",\"scene\":" + scene + "}";
@@ -191,16 +208,18 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     if (!in) return Refuse(res, err);
     const uint64_t id = (*j)["node"].get<uint64_t>();
     uint64_t version = 0;
-    auto r = RunOnMain(sh, [&session, id, input = *in]() -> std::string {
+    bool unreachable = false;
+    auto r = RunOnMain(sh, [&session, id, input = *in, &unreachable]() -> std::string {
       auto* scene = session.Scene();
       if (!scene) return "the app is not running";
       engine::GameObject* node = scene->FindById(id);
       if (!node) return fmt::format("no node {}", id);
       engine::PrefsAction action(session.Runtime().prefs);
-      return engine::ApplyInput(*node, input);
+      return engine::ApplyInput(*node, input, &unreachable);
     }, &version);
     if (!r) return Refuse(res, "the app did not answer", 503);
-    if (!r->empty()) return Refuse(res, *r);
+    // A node no person could touch now is a conflict with the screen, not a bad request.
+    if (!r->empty()) return Refuse(res, *r, unreachable ? 409 : 400);
     Reply(res, 200, json{{"ok", true}, {"version", version}});
   });
 
@@ -279,8 +298,10 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     const int64_t id = (*j)["id"].get<int64_t>();
     std::string err;
     auto r = RunBetweenFrames(sh, [&session, id, &err] {
-      session.Quit();
+      // A notification that cannot open the app leaves the running app as it is.
       err = PrepareOpenFromNotification(session, id);
+      if (!err.empty()) return;
+      session.Quit();
       session.Launch();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
@@ -291,8 +312,17 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     Refuse(res, "the request could not be handled", 500);
   });
-  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (req.path.rfind("/api/", 0) == 0 && res.status == 404) Refuse(res, "no such request", 404);
+  // Every error answer is JSON, also those the HTTP library makes itself (too large, a URI
+  // too long, a request it cannot read).
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    switch (res.status) {
+      case 404: return Refuse(res, "no such request", 404);
+      case 413: return Refuse(res, "the request body is too large", 413);
+      case 414: return Refuse(res, "the request address is too long", 414);
+      case 400: return Refuse(res, "the request could not be read", 400);
+      default: return Refuse(res, fmt::format("the request failed ({})", res.status), res.status);
+    }
   });
 }
 
@@ -328,6 +358,10 @@ int Serve(Session& session, const ServeOptions& options) {
   }
   // Small answers go out at once: without this, Nagle's delay holds a changed scene back.
   server.set_tcp_nodelay(true);
+  server.new_task_queue = [] { return new httplib::ThreadPool(kPoolThreads); };
+  server.set_read_timeout(kSocketTimeoutSeconds);
+  server.set_write_timeout(kSocketTimeoutSeconds);
+  server.set_keep_alive_timeout(kSocketTimeoutSeconds);
   Shared sh;
   Routes(server, session, sh, session.Virtual() != nullptr);
   server.set_payload_max_length(64 * 1024);
