@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 // waiting clients cannot take every thread.
 constexpr size_t kPoolThreads = 48;
 constexpr int kMaxWaitingScenes = 8;
-constexpr time_t kSocketTimeoutSeconds = 2;
+constexpr time_t kSocketTimeoutSeconds = 1;
 constexpr auto kSceneWait = std::chrono::seconds(20);
 
 // What the HTTP threads share with the main thread.
