@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/script.h"
+#include "services/durable_file.h"
 
 namespace kinwell::services {
 namespace {
@@ -36,16 +37,8 @@ nlohmann::json LoadJsonFile(const std::string& path) {
 }
 
 bool SaveJsonFile(const std::string& path, const nlohmann::json& j) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return false;
-    out << j.dump(2) << '\n';
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  std::string error;
+  return WriteFileDurably(path, j.dump(2) + "\n", &error);
 }
 
 namespace {
