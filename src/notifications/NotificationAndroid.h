@@ -31,6 +31,7 @@ class NotificationAndroid : public INotification {
   void CheckNotificationReward() override;
   void CreateNotificationWithLargeIcon(const std::string& title, const std::string& text,
                                        kinwell::engine::DateTime fireTime) override;
+  std::vector<int32_t> PendingIds() override;
 
   void CreateNotifChannel(const std::string& id, const std::string& name);
   int32_t Create_Android_Notification(const std::string& title, const std::string& text,
