@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 // Each connection holds one of the pool's threads while it is served, so waiting scene
 // requests are held to a few and every socket read or write gives up soon: idle, slow or
 // waiting clients cannot take every thread.
-constexpr size_t kPoolThreads = 48;
+constexpr size_t kPoolThreads = 64;
 constexpr int kMaxWaitingScenes = 8;
 constexpr time_t kSocketTimeoutSeconds = 1;
 constexpr auto kSceneWait = std::chrono::seconds(20);

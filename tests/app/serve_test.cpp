@@ -126,14 +126,19 @@ struct Server {
     EXPECT_TRUE(r);
     return r ? json::parse(r->body) : json();
   }
-  // Opens a socket and sends `text` raw; returns the whole answer.
-  std::string Raw(const std::string& text) const {
+  // A connected socket that has sent nothing yet.
+  int Connect() const {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return s;
+  }
+  // Opens a socket and sends `text` raw; returns the whole answer.
+  std::string Raw(const std::string& text) const {
+    const int s = Connect();
     EXPECT_EQ(write(s, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     std::string got;
     char buf[4096];
@@ -188,36 +193,25 @@ TEST(Serve, WaitingAndIdleClientsDoNotStallTheNextRequestAndSigtermStopsAtOnce) 
       if (c.Get("/api/scene?after=" + std::to_string(version))) ++answered;
     });
   std::vector<int> idle;
-  for (int i = 0; i < 20; ++i) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(server.port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    idle.push_back(s);
-  }
+  for (int i = 0; i < 20; ++i) idle.push_back(server.Connect());
   // A slow client that sends half a request line and stops.
-  const int slow = socket(AF_INET, SOCK_STREAM, 0);
-  {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(server.port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connect(slow, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    EXPECT_EQ(write(slow, "GET /api/in", 11), 11);
-  }
+  const int slow = server.Connect();
+  EXPECT_EQ(write(slow, "GET /api/in", 11), 11);
   auto t = Steady::now();
   auto info = server.Client().Get("/api/info");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->status, 200);
-  EXPECT_LT(SecondsSince(t), 1.0);
+  // Before, with every thread taken, it waited for a scene request to give one up (20 s).
+  EXPECT_LT(SecondsSince(t), 2.0);
 
   t = Steady::now();
   kill(server.child.pid, SIGTERM);
   EXPECT_EQ(server.child.Wait(), 0);
   EXPECT_LT(SecondsSince(t), 2.0);
   for (auto& w : waiting) w.join();
+  // The waiting requests were answered, not dropped: past the limit at once, the rest as
+  // the server stopped.
+  EXPECT_EQ(answered, 20);
   for (int s : idle) close(s);
   close(slow);
 }
