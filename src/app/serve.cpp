@@ -273,11 +273,14 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     if (!(hours > 0 && hours <= 24 * 366)) return Refuse(res, "give 'hours' or 'days' above 0 (a year at most)");
     std::string now;
     auto r = RunOnMain(sh, [&session, hours, &now] {
+      if (auto why = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !why.empty())
+        return why;
       session.Virtual()->Advance(engine::TimeSpan::FromHours(hours));
       now = session.Clock().Now().ToStored();
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
+    if (!r->empty()) return Refuse(res, *r);
     Reply(res, 200, json{{"ok", true}, {"now", now}});
   });
 

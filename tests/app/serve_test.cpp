@@ -100,11 +100,13 @@ struct Server {
   fs::path dir;
   int port = FreePort();
   Child child;
-  Server() {
+  explicit Server(const std::vector<std::string>& extra = {}) {
     std::string t = (fs::temp_directory_path() / "kinwell-serve-XXXXXX").string();
     dir = mkdtemp(t.data());
-    child = Child::Spawn({KINWELL_BINARY, "serve", "--data", (dir / "data").string(), "--port",
-                          std::to_string(port)});
+    std::vector<std::string> args = {KINWELL_BINARY, "serve", "--data", (dir / "data").string(),
+                                     "--port", std::to_string(port)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    child = Child::Spawn(args);
     const std::string banner = child.ReadUntil("running at");
     EXPECT_NE(banner.find("running at"), std::string::npos) << banner;
   }
@@ -256,4 +258,17 @@ TEST(Serve, ErrorAnswersAreJsonAndARefusedRequestChangesNothing) {
   EXPECT_EQ(tap->status, 409);
   EXPECT_NE(tap->body.find("off screen"), std::string::npos) << tap->body;
   EXPECT_EQ(server.Scene()["version"], after["version"]);
+}
+
+TEST(Serve, TheClockPanelCannotMovePastTheCalendar) {
+  Server server({"--clock-start", "9999-12-30 09:00:00"});
+  auto c = server.Client();
+  auto far = c.Post("/api/clock", R"({"days":2})", "application/json");
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->status, 400);
+  EXPECT_NE(far->body.find("12/31/9999"), std::string::npos) << far->body;
+  auto near = c.Post("/api/clock", R"({"hours":1})", "application/json");
+  ASSERT_TRUE(near);
+  EXPECT_EQ(near->status, 200);
+  EXPECT_NE(near->body.find("12/30/9999 10:00"), std::string::npos) << near->body;
 }
