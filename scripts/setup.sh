@@ -8,9 +8,11 @@ want_tests=0
 [ "${1:-}" = "--tests" ] && want_tests=1
 
 packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libfmt-dev
-          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev)
+          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev libicu-dev)
 if [ "$want_tests" = 1 ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+  # The colour emoji font lets the browser tests draw emoji instead of boxes; the sqlite3
+  # shell holds the store locked as another program would.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-color-emoji sqlite3)
   # A machine may already carry its own Node.js or browser; only add Debian's when absent.
   command -v chromium >/dev/null 2>&1 || packages+=(chromium)
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

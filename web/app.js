@@ -6,6 +6,7 @@ const STAGE_WIDTH = 1080;
 const stage = document.getElementById('stage');
 const phone = document.getElementById('phone');
 const statusLine = document.getElementById('status');
+const toast = document.getElementById('toast');
 const elements = new Map(); // node id -> element
 let version = 0;
 let soundNext = null;
@@ -29,8 +30,19 @@ async function post(path, body) {
   try { data = await res.json(); } catch (e) { /* not JSON */ }
   if (!res.ok) statusLine.textContent = data.error || ('refused: ' + res.status);
   else statusLine.textContent = '';
+  // A failed action (nothing was saved) is told over the phone; a refused tap is not.
+  if (res.status >= 500 && data.error) showToast(data.error);
   return {ok: res.ok, status: res.status, data};
 }
+
+let toastTimer = null;
+function showToast(text) {
+  toast.textContent = text;
+  toast.hidden = false;
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => { toast.hidden = true; }, 5000);
+}
+let failuresSeen = null;
 
 function send(node, kind, extra) {
   unlockAudio();
@@ -104,7 +116,12 @@ function update(el, n) {
   } else dropPart(el, 'image');
 
   if (n.text !== undefined) {
-    const t = part(el, 'text', () => { const s = document.createElement('span'); s.className = 't'; return s; });
+    const t = part(el, 'text', () => {
+      const s = document.createElement('span');
+      s.className = 't';
+      s.dir = 'auto';  // a name in Hebrew or Arabic reads right to left
+      return s;
+    });
     if (t.textContent !== n.text) t.textContent = n.text;
     t.style.fontSize = n.fontSize + 'px';
   } else dropPart(el, 'text');
@@ -125,12 +142,15 @@ function update(el, n) {
     const i = part(el, 'input', () => {
       const f = document.createElement('input');
       f.type = 'text';
+      f.dir = 'auto';
       f.addEventListener('change', () => send(el._node.id, 'type', {text: f.value}));
       f.addEventListener('keydown', (e) => { if (e.key === 'Enter') f.blur(); });
       return f;
     });
     i.placeholder = n.placeholder || '';
-    if (n.maxLength) i.maxLength = n.maxLength; else i.removeAttribute('maxlength');
+    // The app cuts at its limit in characters as a person counts them; the browser's maxlength
+    // counts UTF-16 units and would split an emoji, so it is not used.
+    if (n.maxLength) i.dataset.limit = n.maxLength; else delete i.dataset.limit;
     if (document.activeElement !== i && i.value !== n.input) i.value = n.input;
   } else dropPart(el, 'input');
 
@@ -271,6 +291,8 @@ async function feed() {
       if (!res.ok) throw new Error('scene ' + res.status);
       const data = await res.json();
       if (soundNext !== null) for (const cue of data.sounds) tone(cue);
+      if (failuresSeen !== null && data.failures > failuresSeen && data.failure) showToast(data.failure);
+      failuresSeen = data.failures;
       soundNext = data.soundNext;
       // The server had no room to wait: ask again after a moment.
       if (data.busy && data.version === version) await new Promise((r) => setTimeout(r, 1000));
@@ -307,7 +329,7 @@ function refreshNotifications() {
       const li = document.createElement('li');
       const b = document.createElement('button');
       b.type = 'button';
-      b.innerHTML = '<strong></strong><span></span>';
+      b.innerHTML = '<strong dir="auto"></strong><span dir="auto"></span>';
       b.firstChild.textContent = n.title || '';
       b.lastChild.textContent = n.text || '';
       b.addEventListener('click', () => post('/api/notifications/open', {id: n.id}));

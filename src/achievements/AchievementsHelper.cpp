@@ -56,16 +56,40 @@ void AchievementsHelper::SaveAchievements(const std::vector<LoadedAchievement>& 
   bool changed = false;
   for (const auto& record : received) {
     if (!record.completed) continue;
-    const int value = MemoryManager_Addon_2_Achievements::GetAchievementValueByID(record.id);
-    if (value == -1) {
+    // The type is asked first: a stored flag of -1 is not the unknown-id answer.
+    if (MemoryManager_Addon_2_Achievements::GetAchievementSpecTypeById(record.id) ==
+        AchievementSpecified::None) {
       Log().Info("Error in updating achievement, returned value equals -1");
-    } else if (value == 0) {
+    } else if (MemoryManager_Addon_2_Achievements::GetAchievementValueByID(record.id) != 1) {
       MemoryManager_Addon_2_Achievements::UpdateAchievementByID(record.id, 1);
       changed = true;
     }
   }
   if (changed && AppManager::instance && AppManager::instance->ui_AchievementsManager)
     AppManager::instance->ui_AchievementsManager->CheckAchievementItems();
+  // What was earned while signed out or before this load never reached the service.
+  BringServiceUpToDate();
+}
+
+void AchievementsHelper::BringServiceUpToDate() {
+  if (!achievements) return;
+  using Ach = MemoryManager_Addon_2_Achievements;
+  for (const auto& entry : AchievementsCatalogue::Current()) {
+    const LoadedAchievement* record = nullptr;
+    for (const auto& a : *achievements)
+      if (a.id == entry.uniKey) record = &a;
+    if (!record || record->completed) continue;
+    int steps = 0, total = 0;
+    double percent = 0;
+    if (Ach::IncrementalSteps(entry.specified, steps, total))
+      percent = total > 0 ? 100.0 * steps / total : 0;
+    else if (Ach::IsUnlocked(entry.specified))
+      percent = 100;
+    if (percent <= record->percentCompleted + 1e-9) continue;
+    Log().Info(fmt::format("Bringing achievement {0} up to {1} percent on the game services",
+                           entry.uniKey, percent));
+    ReportProgress(entry.uniKey, percent);
+  }
 }
 
 LoadedAchievement* AchievementsHelper::GetAchievementById(const std::string& searchedID) {

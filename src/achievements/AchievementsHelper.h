@@ -21,6 +21,9 @@ class AchievementsHelper {
   static LoadedAchievement* GetAchievementBySpecType(AchievementSpecified specType);
   static void ReportProgress(const std::string& achievementId, double progress);
   static void ReportProgressIncremental(const std::string& achievementId, int progress);
+  // Brings every loaded achievement up to the app's own state: unlocked ones in full,
+  // incremental ones to their steps. Reports set a percentage, so a repeat counts nothing twice.
+  static void BringServiceUpToDate();
 };
 
 // The sign-in rules shared by the platforms.

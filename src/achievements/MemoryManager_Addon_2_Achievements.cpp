@@ -43,13 +43,20 @@ std::optional<AchievementSpecified> StageMember(AchievementSpecified first, int 
   return static_cast<AchievementSpecified>(static_cast<int32_t>(first) + level - 1);
 }
 
-// The unlock steps shared by every setter; a value of 0 is only stored.
+// Only 1 is unlocked: a stored flag the app did not write (-7, 2) counts as locked
+// everywhere, so the checks unlock it and the panel and the reports agree.
+bool Unlocked(int flag) { return flag == 1; }
+
+// The unlock steps shared by every setter; a value of 0 is only stored. An unlock redraws
+// the panel at once, whatever path it came by (a sign-in answer, a restore, a check).
 void StoreFlag(const std::string& key, int value, std::optional<AchievementSpecified> type) {
   if (value > 0) {
     Ach::OnAchievementRecievedCallback();
     if (type) MemoryManager_Core::AddAchievementToUnchecked(*type);
   }
   Prefs().SetInt(key, value);
+  if (value > 0 && AppManager::instance && AppManager::instance->ui_AchievementsManager)
+    AppManager::instance->ui_AchievementsManager->CheckAchievementItems();
 }
 
 template <typename Counter, typename Getter, typename Setter>
@@ -57,7 +64,7 @@ void StagedCheck(Counter counter, const std::vector<Counter>& levels, Getter get
                  const char* textFormat) {
   for (int stage = 1; stage <= 3; ++stage) {
     const Counter threshold = levels[stage - 1];
-    if (counter >= threshold && get(stage) == 0) {
+    if (counter >= threshold && !Unlocked(get(stage))) {
       set(stage, 1);
       ShowFloating(fmt::format(fmt::runtime(textFormat), stage, threshold));
     }
@@ -126,7 +133,7 @@ void Ach::Sub_CheckPassedLevelsAchievement() {
 
 void Ach::Sub_Spec_CheckHugAllTypesAchievement() {
   GetCollectedTypes();
-  if (IsAllHugTypesCollected() && GetHugAllTypesAchievement() == 0) {
+  if (IsAllHugTypesCollected() && !Unlocked(GetHugAllTypesAchievement())) {
     SetHugAllTypesAchievement(1);
     ShowFloating("Passed Get All Hug Types achievement");
   }
@@ -134,7 +141,7 @@ void Ach::Sub_Spec_CheckHugAllTypesAchievement() {
 
 void Ach::Sub_Spec_LogIntoAppAchievement() {
   AlwaysLog("Checking log_in achievement");
-  if (GetEnterWeekInARowAchievement() != 0) {
+  if (Unlocked(GetEnterWeekInARowAchievement())) {
     MemoryManager_Core::Log(
         "(7 DAYS IN A ROW CHECK) nothing here, achievement for 7 days in a row entry is already "
         "gained");
@@ -185,9 +192,17 @@ void Ach::Sub_Spec_LogIntoAppAchievement() {
   MemoryManager_Core::Log(
       "(7 DAYS IN A ROW CHECK) just a next day started, so have to check row completion and if "
       "didn't passed yet, record today as last entry");
-  const auto first = DateTime::ParseStored(GetFirstDay7DaysInRowChievement());
-  // A row without a readable first day counts from the last counted day.
-  const DateTime rowStart = first ? first->Date() : today.AddDays(-1);
+  auto first = DateTime::ParseStored(GetFirstDay7DaysInRowChievement());
+  // A row without a readable first day starts again today; without the repair every later
+  // day would count as the row's second one.
+  if (!first) {
+    kinwell::engine::Log().Warning(fmt::format(
+        "\"{}\" holds \"{}\", which is not a stored date; the row starts again today",
+        strFirstDay7DaysInRowAchievement, GetFirstDay7DaysInRowChievement()));
+    SetFirstDay7DaysInRowChievement(today);
+    first = today;
+  }
+  const DateTime rowStart = first->Date();
   const int row = (today - rowStart).Days();
   if (row >= 6) {
     SetEnterWeekInARowAchievement(1);
@@ -321,6 +336,33 @@ void Ach::NullAchievements() {
   Prefs().SetString(strHugAllTypesAchievementRaw, "");
   Prefs().SetString(strLastDayEntryChecked, MemoryManager_Core::strNone);
   collectedTypes.clear();
+}
+
+bool Ach::IsUnlocked(AchievementSpecified achSpec) {
+  return Unlocked(GetAchievementValueBySpecificType(achSpec));
+}
+
+bool Ach::IncrementalSteps(AchievementSpecified achSpec, int& steps, int& total) {
+  const int v = static_cast<int>(achSpec);
+  if (v >= static_cast<int>(AchievementSpecified::LevelsReached_1) &&
+      v <= static_cast<int>(AchievementSpecified::LevelsReached_3)) {
+    // Level 1 is the first step, sent when the intro ends; each level-up is one more.
+    total = levelsReachedLevels[v - static_cast<int>(AchievementSpecified::LevelsReached_1)];
+    const int level = MemoryManager_Core::GetCurrentLevel();
+    steps = std::clamp(MemoryManager_Core::IsFirstLaunchPromo() ? level - 1 : level, 0, total);
+    return true;
+  }
+  if (achSpec != AchievementSpecified::LogIntoApp7days) return false;
+  total = 7;
+  if (Unlocked(GetEnterWeekInARowAchievement())) {
+    steps = total;
+    return true;
+  }
+  // The days of the running row, its first and its last counted day included.
+  const auto first = DateTime::ParseStored(GetFirstDay7DaysInRowChievement());
+  const auto last = DateTime::ParseStored(GetLastDayEntryChecked());
+  steps = first && last ? std::clamp((last->Date() - first->Date()).Days() + 1, 0, total) : 0;
+  return true;
 }
 
 void Ach::OnAchievementRecievedCallback() {

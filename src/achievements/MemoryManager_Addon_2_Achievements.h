@@ -54,6 +54,11 @@ class MemoryManager_Addon_2_Achievements {
   static void CustomAchievementIncrementalReport(AchievementSpecified specifiedAchievement,
                                                  int progress);
   static void NullAchievements();
+  // Whether the app counts the achievement as unlocked (its flag is exactly 1).
+  static bool IsUnlocked(AchievementSpecified achSpec);
+  // For an incremental achievement (the level stages, the seven-days streak): the steps the
+  // app's own state stands for and the total; false for a standard one.
+  static bool IncrementalSteps(AchievementSpecified achSpec, int& steps, int& total);
   static void OnAchievementRecievedCallback();
 
   static int GetEndorphinsAchievement(int level);

@@ -93,7 +93,7 @@ void PlatformAchievement_Android::Disconnect() {
   if (AppManager::instance && AppManager::instance->UI_ProfilePage)
     AppManager::instance->UI_ProfilePage->SetServicesButtonState(
         UI_ProfilePage::ServicesButtonState::Connect);
-  Helper::FirstSingUp(false);
+  // A sign-out is no sign-up attempt: "IsAuth" = 0 above is all it records.
 }
 
 void PlatformAchievement_iOS::Connect() {

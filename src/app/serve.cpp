@@ -16,6 +16,7 @@
 #include "app/web_api.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
+#include "engine/text.h"
 
 namespace kinwell::app {
 namespace {
@@ -43,6 +44,9 @@ struct Shared {
   uint64_t frames = 0;  // frames finished (their snapshot taken)
   size_t soundCount = 0;
   int waitingScenes = 0;  // scene requests waiting for a change
+  // Failed actions so far and the last one's message: the page shows it when the count grows.
+  uint64_t failures = 0;
+  std::string failure;
   bool stopping = false;
   // Set by HTTP threads; done on the main thread between frames.
   std::function<void()> betweenFrames;
@@ -51,7 +55,7 @@ struct Shared {
 
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(engine::DumpJson(body), "application/json");
 }
 void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
   Reply(res, status, json{{"error", why}});
@@ -60,7 +64,7 @@ void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
 // Runs `fn` on the main thread at the start of the next frame and waits for the frame after
 // it to be drawn; returns fn's result, or nullopt when the app did not answer in time.
 std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn,
-                                     uint64_t* versionAfter = nullptr) {
+                                     uint64_t* versionAfter = nullptr, bool ownAction = false) {
   auto result = std::make_shared<std::promise<std::string>>();
   auto frame = std::make_shared<uint64_t>(0);
   auto fut = result->get_future();
@@ -80,7 +84,7 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
         r = e.what();
       }
       result->set_value(r);
-    });
+    }, ownAction);
   }
   if (fut.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
   std::string r = fut.get();
@@ -172,8 +176,8 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     } catch (const std::exception&) {
       return Refuse(res, "'after' and 'sounds' must be whole numbers");
     }
-    std::string scene;
-    uint64_t version;
+    std::string scene, failure;
+    uint64_t version, failures;
     bool busy = false;
     {
       std::unique_lock lock(sh.mu);
@@ -187,12 +191,15 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
       }
       scene = sh.scene;
       version = sh.version;
+      failures = sh.failures;
+      failure = sh.failure;
     }
     size_t next = 0;
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
-    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}, {"busy", busy}};
-    std::string body = meta.dump();
+    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}, {"busy", busy},
+              {"failures", failures}, {"failure", failure}};
+    std::string body = engine::DumpJson(meta);
     body.pop_back();
     body += ",\"scene\":" + scene + "}";
     res.set_content(body, "application/json");
@@ -208,18 +215,34 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     if (!in) return Refuse(res, err);
     const uint64_t id = (*j)["node"].get<uint64_t>();
     uint64_t version = 0;
-    bool unreachable = false;
-    auto r = RunOnMain(sh, [&session, id, input = *in, &unreachable]() -> std::string {
-      auto* scene = session.Scene();
-      if (!scene) return "the app is not running";
-      engine::GameObject* node = scene->FindById(id);
-      if (!node) return fmt::format("no node {}", id);
-      engine::PrefsAction action(session.Runtime().prefs);
-      return engine::ApplyInput(*node, input, &unreachable);
-    }, &version);
-    if (!r) return Refuse(res, "the app did not answer", 503);
-    // A node no person could touch now is a conflict with the screen, not a bad request.
-    if (!r->empty()) return Refuse(res, *r, unreachable ? 409 : 400);
+    // A store another program holds is waited for here, off the frame; the input runs once
+    // the lock is gone, or is refused with nothing changed.
+    const auto until = Clock::now() + std::chrono::duration<double>(Session::kLockWait);
+    for (;;) {
+      auto outcome = std::make_shared<Session::Outcome>();
+      auto unreachable = std::make_shared<bool>(false);
+      auto r = RunOnMain(sh, [&session, id, input = *in, outcome, unreachable]() -> std::string {
+        auto* scene = session.Scene();
+        if (!scene) return "the app is not running";
+        engine::GameObject* node = scene->FindById(id);
+        if (!node) return fmt::format("no node {}", id);
+        std::string refused;
+        *outcome = session.Act(fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
+                               [&] { refused = engine::ApplyInput(*node, input, unreachable.get()); }, true);
+        return refused;
+      }, &version, true);
+      if (!r) return Refuse(res, "the app did not answer", 503);
+      if (!outcome->ran) {
+        const double left = std::chrono::duration<double>(until - Clock::now()).count();
+        if (left > 0 && session.Prefs().WaitWritable(left)) continue;
+        session.Logger().Error("an input was not run: the store stayed locked");
+        return Refuse(res, outcome->message, 503);
+      }
+      if (!outcome->ok) return Refuse(res, outcome->message, 500);
+      // A node no person could touch now is a conflict with the screen, not a bad request.
+      if (!r->empty()) return Refuse(res, *r, *unreachable ? 409 : 400);
+      break;
+    }
     Reply(res, 200, json{{"ok", true}, {"version", version}});
   });
 
@@ -335,9 +358,11 @@ void Publish(Session& session, Shared& sh) {
   size_t sounds = 0;
   session.Sound().Since(SIZE_MAX, &sounds);
   std::lock_guard lock(sh.mu);
-  if (scene != sh.scene || sounds != sh.soundCount) {
+  if (scene != sh.scene || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
     sh.scene = std::move(scene);
     sh.soundCount = sounds;
+    sh.failures = session.FailureCount();
+    sh.failure = session.LastFailure();
     ++sh.version;
   }
   ++sh.frames;

@@ -1,6 +1,7 @@
 // The four-case merge of loaded cloud values into local progress.
 #include <fmt/format.h>
 
+#include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "cloud/CloudSaveManager.h"
 #include "core/AppManager.h"
 #include "engine/runtime.h"
@@ -47,6 +48,12 @@ void ClassCollection::SetDataAndUpdateUI() {
                                      MemoryManager_Core::GetCurrentWeekIndex());
   if (AppManager::instance && AppManager::instance->levelProgress)
     AppManager::instance->levelProgress->InitProfilePageData();
-  if (AppManager::instance && AppManager::instance->UI) AppManager::instance->UI->UpdateTasksList();
+  if (AppManager::instance && AppManager::instance->UI) {
+    AppManager::instance->UI->UpdateTasksList();
+    // An intro still running keeps the restored gender rather than its page's default.
+    AppManager::instance->UI->ShowStoredGender();
+  }
   Log().Info("<$> Updated Profile page data and MainPage Scroll View");
+  // The restored counters unlock what they reach now, not at the next start-up.
+  MemoryManager_Addon_2_Achievements::CheckAchievements();
 }

@@ -140,6 +140,31 @@ void CloudSaveAndroid::OnSavedGameOpened(DTS kind, Status status, const Metadata
 }
 
 void CloudSaveAndroid::SaveGame(const Metadata& game) {
+  auto* platform = Platform();
+  if (!platform) return;
+  // The opened slot is read first: a version ahead of the device (a reinstall whose first
+  // load failed, another device) is loaded by the load's rule instead of being overwritten.
+  std::weak_ptr<int> alive = alive_;
+  platform->ReadBinaryData(game, [this, alive, game](Status status, const Bytes& data) {
+    if (!alive.lock()) return;
+    if (status != Status::Success) {
+      Log().Info(fmt::format("<$> SaveGame() SavedGameRequestStatus status is [{0}], failed to "
+                             "read the slot, so not saving over it",
+                             pg::ToString(status)));
+      return;
+    }
+    CloudVariables::UpdateCloudVariables();
+    const std::string device = CloudVariables::ToDataString();
+    if (!data.empty() && !CloudVariables::IsOriginalDataOrUnmerged(device, Ascii(data))) {
+      Log().Info("<$> Saved data on cloud is ahead of the device, so loading it instead of saving");
+      CloudVariables::SetValuesFromString(Ascii(data));
+      return;
+    }
+    CommitDeviceData(game);
+  });
+}
+
+void CloudSaveAndroid::CommitDeviceData(const Metadata& game) {
   CloudVariables::UpdateCloudVariables();
   const std::string data = CloudVariables::ToDataString();
   Log().Info("<$> String to save to cloud is [" + data + "]");

@@ -63,6 +63,7 @@ class CloudSaveAndroid : public ICloudSave {
   void Open(DTS kind);
   void OnSavedGameOpened(DTS kind, Status status, const Metadata& game);
   void SaveGame(const Metadata& game);
+  void CommitDeviceData(const Metadata& game);
   void LoadGame(const Metadata& game);
   void OnSavedGameDataRead(Status status, const Bytes& savedData);
   void OnSavedGameDataWritten(Status status, const Metadata& game);

@@ -8,9 +8,11 @@
 #include "analytics/facebook/FacebookApplication.h"
 #include "analytics/firebase/FirebaseApplication.h"
 #include "analytics/firebase/RemoteConfig.h"
+#include "analytics/mediator/AnalyticsConsent.h"
 #include "engine/runtime.h"
 #include "services/appsflyer/AppsFlyerService.h"
 
+using Tessaro::Analytics::Runtime::AnalyticsConsent;
 using Tessaro::Facebook::Runtime::FacebookApplication;
 using Tessaro::Firebase::Runtime::FirebaseApplication;
 using Tessaro::Firebase::Runtime::RemoteConfig;
@@ -37,6 +39,7 @@ void App::Awake() {
   appsFlyer_ = kinwell::services::FindService<kinwell::services::AppsFlyerService>();
   tokenSub_ = FirebaseApplication::TokenReceived.Add(
       [this](const auto& args) { FirebaseApplicationOnTokenReceived(args); });
+  consentSub_ = AnalyticsConsent::Changed.Add([this](bool on) { OnAnalyticsConsentChanged(on); });
   FirebaseApplication::Awake();
   FacebookApplication::BeginInitializee();
 
@@ -81,16 +84,34 @@ void App::InvokeListeners() {
 
 void App::FirebaseApplicationOnTokenReceived(
     const Tessaro::Firebase::Runtime::TokenReceivedEventArgs& args) {
+  // Under the lock, so a consent given meanwhile either sees the held token or is seen here.
+  std::lock_guard lock(tokenMu_);
+  if (!AnalyticsConsent::Granted()) {
+    heldToken_ = args.Token;
+    return;
+  }
   if (appsFlyer_) appsFlyer_->UpdateServerUninstallToken(args.Token);
+}
+
+void App::OnAnalyticsConsentChanged(bool granted) {
+  FirebaseApplication::ApplyConsent(granted);
+  FacebookApplication::ApplyConsent(granted);
+  if (!granted) return;
+  std::lock_guard lock(tokenMu_);
+  if (!heldToken_.empty() && appsFlyer_) appsFlyer_->UpdateServerUninstallToken(heldToken_);
+  heldToken_.clear();
 }
 
 void App::OnDestroy() {
   if (tokenSub_) FirebaseApplication::TokenReceived.Remove(tokenSub_);
   tokenSub_ = 0;
+  if (consentSub_) AnalyticsConsent::Changed.Remove(consentSub_);
+  consentSub_ = 0;
   alive_.reset();
   // The app closes, which ends its process: the wrappers start afresh on the next launch.
   FirebaseApplication::ResetForNewProcess();
   FacebookApplication::ResetForNewProcess();
+  AnalyticsConsent::ResetForNewProcess();
 }
 
 // The listener list shows as its entries; the generic text form would quote it.

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,10 @@ class App : public kinwell::engine::Component {
   // Both service waits have finished (on the main thread).
   void CompleteInitialize();
   // Runs on whatever thread the Firebase wrapper raises the token on: touches no app state.
+  // Without consent the token is kept here (in memory only) until consent is given.
   void FirebaseApplicationOnTokenReceived(const Tessaro::Firebase::Runtime::TokenReceivedEventArgs& args);
+  // The privacy choice changed: the outside services start or stop sending from now.
+  void OnAnalyticsConsentChanged(bool granted);
 
   ListenerList _onCompleteInitialize;
 
@@ -34,5 +39,8 @@ class App : public kinwell::engine::Component {
   void InvokeListeners();
   kinwell::services::AppsFlyerService* appsFlyer_ = nullptr;
   uint64_t tokenSub_ = 0;
+  uint64_t consentSub_ = 0;
+  std::mutex tokenMu_;
+  std::string heldToken_;  // guarded by tokenMu_
   std::shared_ptr<bool> alive_;
 };

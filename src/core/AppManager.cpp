@@ -49,7 +49,9 @@ void AppManager::InitSingleton() {
   InitializeManagerNew();
 }
 
-void AppManager::InitializeManagerNew() {
+void AppManager::InitializeManagerNew() { RunDailyRefresh(/*signIn=*/true); }
+
+void AppManager::RunDailyRefresh(bool signIn) {
   MemoryManager_Addon_1_Endorphins::RecordEndorphinsOldValues();
   const bool animated = MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New();
   MemoryManager_Addon_1_Endorphins::OnNewDayStart_ResolveEndorphinBorders();
@@ -60,7 +62,7 @@ void AppManager::InitializeManagerNew() {
   CheckFirstDifficultyChoiceAndStartDataInitProcess();
   if (UI) UI->UpdateTasksList();
   if (UI) UI->CheckUncheckedAchievements();
-  if (achievementsManager) achievementsManager->SetupAchievements();
+  if (signIn && achievementsManager) achievementsManager->SetupAchievements();
   MemoryManager_Addon_2_Achievements::CheckAchievements();
   if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
 }
@@ -115,7 +117,25 @@ void AppManager::CreateNotification(const std::string& headerText, const std::st
   Screens::ShowModal(*this, header, bodyText, notificationType);
 }
 
-void AppManager::NullProgress() { MemoryManager_Core::NullProgress(); }
+void AppManager::NullProgress() {
+  // Nothing the reset drops may fire later: the tasks' reminders and failure notices and the
+  // old miss-you series are cancelled while their ids are still known.
+  TasksManager::CancelLoadedTasksNotifications();
+  MemoryManager_Core::GetMissNotificationsIndexes();
+  if (notificationsManager && notificationsManager->Notification)
+    for (int32_t id : MemoryManager_Core::missIndexes)
+      if (id > 0) notificationsManager->Notification->CancelNotification(id);
+  MemoryManager_Core::NullProgress();
+  // Then the app goes on as a first launch at this time would: the refresh with the intro and a
+  // new level model, the channel and a new miss-you series. The next launch signs in, as
+  // "IsAuth" now says.
+  levelProgress.reset();
+  RunDailyRefresh(/*signIn=*/false);
+  if (notificationsManager) {
+    notificationsManager->SetupNotifications();
+    notificationsManager->ConfigureMissNotifications();
+  }
+}
 
 void AppManager::AddEndorphins(float amount) {
   MemoryManager_Addon_1_Endorphins::AddEndorphins(amount);

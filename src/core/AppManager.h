@@ -67,6 +67,8 @@ class AppManager : public kinwell::engine::Component {
 
   void InitSingleton();
   void InitializeManagerNew();
+  // The daily refresh of a launch; a reset runs it again without signing in.
+  void RunDailyRefresh(bool signIn);
   void InitNotifications();
   void CheckFirstDifficultyChoiceAndStartDataInitProcess();
   void InvokableInitAchievements();

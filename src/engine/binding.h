@@ -119,7 +119,7 @@ std::string FieldToText(const T& v) {
     out.push_back('"');
     return out;
   } else {
-    return nlohmann::json(v).dump();
+    return nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 }
 

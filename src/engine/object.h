@@ -207,9 +207,11 @@ class Scene {
   GameObject* AddRoot(std::unique_ptr<GameObject> obj);
   const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
   // Runs creation handlers of components not yet created, in scene order.
-  void AwakeAll();
+  // Runs one start-up handler of a component; the app wraps each in an action of its own.
+  using StepRunner = std::function<void(Component& c, const char* handler, const std::function<void()>& run)>;
+  void AwakeAll(const StepRunner& step = {});
   // Runs first-frame handlers of created components not yet started, in scene order.
-  void StartAll();
+  void StartAll(const StepRunner& step = {});
   // Marks for destruction; the object goes at the end of the frame.
   void Destroy(GameObject* obj);
   void FlushDestroyed();

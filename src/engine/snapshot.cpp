@@ -5,14 +5,20 @@
 
 #include <fmt/format.h>
 
+#include "engine/text.h"
+
 namespace kinwell::engine {
 namespace {
 
 void Escaped(std::string& out, const std::string& s) {
+  bool plain = true, ascii = true;
+  for (unsigned char c : s) {
+    plain = plain && c >= 0x20 && c != '"' && c != '\\';
+    ascii = ascii && c < 0x80;
+  }
+  // The page is sent valid UTF-8 only.
+  if (!ascii && !IsValidUtf8(s)) return Escaped(out, RepairUtf8(s));
   out += '"';
-  bool plain = true;
-  for (unsigned char c : s)
-    if (c < 0x20 || c == '"' || c == '\\') { plain = false; break; }
   if (plain) {
     out += s;
     out += '"';

@@ -140,6 +140,10 @@ int32_t MemoryManager_Core::GetWeeksAmountCompleted() {
 void MemoryManager_Core::SetWeeksAmountCompleted(int32_t v) {
   Prefs().SetInt(strWeeksCompleted, v);
 }
+int32_t MemoryManager_Core::GetPassedWeekIndex() { return Prefs().GetInt(strPassedWeekIndex, -1); }
+void MemoryManager_Core::SetPassedWeekIndex(int32_t weekIndex) {
+  Prefs().SetInt(strPassedWeekIndex, weekIndex);
+}
 int32_t MemoryManager_Core::GetCoinsAmount() { return Count(strCoins, 300); }
 void MemoryManager_Core::SetCoinsAmount(int32_t v) { Prefs().SetInt(strCoins, v); }
 int32_t MemoryManager_Core::GetSavedPersonIconId() {
@@ -265,8 +269,10 @@ bool MemoryManager_Core::HasNewWeekStarted() {
         fmt::format("Recorded end of week: {0}", end.ToLogString()));
     return true;
   }
+  // The stored end has whole seconds; a now inside its last second is still that second.
   const DateTime now = Now();
-  if (now <= *storedEnd) {
+  const DateTime nowWhole(now.Ticks() - now.Ticks() % kinwell::engine::TimeSpan::kTicksPerSecond);
+  if (nowWhole <= *storedEnd) {
     Log(fmt::format("DateTime.Now {0} is less than recorded endOfWeek {1}", now.ToLogString(),
                     storedEnd->ToLogString()));
     Log("This week continues.");
@@ -350,7 +356,15 @@ void MemoryManager_Core::AddAchievementToUnchecked(AchievementSpecified achSpec)
 }
 
 void MemoryManager_Core::NullProgress() {
-  Prefs().SetString(strTasksStored, "");
+  // The in-memory lists go too: a list left filled would be written back by its next change.
+  NullTasks();
+  tasksAvailableIDs.clear();
+  tasks.clear();
+  complexTasksIds.clear();
+  complexTasks.clear();
+  missIndexes.clear();
+  LastRecordedUsedPeople.clear();
+  achievementsUnchecked.clear();
   Prefs().SetString(strMissYouNotifIndex, "");
   Prefs().SetString(strFirstLaunchDate, strNone);
   Prefs().SetString(strWeekEndDate, strNone);
@@ -363,6 +377,7 @@ void MemoryManager_Core::NullProgress() {
   Prefs().SetInt(strHugTasksCompleted, 0);
   Prefs().SetInt(strHugTasksFailed, 0);
   Prefs().SetInt(strWeeksCompleted, 0);
+  Prefs().SetInt(strPassedWeekIndex, -1);
   Prefs().SetString(strComplexTasksStored, "");
   Prefs().SetInt(strChosenPersonIconId, 24);
   // A reset user lands on medium, not on the read default of one star.

@@ -24,7 +24,12 @@ class MemoryManager_Core {
   static inline const std::string strHugTasksCompleted = "HugTasksCompleted";
   static inline const std::string strHugTasksFailed = "HugTasksFailed";
   static inline const std::string strWeeksCompleted = "WeeksCompleted";
+  // The week index whose goal was reached (-1: none), so that a week is counted once.
+  static inline const std::string strPassedWeekIndex = "PassedWeekIndex";
   static inline const std::string strCoins = "Coins";
+  // Notifications whose coin reward was paid, as "ID@fire time" joined by ",": ids alone
+  // could repeat on a scheduler that lost its state.
+  static inline const std::string strRewardedNotifications = "RewardedNotifications";
   static inline const std::string strChosenPersonIconId = "ChosenPersonIconId";
   static inline const std::string strChosenGender = "ChosenGender";
   static inline const std::string strRecordedLastUsedPeopleForTasks =
@@ -90,6 +95,8 @@ class MemoryManager_Core {
   static void SetHugTasksFailed(int32_t newTasksFailedAmount);
   static int32_t GetWeeksAmountCompleted();
   static void SetWeeksAmountCompleted(int32_t newWeeksAmount);
+  static int32_t GetPassedWeekIndex();
+  static void SetPassedWeekIndex(int32_t weekIndex);
   static int32_t GetCoinsAmount();
   static void SetCoinsAmount(int32_t newValue);
   static int32_t GetSavedPersonIconId();

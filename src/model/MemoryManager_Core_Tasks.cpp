@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <unordered_set>
 
@@ -46,13 +47,6 @@ std::unordered_set<int32_t> IdsInUse(const std::vector<std::shared_ptr<TaskToDo>
     for (const auto& sub : ct->components) used.insert(sub->taskID);
   for (const auto& sub : pending)
     if (sub) used.insert(sub->taskID);
-  return used;
-}
-
-std::unordered_set<int32_t> StoredSubTaskIds() {
-  std::unordered_set<int32_t> used;
-  for (const auto& ct : MM::complexTasks)
-    for (const auto& sub : ct->components) used.insert(sub->taskID);
   return used;
 }
 
@@ -108,11 +102,15 @@ int32_t MemoryManager_Core::GetUniqueTaskID(
   if (forSimpleTask) {
     int32_t largest = 0;
     for (int32_t id : tasksAvailableIDs) largest = std::max(largest, id);
-    int32_t id = largest + 1;
-    // A sub-task may already own the next number's keys; step past it.
-    const auto subIds = StoredSubTaskIds();
-    while (subIds.count(id)) ++id;
-    return id;
+    // A sub-task may already own the next number's keys; step past it. Past the largest
+    // 32-bit id the search starts again from 1, taking the first id no task uses.
+    const auto used = IdsInUse({});
+    int64_t id = static_cast<int64_t>(largest) + 1;
+    while (id <= std::numeric_limits<int32_t>::max() && used.count(static_cast<int32_t>(id))) ++id;
+    if (id > std::numeric_limits<int32_t>::max())
+      for (id = 1; used.count(static_cast<int32_t>(id)); ++id) {
+      }
+    return static_cast<int32_t>(id);
   }
   const auto used = IdsInUse(pendingComponents);
   for (;;) {

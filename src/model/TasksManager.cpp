@@ -64,8 +64,18 @@ void TasksManager::ShowAllTasks() {
 }
 
 void TasksManager::WipeTasks() {
+  CancelLoadedTasksNotifications();
   MM::NullTasks();
   MM::UpdateAllTasks();
+  if (AppManager::instance && AppManager::instance->UI) AppManager::instance->UI->UpdateTasksList();
+}
+
+void TasksManager::CancelLoadedTasksNotifications() {
+  for (const auto& task : MM::tasks) {
+    if (!task) continue;
+    CancelStoredNotification(task->taskNotifID.simpleReminderID);
+    CancelStoredNotification(task->taskNotifID.taskFailedID);
+  }
 }
 
 void TasksManager::CancelStoredNotification(const std::string& idText) {

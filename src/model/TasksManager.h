@@ -44,6 +44,9 @@ class TasksManager : public kinwell::engine::Component {
   static int32_t ComplexTaskHugsTotal(const ComplexTask& complexTask);
   // Cancels a stored notification id; ids that are no number are skipped with a warning.
   static void CancelStoredNotification(const std::string& idText);
+  // Cancels the reminder and failure notice of every loaded simple task (before they are
+  // dropped, so that nothing fires for a task that is gone).
+  static void CancelLoadedTasksNotifications();
 
   NotificationsManager* notifManager = nullptr;
 };

@@ -19,6 +19,9 @@ namespace {
 constexpr const char* kBigTextStyle = "BigText";
 
 bool IsNoNotification(int32_t id) { return id == 0 || id == -1; }
+
+// How many paid notifications are remembered; older ones have long left the shade.
+constexpr size_t kRememberedRewards = 32;
 }  // namespace
 
 kinwell::services::NotificationScheduler* NotificationAndroid::Scheduler() {
@@ -28,9 +31,18 @@ kinwell::services::NotificationScheduler* NotificationAndroid::Scheduler() {
 }
 
 void NotificationAndroid::InitNotifications(kinwell::engine::Component*) {
-  if (!MemoryManager_Core::IsChannelCreated(defaultChannelId))
+  // The flag lives in the store, the channel on the device: a store restored onto another
+  // device (or a scheduler that lost its state) has the flag without the channel.
+  if (!MemoryManager_Core::IsChannelCreated(defaultChannelId) || !SchedulerHasChannel(defaultChannelId))
     CreateNotifChannel(defaultChannelId, "default channel");
   if (auto* s = Scheduler()) s->Initialize();
+}
+
+bool NotificationAndroid::SchedulerHasChannel(const std::string& id) {
+  auto* s = Scheduler();
+  if (!s) return true;  // nothing to register on; the flag decides as before
+  const auto channels = s->Channels();
+  return std::any_of(channels.begin(), channels.end(), [&](const auto& c) { return c.id == id; });
 }
 
 void NotificationAndroid::CreateNotifChannel(const std::string& id, const std::string& name) {
@@ -143,6 +155,22 @@ void NotificationAndroid::RescheduleNotification(const std::string& title, const
   MemoryManager_Core::Log(fmt::format("Added new miss notification with id {0}", newId));
 }
 
+// A notification pays once, however often the app is opened from it: false when this one
+// already paid, else it is remembered as paid.
+bool NotificationAndroid::RecordRewardPaid(const kinwell::services::ScheduledNotification& n) {
+  const std::string mark = fmt::format("{}@{}", n.id, n.content.fireTime.ToStored());
+  auto& prefs = kinwell::engine::Prefs();
+  const std::string raw = prefs.GetString(MemoryManager_Core::strRewardedNotifications, "");
+  std::vector<std::string> paid;
+  if (!raw.empty()) paid = Split(raw, ',');
+  if (std::find(paid.begin(), paid.end(), mark) != paid.end()) return false;
+  paid.push_back(mark);
+  if (paid.size() > kRememberedRewards) paid.erase(paid.begin(), paid.end() - kRememberedRewards);
+  prefs.SetString(MemoryManager_Core::strRewardedNotifications,
+                  Join(paid, ",", [](const std::string& p) { return p; }));
+  return true;
+}
+
 void NotificationAndroid::CheckNotificationReward() {
   auto* s = Scheduler();
   if (!s) return;
@@ -156,6 +184,10 @@ void NotificationAndroid::CheckNotificationReward() {
     kinwell::engine::Log().Warning(fmt::format(
         "Notification {} carries intent data \"{}\" that is not a coin reward; ignored",
         intent->id, *data));
+    return;
+  }
+  if (*reward != 0 && !RecordRewardPaid(*intent)) {
+    MemoryManager_Core::Log(fmt::format("Notification {0} already paid its reward", intent->id));
     return;
   }
   MemoryManager_Core::SetCoinsAmount(MemoryManager_Core::GetCoinsAmount() + *reward);

@@ -8,6 +8,7 @@
 
 namespace kinwell::services {
 class NotificationScheduler;
+struct ScheduledNotification;
 }
 
 namespace Organizer::Notifications::Platforms {
@@ -34,6 +35,9 @@ class NotificationAndroid : public INotification {
   std::vector<int32_t> PendingIds() override;
 
   void CreateNotifChannel(const std::string& id, const std::string& name);
+  // Whether the device's scheduler knows the channel (true when there is no scheduler).
+  bool SchedulerHasChannel(const std::string& id);
+  bool RecordRewardPaid(const kinwell::services::ScheduledNotification& n);
   int32_t Create_Android_Notification(const std::string& title, const std::string& text,
                                       kinwell::engine::DateTime fireTime);
   int32_t Create_Android_RewardNotification(const std::string& title, const std::string& text,

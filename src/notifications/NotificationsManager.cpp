@@ -112,21 +112,28 @@ void NotificationsManager::RescheduleMissNotifications() {
     return;
   }
   auto& indexes = MemoryManager_Core::missIndexes;
+  // Every old id is cancelled before a new one is issued: a scheduler that lost its state
+  // issues ids from 1 again, and a new id may equal the stored id of a later slot.
+  for (const auto& n : missNotifications)
+    if (n.notificationID > 0) Notification->CancelNotification(n.notificationID);
   for (size_t i = 0; i < missNotifications.size(); ++i) {
     const auto& n = missNotifications[i];
-    // A slot stored as 0 or below held no notification; its new id goes back into that slot
-    // rather than after the others, so that position i stays level i.
-    const bool badSlot = n.notificationID == -1 && i < indexes.size();
-    Notification->RescheduleNotification(n.titleTxt, n.bodyTxt, n.fireTime, n.coinsReward,
-                                         n.notificationID);
-    if (badSlot && indexes.size() > i + 1) {
+    // A slot stored as 0 or below held no notification; its new id still goes into that
+    // slot, so that position i stays level i.
+    if (n.notificationID == -1 && i < indexes.size())
       kinwell::engine::Log().Warning(fmt::format(
           "Stored miss notification id {} of level {} was no notification; replaced in place",
           indexes[i], i));
-      indexes[i] = indexes.back();
-      indexes.pop_back();
-      MemoryManager_Core::SetMissNotificationsIndexes();
-    }
+    const int32_t newId =
+        Notification->CreateRewardNotification(n.titleTxt, n.bodyTxt, n.fireTime, n.coinsReward);
+    // Replaced by position, never by value: two slots may hold equal ids in a stored list.
+    if (i < indexes.size()) indexes[i] = newId;
+    else indexes.push_back(newId);
+    MemoryManager_Core::SetMissNotificationsIndexes();
+    MemoryManager_Core::Log(
+        n.notificationID > 0
+            ? fmt::format("Canceled old, and created new miss notification with index {0}", newId)
+            : fmt::format("Added new miss notification with id {0}", newId));
   }
 }
 

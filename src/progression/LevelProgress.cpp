@@ -183,7 +183,9 @@ void LevelProgress::AddWeekExperience(int32_t recievedWeekPoints) {
                                           globalLevelsExperience, currentLevel,
                                           currentGlobalExperience, kPopupDelaySeconds);
     currentWeekStarsExperience = kinwell::engine::SaturatingAdd(cur, toWeek);
-    if (currentWeekStarsExperience >= goal) {
+    // A goal raised after the week was passed is reached without a second count or reward.
+    if (currentWeekStarsExperience >= goal && MM::GetPassedWeekIndex() != currentWeekIndex) {
+      MM::SetPassedWeekIndex(currentWeekIndex);
       MM::SetWeeksAmountCompleted(kinwell::engine::SaturatingAdd(MM::GetWeeksAmountCompleted(), 1));
       Endorphins::AddEndorphins(WeekReward(currentWeekIndex));
     }
@@ -226,6 +228,16 @@ std::string LevelProgress::TurnDifficultyToString(int32_t difficulty) {
     case 3: return "Hard";
     default: return "Impossible";
   }
+}
+
+bool LevelProgress::IsWeekPassed() const {
+  return MM::GetPassedWeekIndex() == currentWeekIndex ||
+         currentWeekStarsExperience >= currentWeekGoal;
+}
+
+void LevelProgress::RememberWeekPassed() {
+  if (currentWeekStarsExperience >= currentWeekGoal && MM::GetPassedWeekIndex() != currentWeekIndex)
+    MM::SetPassedWeekIndex(currentWeekIndex);
 }
 
 void LevelProgress::InitProfilePageData() {

@@ -27,6 +27,11 @@ class LevelProgress {
   static std::string TurnDifficultyToString(ChosenDifficulty difficulty);
   static std::string TurnDifficultyToString(int32_t difficulty);
   void InitProfilePageData();
+  // Whether this week's goal was reached, under this or an earlier (lower) difficulty.
+  bool IsWeekPassed() const;
+  // Records a week whose stars reach its goal as passed (for weeks passed before the mark
+  // was kept); a difficulty change calls it before the goal changes.
+  void RememberWeekPassed();
 
   // Table entries; indexes past the tables' end read their last entry.
   int32_t LevelRequirement(int32_t level) const;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/script.h"
+#include "engine/text.h"
 #include "services/durable_file.h"
 
 namespace kinwell::services {
@@ -19,7 +20,7 @@ void RecordAnalytics(const std::string& dataDir, const nlohmann::json& entry,
   g_lines.push_back(line);
   if (dataDir.empty()) return;
   std::ofstream out(std::filesystem::path(dataDir) / "analytics_events.jsonl", std::ios::app);
-  if (out) out << entry.dump() << '\n';
+  if (out) out << engine::DumpJson(entry) << '\n';
 }
 
 std::vector<std::string> DrainAnalytics() {
@@ -38,7 +39,7 @@ nlohmann::json LoadJsonFile(const std::string& path) {
 
 bool SaveJsonFile(const std::string& path, const nlohmann::json& j) {
   std::string error;
-  return WriteFileDurably(path, j.dump(2) + "\n", &error);
+  return WriteFileDurably(path, engine::DumpJson(j, 2) + "\n", &error);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/UI_CreateTask.h"
@@ -113,6 +114,8 @@ void IconChoiceManager::InputField_HandlePersonLabel(const std::string& newLabel
 void IconChoiceManager::OnClick_ConfirmSelectedElement() {
   if (!buttonsInteractable) return;
   buttonsInteractable = false;
+  // A label of spaces only counts as none.
+  recordedLabelForPerson = kinwell::engine::TrimSpaces(recordedLabelForPerson);
   MM::SetHugPersonLastLabel(assignedHugPerson, recordedLabelForPerson);
   if (workingOnTaskType == TaskType::SimpleTask) {
     UI_CreateTask* screen = ui_CreateTask;

@@ -6,6 +6,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
@@ -92,10 +93,7 @@ void UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons(bool assignLastUsedIcons)
     }
   }
   if (assignLastUsedIcons)
-    for (auto* card : hugPeopleCards) {
-      const int id = MM::GetHugPersonAssignedAvatarId(card->assignedHugPerson);
-      if (id != -1) card->Recorded_AssignProperIcon(id);
-    }
+    for (auto* card : hugPeopleCards) card->ShowStoredAvatar();
   if (order.empty()) return;
   if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
     DeselectAllExceptGivenItem(first);
@@ -129,7 +127,7 @@ void UI_CTask_AddSubTask::InputField_HandleAmountOfReps(float amount) {
 }
 
 void UI_CTask_AddSubTask::InputField_HandlePersonLabel(const std::string& label) {
-  chosenHugPersonLabel = label;
+  chosenHugPersonLabel = kinwell::engine::TrimSpaces(label);
 }
 
 void UI_CTask_AddSubTask::OnClick_AmountOfReps_Plus() {

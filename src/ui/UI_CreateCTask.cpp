@@ -4,6 +4,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/RepresentedSubTask.h"
@@ -67,7 +68,9 @@ void UI_CreateCTask::OnClick_EditTaskName() {
     AppManager::instance->ui_NameTask->OpenNameTaskPanel(TaskType::ComplexTask);
 }
 
-void UI_CreateCTask::InputField_HandleTaskName(const std::string& name) {
+void UI_CreateCTask::InputField_HandleTaskName(const std::string& typed) {
+  // A name of spaces only counts as none.
+  const std::string name = kinwell::engine::TrimSpaces(typed);
   chosenTaskName = name;
   taskui::SetText(taskName, name.empty() ? strDefaultName : name);
 }

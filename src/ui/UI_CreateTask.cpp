@@ -7,6 +7,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "model/TasksManager.h"
@@ -70,6 +71,12 @@ void UI_HugPersonItem::Recorded_AssignProperIcon(int id) {
   auto* templates = Templates();
   if (!templates) return;
   if (auto entry = templates->GetProperPersonSpriteById(id)) ChangePersonIconSelected(*entry);
+}
+
+void UI_HugPersonItem::ShowStoredAvatar() {
+  const int32_t id = MM::GetHugPersonAssignedAvatarId(assignedHugPerson);
+  if (id != -1) Recorded_AssignProperIcon(id);
+  else AssignProperIcon();
 }
 
 void UI_HugPersonItem::OnClick_HugItemClicked() {
@@ -204,10 +211,7 @@ void UI_CreateTask::SortCardsAndSetLastUsedIcons(bool selectFirst) {
     ++place;
     card->ChangeSelectedName(MM::GetHugPersonLastLabel(static_cast<HugPerson>(rel)));
   }
-  for (auto* card : hugPeopleCards) {
-    const int32_t id = MM::GetHugPersonAssignedAvatarId(card->assignedHugPerson);
-    if (id != -1) card->Recorded_AssignProperIcon(id);
-  }
+  for (auto* card : hugPeopleCards) card->ShowStoredAvatar();
   if (!selectFirst || order.empty()) return;
   if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
     DeselectAllExceptGivenItem(first);
@@ -285,13 +289,15 @@ void UI_CreateTask::OnClick_EditTaskName() {
     app->ui_NameTask->OpenNameTaskPanel(TaskType::SimpleTask);
 }
 
-void UI_CreateTask::InputField_HandleTaskName(const std::string& name) {
+void UI_CreateTask::InputField_HandleTaskName(const std::string& typed) {
+  // A name of spaces only counts as none.
+  const std::string name = kinwell::engine::TrimSpaces(typed);
   chosenTaskName = name;
   taskui::SetText(taskName, name.empty() ? strDefaultTaskName : name);
 }
 
 void UI_CreateTask::InputField_HandlePersonLabel(const std::string& label) {
-  chosenHugPersonLabel = label;
+  chosenHugPersonLabel = kinwell::engine::TrimSpaces(label);
 }
 
 void UI_CreateTask::IconSelected(const PersonIconById& personById, const std::string& newLabel) {

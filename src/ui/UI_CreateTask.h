@@ -41,6 +41,9 @@ class UI_HugPersonItem : public kinwell::engine::Component {
   void InitCard(UI_CTask_AddSubTask* owner, int i_HugPerson, const std::string& name);
   void AssignProperIcon();
   void Recorded_AssignProperIcon(int id);
+  // The avatar last used for this relationship, or its default when none was: an avatar
+  // picked on a screen that was then left without a task is not kept.
+  void ShowStoredAvatar();
   void OnClick_HugItemClicked();
   void SetItemSelected(bool state);
   void InitialSelection();

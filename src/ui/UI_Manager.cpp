@@ -291,6 +291,10 @@ void UI_Manager::StartIntroProcess() {
   ClassCollection::InitLevelProgress(MM::GetCurrentLevel(), MM::GetCurrentWeekIndex());
 }
 
+void UI_Manager::ShowStoredGender() {
+  if (genderChoice) genderChoice->OnClick_ClickedGender(MM::GetPersonGender() == 2 ? 2 : 1);
+}
+
 void UI_Manager::OnClick_ToIntro_2() {
   WaitForAWhile(kInputBlockSeconds);
   Show(introP_2_Gender, true);
@@ -352,7 +356,7 @@ void UI_Manager::OnAnalytics_SwitchedOff() {
 
 void UI_Manager::ApplyAnalyticsConsent(bool enabled) {
   analyticsEnabled = enabled;
-  if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->IsEnable = enabled;
+  if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->SetEnable(enabled);
 }
 
 KINWELL_REGISTER_CLASS(UI_Manager,

@@ -92,6 +92,9 @@ class UI_Manager : public kinwell::engine::Component {
   void OnComplexTaskCreated();
   void OnAnyTaskCompleted();
   void UpdateWeekTaskPanelOnTheFly();
+  // The intro's gender page selects the stored gender (after a cloud restore: the intro
+  // then keeps the restored one unless the user picks another).
+  void ShowStoredGender();
 
   void OnClick_OpenAchievements();
   void OnClick_CloseAchievements();

@@ -188,14 +188,19 @@ void UI_ProfilePage::OnClick_ConfirmChange() {
   Restart(changeDifficultyP_close);
   auto* lp = Progress();
   if (lp && currentChosenDifficulty != static_cast<int32_t>(lp->currentDifficulty)) {
+    lp->RememberWeekPassed();
     MemoryManager_Core::SetCurrentDifficulty(static_cast<ChosenDifficulty>(currentChosenDifficulty));
-    // A week not yet passed starts over under the new goal; a passed one keeps its stars.
-    if (lp->currentWeekStarsExperience < lp->currentWeekGoal) {
+    // A week not yet passed starts over under the new goal; a passed one keeps its stars,
+    // stays passed and is not paid again when the new goal is reached.
+    const bool passed = lp->IsWeekPassed();
+    if (!passed) {
       lp->currentWeekStarsExperience = 0;
       MemoryManager_Core::SetCurrentWeekStarsExperience(0);
       if (auto* ui = MainScreen()) ui->UpdateTasksList();
     }
     lp->InitNewWeekSetups(false, false);
+    // The week card shows the new goal (a rebuilt list drew its card with the old one).
+    if (auto* ui = MainScreen()) ui->UpdateWeekTaskPanelOnTheFly();
   }
   PressedAnimation();
 }

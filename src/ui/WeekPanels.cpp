@@ -57,7 +57,8 @@ void WeekTaskBox::UpdateData() {
   taskui::SetFill(progressBarImg, goalWeekExp != 0 ? static_cast<float>(currentWeekExp) /
                                                          static_cast<float>(goalWeekExp)
                                                    : 0.f);
-  taskui::Show(panelCompleted, currentWeekExp >= goalWeekExp);
+  weekPassed = lp.IsWeekPassed();
+  taskui::Show(panelCompleted, weekPassed);
 }
 
 std::string WeekTaskBox::GetTimeLeftTillNextWeek(bool long_t) {
@@ -76,7 +77,7 @@ void WeekTaskBox::OnClick_OpenWeekTask() {
   if (!app->ui_WeekTask) return;
   const int week = app->levelProgress ? app->levelProgress->currentWeekIndex + 1 : currentWeekIndex + 1;
   app->ui_WeekTask->OpenWeekTaskPanel(week, currentWeekExp, goalWeekExp, endorphinesReward,
-                                      currentWeekExp >= goalWeekExp);
+                                      weekPassed);
 }
 
 // ---- week panel ----
@@ -264,6 +265,7 @@ KINWELL_REGISTER_CLASS(WeekTaskBox,
     .Field("goalWeekExp", &WeekTaskBox::goalWeekExp)
     .Field("currentWeekIndex", &WeekTaskBox::currentWeekIndex)
     .Field("endorphinesReward", &WeekTaskBox::endorphinesReward)
+    .Field("weekPassed", &WeekTaskBox::weekPassed)
     .Field("updates", &WeekTaskBox::updates)
     .Action("UpdateData", &WeekTaskBox::UpdateData)
     .Action("OnClick_OpenWeekTask", &WeekTaskBox::OnClick_OpenWeekTask))

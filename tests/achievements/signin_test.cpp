@@ -10,6 +10,7 @@
 #include "core/AppManager.h"
 #include "device_session.h"
 #include "model/MemoryManager_Core.h"
+#include "ui/UI_AchievementsManager.h"
 #include "ui/UI_ProfilePage.h"
 
 namespace {
@@ -32,6 +33,10 @@ class SignInTest : public ::testing::Test {
     for (const auto& l : kinwell::test::PlayGames(*device_).AchievementLines())
       if (l.rfind(id, 0) == 0) return l;
     return "";
+  }
+  // The service's line of one achievement is "ID PERCENT STEPS/TOTAL".
+  void ExpectLine(const char* id, const std::string& state) {
+    EXPECT_EQ(Line(id), std::string(id) + " " + state);
   }
   template <typename F>
   void Act(F&& fn) {
@@ -120,14 +125,16 @@ TEST_F(SignInTest, LoadedCompletedAchievementUnlocksLocallyAndIsReportedBack) {
   EXPECT_FALSE(AnyLineHas(Logs(), "SendProgressFull("));
 }
 
-TEST_F(SignInTest, UnlockBeforeAnyLoadIsNotReported) {
+// The report made before the list is loaded finds nothing to report to; the load then brings
+// the service up to the unlock.
+TEST_F(SignInTest, UnlockBeforeAnyLoadReachesTheServiceAfterTheLoad) {
   Open();
   device_->Prefs().SetInt("WeeksCompleted", 1);
   Launch();  // the start-up check runs before the sign-in answers
   EXPECT_EQ(MemoryManager_Addon_2_Achievements::GetPassedWeeksAchievement(1), 1);
   EXPECT_TRUE(AnyLineHas(Logs(), "Achievement equals null, not going to report progress"));
   EXPECT_EQ(Line(GPGSIds::achievement_unbelievable_commitment_stage_1),
-            std::string(GPGSIds::achievement_unbelievable_commitment_stage_1) + " 0 0/1");
+            std::string(GPGSIds::achievement_unbelievable_commitment_stage_1) + " 100 1/1");
 }
 
 TEST_F(SignInTest, LevelsAreReportedByStepsAndTheirLocalUnlockSendsNothing) {
@@ -156,13 +163,16 @@ TEST_F(SignInTest, LevelsAreReportedByStepsAndTheirLocalUnlockSendsNothing) {
             std::string(GPGSIds::achievement_level_hunter_beginning) + " 100 2/2");
 }
 
-TEST_F(SignInTest, StreakStartWithALoadedZeroPercentAchievementReportsTheFirstStep) {
+// The first load brings the service to the row's first day; a restarted row on that same day
+// finds it there and does not count it again.
+TEST_F(SignInTest, StreakStartAfterTheFirstLoadCountsItsFirstDayOnce) {
   Launch();
   auto& platform = *AppManager::instance->achievementsManager->Achievement;
   Act([] { MemoryManager_Addon_2_Achievements::SetLastDayEntryChecked("none"); });
   Logs();
   Act([&] { platform.ConnectManually(); });  // the list of the first load is still there
-  EXPECT_TRUE(AnyLineHas(Logs(), "7 days in a row achievement - 0 percent progress detected"));
+  EXPECT_TRUE(AnyLineHas(Logs(), "7 days in a row achievement already has 14.285714285714286 "
+                                 "percent progress, not going to increment it"));
   EXPECT_EQ(Line(GPGSIds::achievement_purposeful), std::string(GPGSIds::achievement_purposeful) + " 14.2857 1/7");
 }
 
@@ -178,6 +188,51 @@ TEST_F(SignInTest, SevenDailyLaunchesUnlockTheStreakAtTheService) {
   EXPECT_EQ(device_->Prefs().GetInt("EnterWeekInARowAchievement", 0), 1);
   // Steps on days 1 to 5 and 7 at the unlock; the service caps the count at its total.
   EXPECT_EQ(Line(GPGSIds::achievement_purposeful), std::string(GPGSIds::achievement_purposeful) + " 100 7/7");
+}
+
+// Level steps and a stage earned while signed out reach the service at the next sign-in, and a
+// second sign-in counts nothing again.
+TEST_F(SignInTest, ProgressMadeSignedOutReachesTheServiceOnceAfterSignIn) {
+  Open();
+  device_->Prefs().SetString("FirstLaunchDate", "02/20/2025 10:00:00");  // the intro is done
+  device_->Prefs().SetInt("IsAuth", 1);
+  kinwell::test::PlayGames(*device_).signinOk = false;
+  Launch();
+  // Two level-ups and five completed tasks while signed out.
+  Act([] {
+    MemoryManager_Core::SetHugTasksCompleted(5);
+    AppManager::instance->levelProgress->AddGlobalExperience(104 + 107);
+    MemoryManager_Addon_2_Achievements::CheckAchievements();
+  });
+  ASSERT_EQ(Pref("CurrentLevel", 0), 3);
+  ExpectLine(GPGSIds::achievement_level_hunter_skillful, "0 0/5");
+  device_->Quit();
+  kinwell::test::PlayGames(*device_).signinOk = true;
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch);
+    Launch();
+    device_->Quit();
+    ExpectLine(GPGSIds::achievement_level_hunter_beginning, "100 2/2");
+    ExpectLine(GPGSIds::achievement_level_hunter_skillful, "60 3/5");
+    ExpectLine(GPGSIds::achievement_tasks_never_wait_stage_1, "100 1/1");
+  }
+}
+
+// The streak unlocked by the sign-in at start-up shows at once: the item unlocked and the
+// counter, not a "new" mark on a locked-looking item.
+TEST_F(SignInTest, StreakUnlockedAtStartUpRedrawsThePanel) {
+  for (int day = 0; day < 7; ++day) {
+    if (!device_) Open();
+    device_->Virtual()->Set(kinwell::engine::DateTime(2025, 3, 3 + day, 20, 0, 0));
+    Launch();
+    if (day < 6) device_->Quit();
+  }
+  ASSERT_EQ(Pref("EnterWeekInARowAchievement", 0), 1);
+  auto* panel = AppManager::instance->ui_AchievementsManager;
+  auto* item = panel->GetAchievementItemByAchievementType(AchievementSpecified::LogIntoApp7days);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->achievementImage->image->color, "#ffffff");
+  EXPECT_EQ(panel->achievementsCounterStartTxt->text->text, "1");
 }
 
 }  // namespace

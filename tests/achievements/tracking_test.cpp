@@ -256,6 +256,46 @@ TEST_F(TrackingTest, StreakGapRestartsTheRowWithoutReport) {
   EXPECT_EQ(rt_.Logs(), std::vector<std::string>{"[info] Checking log_in achievement"});
 }
 
+// An unreadable first day of the row is repaired to the day of the check, so the row grows
+// from there and unlocks on its seventh day instead of staying at its second day forever.
+TEST_F(TrackingTest, UnreadableRowStartIsRepairedToTheDayOfTheCheck) {
+  const DateTime monday(2025, 3, 3, 8, 0, 0);
+  rt_.SetNow(monday);
+  Ach::Sub_Spec_LogIntoAppAchievement();
+  Ach::SetFirstDay7DaysInRowChievement("garbage");
+  rt_.SetNow(monday.AddDays(1));
+  rt_.Logs();
+  Ach::Sub_Spec_LogIntoAppAchievement();
+  EXPECT_TRUE(kinwell::test::AnyLineHas(rt_.Logs(), "[warn] \"FirstDay7DaysInRowAchievement\" holds \"garbage\""));
+  EXPECT_EQ(Ach::GetFirstDay7DaysInRowChievement(), "03/04/2025 00:00:00");
+  for (int day = 2; day <= 6; ++day) {
+    rt_.SetNow(monday.AddDays(day));
+    Ach::Sub_Spec_LogIntoAppAchievement();
+  }
+  EXPECT_EQ(Ach::GetEnterWeekInARowAchievement(), 0);
+  rt_.SetNow(monday.AddDays(7));
+  Ach::Sub_Spec_LogIntoAppAchievement();
+  EXPECT_EQ(Ach::GetEnterWeekInARowAchievement(), 1);
+}
+
+// Only 1 is unlocked: a flag the app did not write is locked for the checks (which unlock it
+// when reached), the streak (which counts on) and the panel's look-up alike.
+TEST_F(TrackingTest, FlagOtherThanZeroOrOneCountsAsLocked) {
+  rt_.prefs.SetInt("CompletedTasksAchievement1", -7);
+  rt_.prefs.SetInt("EnterWeekInARowAchievement", -7);
+  EXPECT_FALSE(Ach::IsUnlocked(AchievementSpecified::CompletedTasks_1));
+  MemoryManager_Core::SetHugTasksCompleted(5);
+  Ach::CheckAchievements();
+  EXPECT_EQ(Ach::GetCompletedTasksAchievement(1), 1);
+  EXPECT_EQ(platform_->calls,
+            std::vector<std::string>{"full " + Id(AchievementSpecified::CompletedTasks_1)});
+  platform_->calls.clear();
+  rt_.SetNow(DateTime(2025, 3, 3, 8, 0, 0));
+  Ach::Sub_Spec_LogIntoAppAchievement();  // starts a row rather than resending a full streak
+  EXPECT_EQ(Ach::GetLastDayEntryChecked(), "03/03/2025 00:00:00");
+  EXPECT_TRUE(platform_->calls.empty());
+}
+
 TEST_F(TrackingTest, IncrementalReportWithoutCatalogueIdIsLogged) {
   nlohmann::json empty = nlohmann::json::object();
   rt_.runtime.settings = &empty;

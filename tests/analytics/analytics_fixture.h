@@ -11,6 +11,7 @@
 
 #include "analytics/facebook/FacebookApplication.h"
 #include "analytics/firebase/FirebaseApplication.h"
+#include "analytics/mediator/AnalyticsConsent.h"
 #include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "engine/workers.h"
 #include "services/analytics_record.h"
@@ -57,6 +58,7 @@ class AnalyticsTest : public ::testing::Test {
   static void Reset() {
     Tessaro::Firebase::Runtime::FirebaseApplication::ResetForNewProcess();
     Tessaro::Facebook::Runtime::FacebookApplication::ResetForNewProcess();
+    Tessaro::Analytics::Runtime::AnalyticsConsent::ResetForNewProcess();
   }
 
   static void Apply(services::Service& s, const std::string& key, std::vector<std::string> v) {

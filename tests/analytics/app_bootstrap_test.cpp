@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "analytics_fixture.h"
 #include "core/App.h"
 
@@ -15,20 +17,33 @@ KINWELL_REGISTER_CLASS(CompletionProbe, .Action("Done", &CompletionProbe::Done))
 
 namespace kinwell::test {
 namespace {
+using Tessaro::Firebase::Runtime::FirebaseApplication;
 
-TEST_F(AnalyticsTest, BootstrapCompletesOnceBothServicesHaveStarted) {
-  nlohmann::json settings = nlohmann::json::parse(
-      R"({"remoteConfig": {"booleans": [{"key": "facebookAutoEvents", "default": false}]}})");
-  rt.runtime.settings = &settings;
-  Apply(*firebase, "remote", {"facebookAutoEvents", "true"});
-  scene = std::make_unique<engine::Scene>(rt.loop);
-  auto go = std::make_unique<engine::GameObject>("App");
-  auto* app = static_cast<App*>(go->AddComponent(std::make_unique<App>()));
-  app->_onCompleteInitialize.entries = {"CompletionProbe.Done", "CompletionProbe.Missing"};
-  auto* probe = static_cast<CompletionProbe*>(go->AddComponent(std::make_unique<CompletionProbe>()));
-  scene->AddRoot(std::move(go));
-  rt.runtime.scene = scene.get();
-  scene->AwakeAll();
+// The bootstrap (with a completion probe) and the mediator, with "facebookAutoEvents" on.
+class BootstrapTest : public AnalyticsTest {
+ protected:
+  void StartApp() {
+    settings = nlohmann::json::parse(
+        R"({"remoteConfig": {"booleans": [{"key": "facebookAutoEvents", "default": false}]}})");
+    rt.runtime.settings = &settings;
+    Apply(*firebase, "remote", {"facebookAutoEvents", "true"});
+    scene = std::make_unique<engine::Scene>(rt.loop);
+    auto go = std::make_unique<engine::GameObject>("App");
+    app = static_cast<App*>(go->AddComponent(std::make_unique<App>()));
+    app->_onCompleteInitialize.entries = {"CompletionProbe.Done", "CompletionProbe.Missing"};
+    probe = static_cast<CompletionProbe*>(go->AddComponent(std::make_unique<CompletionProbe>()));
+    go->AddComponent(std::make_unique<KinwellAnalyticsMediator>());
+    scene->AddRoot(std::move(go));
+    rt.runtime.scene = scene.get();
+    scene->AwakeAll();
+  }
+  nlohmann::json settings;
+  App* app = nullptr;
+  CompletionProbe* probe = nullptr;
+};
+
+TEST_F(BootstrapTest, BootstrapCompletesOnceBothServicesHaveStarted) {
+  StartApp();
   scene->StartAll();
 
   Advance(0.4);  // Firebase is done, Facebook is not
@@ -43,6 +58,32 @@ TEST_F(AnalyticsTest, BootstrapCompletesOnceBothServicesHaveStarted) {
   EXPECT_TRUE(AnyLineHas(logs, "no action CompletionProbe.Missing"));
   Advance(1.0);
   EXPECT_EQ(probe->calls, 1);
+}
+
+TEST_F(BootstrapTest, NothingLeavesWithoutConsentAndGivingItStartsTheServices) {
+  StartApp();
+  KinwellAnalyticsMediator::Instance->SetEnable(false);  // the stored "no", before any frame
+  scene->StartAll();
+  Advance(1.5);
+  EXPECT_EQ(probe->calls, 1);  // the services started all the same
+  std::thread sdk([] { FirebaseApplication::TokenReceived.Invoke({"token-2"}); });
+  sdk.join();
+  EXPECT_THAT(Sent(), ::testing::IsEmpty());
+  EXPECT_EQ(appsflyer->TokenUpdates(), 0);
+  EXPECT_FALSE(firebase->AnalyticsCollectionEnabled());
+  EXPECT_FALSE(facebook->AutoLogAppEvents().has_value());
+
+  KinwellAnalyticsMediator::Instance->SetEnable(true);
+  EXPECT_THAT(Sent(), ::testing::ElementsAre("firebase collection on",
+                                             "facebook fb_mobile_activate_app",
+                                             "facebook auto-events on", "appsflyer token-updated"));
+  EXPECT_EQ(appsflyer->TokenUpdates(), 1);  // the latest token, once
+  KinwellAnalyticsMediator::Instance->SetEnable(false);
+  EXPECT_THAT(Sent(), ::testing::ElementsAre("firebase collection off", "facebook auto-events off"));
+  FirebaseApplication::TokenReceived.Invoke({"token-3"});
+  FirebaseApplication::LogError("while off");
+  Advance(0.5);
+  EXPECT_THAT(Sent(), ::testing::IsEmpty());
 }
 
 }  // namespace

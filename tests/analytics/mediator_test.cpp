@@ -34,7 +34,7 @@ TEST_F(AnalyticsTest, EventsHeldWhileStartingGoOutInOrderOnTheFirstFrameAfterRea
     Frame();
     auto lines = Sent();
     for (auto& l : lines) {
-      if (l.rfind("firebase ", 0) == 0) fireLines.push_back(l);
+      if (l.rfind("firebase ", 0) == 0 && l != "firebase collection on") fireLines.push_back(l);
       if (l.rfind("facebook fb_mobile_l", 0) == 0 || l.rfind("facebook fb_mobile_c", 0) == 0)
         faceLines.push_back(l);
     }
@@ -70,25 +70,46 @@ TEST_F(AnalyticsTest, MappingOfUnmappedAndFirebaseOnlyEvents) {
   EXPECT_THAT(Sent(), ElementsAre("firebase app_open source=fb"));
 }
 
-TEST_F(AnalyticsTest, ConsentOffStopsNewEventsButHeldOnesStillGo) {
+TEST_F(AnalyticsTest, ConsentOffStopsNewEventsAndDropsHeldOnes) {
   StartMediator();
   StartWrappers();
   auto* m = KinwellAnalyticsMediator::Instance;
   m->BeginEvent(BaseEvents::LevelUp).CompleteBuild();
-  m->IsEnable = false;
+  m->PushCurrentScreen("Main");  // kept by the Firebase back-end for its ready moment
+  m->SetEnable(false);
+  EXPECT_FALSE(AnalyticsConsent::Granted());
   m->SingUp("GooglePlay");
   EXPECT_EQ(m->BeginEvent(BaseEvents::LevelUp).Count(), 0);
   m->BeginEvent(BaseEvents::LevelUp).CompleteBuild();
-  m->PushCurrentScreen("Main");
-  EXPECT_THAT(BaseAnalyticsMediator::Views(), ElementsAre("Main"));  // the stack still moves
+  m->PushCurrentScreen("Profile");
+  EXPECT_THAT(BaseAnalyticsMediator::Views(), ElementsAre("Main", "Profile"));  // still moves
   Advance(1.5);
-  auto lines = Sent();
-  EXPECT_THAT(lines, ::testing::Contains("firebase level_up"));
-  EXPECT_THAT(lines, ::testing::Contains("facebook fb_mobile_level_achieved"));
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](auto& l) { return l.find("level") != std::string::npos; }), 2);
-  EXPECT_FALSE(::testing::Value(lines, ::testing::Contains(::testing::HasSubstr("GooglePlay"))));
-  EXPECT_FALSE(::testing::Value(lines, ::testing::Contains(::testing::HasSubstr("screen"))));
+  EXPECT_THAT(Sent(), IsEmpty());  // not even what was completed before the "no"
+  m->SetEnable(true);
+  m->BeginEvent(BaseEvents::LevelUp).CompleteBuild();
+  EXPECT_THAT(Sent(), ElementsAre("firebase level_up", "facebook fb_mobile_level_achieved"));
+}
+
+TEST_F(AnalyticsTest, MediatorEventCannotBeCopiedAndCompletesOnce) {
+  static_assert(std::is_move_constructible_v<AnalyticsMediatorEvent>);
+  EXPECT_FALSE(std::is_copy_constructible_v<AnalyticsMediatorEvent>);
+  EXPECT_FALSE(std::is_copy_assignable_v<AnalyticsMediatorEvent>);
+  StartMediator();
+  StartWrappers();
+  Advance(1.5);
+  Sent();
+  auto* m = KinwellAnalyticsMediator::Instance;
+  m->BeginEvent(BaseEvents::GA_PROGRESS).CompleteBuild();  // the pool holds a list now
+  const size_t pooled = AnalyticsMediatorEvent::Pool::PoolSize();
+  auto first = m->BeginEvent(BaseEvents::LevelUp);
+  auto moved = std::move(first);
+  EXPECT_EQ(first.Count(), 0);
+  EXPECT_EQ(moved.Count(), 2);
+  first.CompleteBuild();  // the moved-from one holds nothing
+  moved.CompleteBuild();
+  moved.CompleteBuild();  // a second completion does nothing
+  EXPECT_THAT(Sent(), ElementsAre("firebase level_up", "facebook fb_mobile_level_achieved"));
+  EXPECT_EQ(AnalyticsMediatorEvent::Pool::PoolSize(), pooled);  // its list went back once
 }
 
 TEST_F(AnalyticsTest, FieldsBelowThePushLevelAreLeftOut) {
@@ -130,8 +151,10 @@ TEST_F(AnalyticsTest, ScreenStackAndScreensPushedBeforeReady) {
   EXPECT_THAT(Sent("firebase screen"), ElementsAre("firebase screen D"));  // the last one
   m->ToBackScreen();
   EXPECT_THAT(Sent("firebase screen"), ElementsAre("firebase screen C"));  // now on top
-  m->ToBackScreen();
-  m->ToBackScreen();
+  m->ToBackScreen();  // nothing is left: the screen just left is the one reported
+  EXPECT_THAT(BaseAnalyticsMediator::Views(), IsEmpty());
+  EXPECT_THAT(Sent("firebase screen"), ElementsAre("firebase screen C"));
+  m->ToBackScreen();  // an empty stack: nothing to go back from
   EXPECT_THAT(Sent("firebase screen"), IsEmpty());
   m->ClearAndSetScreen("E");
   EXPECT_THAT(BaseAnalyticsMediator::Views(), ElementsAre("E"));

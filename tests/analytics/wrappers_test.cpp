@@ -26,24 +26,59 @@ TEST(DeepLinkQuery, PairsAsDescribed) {
     const char* url;
     std::optional<Pairs> pairs;
   };
+  const Pairs spring{{"utm_source", "fb"}, {"utm_medium", "ad"}, {"utm_campaign", "spring"}};
   const Case cases[] = {
-      {"https://x.example/?utm_source=fb&utm_medium=ad&utm_campaign=spring",
-       Pairs{{"utm_source", "fb"}, {"utm_medium", "ad"}, {"utm_campaign", "spring"}}},
-      {"https://x.example/?utm_campaign=x", Pairs{{"utm_campaign", "x"}}},
-      {"https://x.example/?a=1&a=2", Pairs{{"a", "2"}}},            // a later pair replaces
-      {"https://x.example/?a=1&b", Pairs{{"a", "1"}, {"", "b"}}},   // trailing value, no key
-      {"https://x.example/?a=1&", Pairs{{"a", "1"}}},               // trailing "&": nothing more
-      {"https://x.example/?&a=1", Pairs{{"", ""}, {"a", "1"}}},     // leading "&" stores empty
-      {"https://x.example/?=v", Pairs{{"", "v"}}},                  // leading "="
-      {"https://x.example/?k=", Pairs{{"k", ""}}},                  // trailing "="
-      {"https://x.example/?a=b=c", Pairs{{"b", "c"}}},              // second "=" rekeys
-      {"https://x.example/?s=a%20b", Pairs{{"s", "a%20b"}}},        // no percent-decoding
+      {"https://x.example/?utm_source=fb&utm_medium=ad&utm_campaign=spring", spring},
+      {"kinwell://open?utm_source=fb&utm_medium=ad&utm_campaign=spring", spring},  // after host
+      {"https://x.example?utm_campaign=x", Pairs{{"utm_campaign", "x"}}},
+      {"https://x.example/a/b.html?utm_campaign=x", Pairs{{"utm_campaign", "x"}}},  // after path
+      {"https://x.example/?utm_campaign=spring%20sale#top", Pairs{{"utm_campaign", "spring sale"}}},
+      {"https://x.example/?c=a+b%2Bc", Pairs{{"c", "a b+c"}}},           // "+" is a space
+      {"https://x.example/?utm%5Fsource=fb", Pairs{{"utm_source", "fb"}}},  // keys decode too
+      {"kinwell://open?c=%F0%9F%A4%97%20%E6%8A%B1", Pairs{{"c", "\U0001F917 \u62B1"}}},
+      {"kinwell://open?c=\u00E9t\u00E9", Pairs{{"c", "\u00E9t\u00E9"}}},  // raw UTF-8 as it is
+      {"https://x.example/?c=100%&d=%zz%4", Pairs{{"c", "100%"}, {"d", "%zz%4"}}},
+      {"https://x.example/?c=%FF%FE", Pairs{{"c", "%FF%FE"}}},  // not UTF-8: as it stood
+      {"https://x.example/?c=%C0%AF", Pairs{{"c", "%C0%AF"}}},  // overlong: as it stood
+      {"https://x.example/?a=1&a=2", Pairs{{"a", "2"}}},        // a later pair replaces
+      {"https://x.example/?k=&flag", Pairs{{"k", ""}, {"flag", ""}}},
+      {"https://x.example/?&&a=1&", Pairs{{"a", "1"}}},         // empty pieces are skipped
+      {"https://x.example/?a=b=c", Pairs{{"a", "b=c"}}},        // the first "=" splits
       {"https://x.example/?", Pairs{}},
-      {"https://x.example/path?a=1", std::nullopt},                 // no "/?"
-      {"https://x.example/?a=1/?b=2", Pairs{{"1/?b", "2"}}},  // first "/?" only
+      {"https://x.example/?#a=1", Pairs{}},
+      {"https://x.example/#top?a=1", std::nullopt},             // "?" inside the fragment
+      {"https://x.example/path", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FacebookApplication::ParseDeepLinkQuery(c.url), c.pairs) << c.url;
+}
+
+TEST_F(AnalyticsTest, DeferredLinksRaiseOpenAppOnlyWithUtmValues) {
+  StartMediator();
+  StartWrappers();
+  Advance(1.5);
+  Sent();
+  struct Case {
+    const char* url;
+    const char* sent;  // the Firebase line, or null for none
+  };
+  const Case cases[] = {
+      {"kinwell://open?utm_source=fb&utm_medium=ad&utm_campaign=spring",
+       "firebase app_open source=fb medium=ad campaign=spring"},
+      {"https://x.example/go?utm_campaign=spring%20sale#top", "firebase app_open campaign=spring sale"},
+      {"kinwell://open?utm_campaign=%F0%9F%A4%97+hug", "firebase app_open campaign=\U0001F917 hug"},
+      {"https://x.example/?utm_source=a&utm_source=b", "firebase app_open source=b"},
+      {"https://x.example/?ref=home&utm_term=x&utm_medium=mail", "firebase app_open medium=mail"},
+      {"https://x.example/?utm_source=&utm_medium=&utm_campaign=", nullptr},  // only empty values
+      {"https://x.example/?ref=home&utm_term=x", nullptr},                    // no UTM key
+      {"kinwell://open", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    FacebookApplication::FacebookDeepLinkCallback({std::string(c.url)});
+    if (c.sent) EXPECT_THAT(Sent(), ElementsAre(c.sent)) << c.url;
+    else EXPECT_THAT(Sent(), IsEmpty()) << c.url;
+  }
 }
 
 TEST_F(AnalyticsTest, DeferredLinkRaisesOpenAppOnFirebaseOnly) {
@@ -149,7 +184,8 @@ TEST_F(AnalyticsTest, SetUserIdDuringStartUpWaitsForTheDependencyCheck) {
   FirebaseApplication::SetUserId("u1");
   EXPECT_THAT(Sent(), IsEmpty());
   Advance(0.5);
-  EXPECT_THAT(Sent(), ElementsAre("firebase user-id u1", "firebase crashlytics user-id u1"));
+  EXPECT_THAT(Sent(), ElementsAre("firebase collection on", "firebase user-id u1",
+                                  "firebase crashlytics user-id u1"));
 }
 
 // --- the wrapper failing ---

@@ -79,6 +79,12 @@ test('a modal message opens and closes', async () => {
     return el && el.getBoundingClientRect().width > 20;
   }, null, {timeout: 3000});
   await shot(page, '04-modal-open');
+  // The longest message the app shows, the list of what is shared, fits its panel.
+  const fits = await page.evaluate(() => {
+    const body = document.querySelector('[data-name="ModalBody"]');
+    return body.scrollHeight <= body.clientHeight + 1;
+  });
+  assert.ok(fits, 'the modal text runs past its panel');
   await node(page, 'CloseButton').click();
   await node(page, 'NotificationWindow').waitFor({state: 'detached', timeout: 3000});
   await shot(page, '05-modal-closed');

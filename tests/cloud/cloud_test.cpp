@@ -1,11 +1,15 @@
 // Cloud save: the data string, the keep-or-take rule of loads and conflicts, and two devices
 // of one player sharing a cloud directory.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "achievements/device_session.h"
+#include "achievements/GPGSIds.h"
+#include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "cloud/CloudSaveManager.h"
 #include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
+#include "ui/UI_Manager.h"
 #include "test_runtime.h"
 
 namespace {
@@ -109,6 +113,15 @@ class TwoDevicesTest : public ::testing::Test {
     d.Prefs().SetInt("CurrentGlobalExperience", exp);
     d.Prefs().SetInt("HugTasksCompleted", tasks);
   }
+  // A first device of the player at that progress signs in and saves; its slot is returned.
+  std::string SavedFromPhone(int level, int exp, int tasks, int gender) {
+    auto phone = Device("phone");
+    SetProgress(*phone, level, exp, tasks);
+    phone->Prefs().SetInt("ChosenGender", gender);
+    SignIn(*phone);
+    Save(*phone);
+    return Slot(*phone);
+  }
   std::string Slot(kinwell::app::Session& d) {
     return kinwell::test::PlayGames(d).SlotLines().at(0);
   }
@@ -116,14 +129,7 @@ class TwoDevicesTest : public ::testing::Test {
 };
 
 TEST_F(TwoDevicesTest, BehindDeviceTakesTheCloudAndADeviceAheadKeepsItsOwn) {
-  {
-    auto first = Device("phone");
-    SetProgress(*first, 5, 40, 30);
-    first->Prefs().SetInt("ChosenGender", 2);
-    SignIn(*first);
-    Save(*first);
-    EXPECT_EQ(Slot(*first), "SavedPlayerProgress version=1 data=\"5|40|30|0|0|24|1|2\"");
-  }
+  EXPECT_EQ(SavedFromPhone(5, 40, 30, 2), "SavedPlayerProgress version=1 data=\"5|40|30|0|0|24|1|2\"");
   {
     auto second = Device("tablet");  // fresh: level 1
     SignIn(*second);
@@ -172,7 +178,9 @@ TEST_F(TwoDevicesTest, CommitFromAnotherDeviceIsAConflictSettledByLevel) {
     SetProgress(*tablet, 2, 0, 0);
     tablet->Launch();
     tablet->Advance(0.2);
-    Save(*tablet);  // opens (tablet's copy was v2: conflict, original v3 wins), then v4 = "2|..."
+    // Opens (tablet's copy was v2: conflict, original v3 wins); v3 is ahead, so it is loaded.
+    Save(*tablet);
+    EXPECT_EQ(tablet->Prefs().GetInt("CurrentLevel", 0), 9);
   }
   SignIn(*phone);
   EXPECT_EQ(phone->Prefs().GetInt("CurrentLevel", 0), 9);
@@ -205,6 +213,58 @@ TEST_F(TwoDevicesTest, ConflictWithUnreadableSideKeepsTheOther) {
   EXPECT_TRUE(AnyLineHas(logs, "<$> ResolveConflict() chose Unmerged data"));
   EXPECT_EQ(phone->Prefs().GetInt("CurrentLevel", 0), 3);
   EXPECT_EQ(Slot(*phone), "SavedPlayerProgress version=3 data=\"3|10|1|0|0|24|1|1\"");
+}
+
+// A save never replaces a version ahead of the device: a reinstall whose first read failed,
+// and a second device behind the first, load the slot instead of overwriting it.
+TEST_F(TwoDevicesTest, SaveLoadsAVersionAheadOfTheDeviceInsteadOfOverwritingIt) {
+  SavedFromPhone(5, 40, 30, 1);
+  auto reinstalled = Device("reinstalled");  // level 1
+  kinwell::test::PlayGames(*reinstalled).readStatus =
+      kinwell::services::playgames::SavedGameRequestStatus::TimeoutError;
+  SignIn(*reinstalled);  // the first load cannot read the slot
+  EXPECT_EQ(reinstalled->Prefs().GetInt("CurrentLevel", 1), 1);
+  kinwell::test::PlayGames(*reinstalled).readStatus =
+      kinwell::services::playgames::SavedGameRequestStatus::Success;
+  SetProgress(*reinstalled, 1, 7, 1);  // one task completed on the new install
+  reinstalled->Logger().Drain();
+  Save(*reinstalled);
+  EXPECT_TRUE(AnyLineHas(reinstalled->Logger().Drain(), "<$> Case 1"));
+  EXPECT_EQ(Slot(*reinstalled), "SavedPlayerProgress version=1 data=\"5|40|30|0|0|24|1|1\"");
+  EXPECT_EQ(reinstalled->Prefs().GetInt("CurrentLevel", 0), 5);
+  EXPECT_EQ(AppManager::instance->levelProgress->currentLevel, 5);
+
+  // Once ahead again, the device's save replaces the slot.
+  SetProgress(*reinstalled, 6, 0, 31);
+  Save(*reinstalled);
+  EXPECT_EQ(Slot(*reinstalled), "SavedPlayerProgress version=2 data=\"6|0|31|0|0|24|1|1\"");
+
+  // A failed read of the slot saves nothing over it.
+  kinwell::test::PlayGames(*reinstalled).readStatus =
+      kinwell::services::playgames::SavedGameRequestStatus::InternalError;
+  SetProgress(*reinstalled, 7, 0, 32);
+  Save(*reinstalled);
+  EXPECT_EQ(Slot(*reinstalled), "SavedPlayerProgress version=2 data=\"6|0|31|0|0|24|1|1\"");
+}
+
+// A restore unlocks what its counters reach at once and reports it; the intro, still running
+// on the new device, keeps the restored gender.
+TEST_F(TwoDevicesTest, RestoreUnlocksAchievementsAndTheIntroKeepsItsGender) {
+  SavedFromPhone(5, 40, 30, 2);
+  auto tablet = Device("tablet");  // a first launch: the intro runs
+  SignIn(*tablet);
+  tablet->Advance(0.5);
+  EXPECT_EQ(tablet->Prefs().GetInt("ChosenGender", 0), 2);
+  EXPECT_EQ(MemoryManager_Addon_2_Achievements::GetCompletedTasksAchievement(1), 1);
+  EXPECT_EQ(MemoryManager_Addon_2_Achievements::GetLevelsReachedAchievement(2), 1);
+  const std::string tasksStage1 = GPGSIds::achievement_tasks_never_wait_stage_1;
+  EXPECT_THAT(kinwell::test::PlayGames(*tablet).AchievementLines(),
+              ::testing::Contains(tasksStage1 + " 100 1/1"));
+  tablet->Act([] {
+    AppManager::instance->UI->OnClick_ToIntro_2();
+    AppManager::instance->UI->OnClick_ToIntro_3();
+  });
+  EXPECT_EQ(tablet->Prefs().GetInt("ChosenGender", 0), 2);
 }
 
 TEST_F(TwoDevicesTest, SaveAskedForWhileALoadIsOpeningStillSaves) {

@@ -221,4 +221,14 @@ TEST_F(TaskLifecycle, CreateTaskStoresTheTaskWithItsNotificationIds) {
   EXPECT_TRUE(MM::tasks.empty());
 }
 
+// Wiped tasks leave no reminder or failure notice behind to fire for a task that is gone.
+TEST_F(TaskLifecycle, WipeTasksCancelsTheirNotifications) {
+  MM::SaveTask(Task(3, "12/20/2024 23:59:00"));
+  MM::UpdateAllTasks();
+  TasksManager manager;
+  manager.WipeTasks();
+  EXPECT_EQ(fake.cancelled, (std::vector<int32_t>{5, 6}));
+  EXPECT_TRUE(MM::tasks.empty());
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "model/MemoryManager_Core.h"
 #include "test_runtime.h"
 
@@ -71,6 +73,18 @@ TEST_F(TaskStore, SimpleIdStepsPastStoredSubTaskIds) {
   MM::SaveComplexTask(Complex("CTask_00001", {2, 3, 9}));
   MM::UpdateAllTasks();
   EXPECT_EQ(MM::GetUniqueTaskID(true), 4);
+}
+
+// Past the largest 32-bit id the next one would overflow; the first free positive id is taken,
+// stepping past running simple tasks and stored sub-tasks alike.
+TEST_F(TaskStore, SimpleIdAfterTheLargestPossibleOneIsTheFirstFreeOne) {
+  MM::SaveTask(Task(std::numeric_limits<int32_t>::max()));
+  MM::UpdateAllTasks();
+  EXPECT_EQ(MM::GetUniqueTaskID(true), 1);
+  MM::SaveTask(Task(1));
+  MM::SaveComplexTask(Complex("CTask_00001", {2, 4}));
+  MM::UpdateAllTasks();
+  EXPECT_EQ(MM::GetUniqueTaskID(true), 3);
 }
 
 TEST_F(TaskStore, CompletingTheMiddleTaskKeepsItsFields) {

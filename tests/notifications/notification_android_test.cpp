@@ -39,6 +39,19 @@ TEST_F(Android, ChannelIsRegisteredOnceUntilTheStoreIsReset) {
               ::testing::ElementsAre("register-channel default_id228", "initialize"));
 }
 
+// The flag lives in the store, the channel on the device: a store brought to a new phone
+// (or a scheduler that lost its state) still gets the channel registered.
+TEST_F(Android, ChannelIsRegisteredWheneverTheSchedulerLacksIt) {
+  adapter.InitNotifications(nullptr);
+  std::filesystem::remove(Scheduler().FilePath());
+  RestartScheduler();
+  ASSERT_EQ(rt.prefs.GetInt("ChannelCreated: default_id228", 0), 1);
+  adapter.InitNotifications(nullptr);
+  EXPECT_THAT(Scheduler().DrainReceived(),
+              ::testing::ElementsAre("register-channel default_id228", "initialize"));
+  ASSERT_EQ(Scheduler().Channels().size(), 1u);
+}
+
 TEST_F(Android, BuildersFillIconsStyleAndIntent) {
   adapter.InitNotifications(nullptr);
   const auto at = rt.Now() + TimeSpan(0, 1, 0, 0);
@@ -134,6 +147,31 @@ TEST_F(Android, LaunchRewardComesFromTheOpeningNotification) {
   // A plain launch afterwards carries no intent: nothing is paid twice.
   Launch();
   EXPECT_EQ(rt.prefs.GetInt(MM::strCoins, -1), 300);
+}
+
+// Opening the app from the same notification again (or after a restart) pays nothing more;
+// another notification with a reward still pays.
+TEST_F(Android, ANotificationPaysItsRewardOnce) {
+  Launch();
+  const auto send = [&] {
+    return Scheduler().Send(
+        {"t", "x", rt.Now() + TimeSpan(0, 0, 0, 7), "small_icon_1", "", "", std::string("200")},
+        "default_id228");
+  };
+  const int32_t first = send();
+  Later(1);
+  Launch(std::to_string(first));
+  EXPECT_EQ(rt.prefs.GetInt(MM::strCoins, -1), 500);
+  rt.Logs();
+  Launch(std::to_string(first));
+  RestartScheduler();
+  Launch(std::to_string(first));
+  EXPECT_EQ(rt.prefs.GetInt(MM::strCoins, -1), 500);
+  EXPECT_TRUE(AnyLineHas(rt.Logs(), "already paid its reward"));
+  const int32_t second = send();
+  Later(1);
+  Launch(std::to_string(second));
+  EXPECT_EQ(rt.prefs.GetInt(MM::strCoins, -1), 700);
 }
 
 TEST_F(Android, RewardDebugButtonPaysTwoHundredWhenTheAppIsOpenedFromIt) {

@@ -100,16 +100,18 @@ TEST_F(MissYou, SecondLaunchReplacesEachIdInPlace) {
 TEST_F(MissYou, StoredListsAreRepairedToFiveSlotsInLevelOrder) {
   struct Case {
     std::string stored;
-    std::vector<std::string> cancels;  // operations the scheduler must have received
+    // Operations the scheduler must have received: each old id is looked up to be cancelled
+    // (these were forgotten by the phone, so there is nothing left to cancel).
+    std::vector<std::string> cancels;
     bool warns;
   };
   const std::vector<Case> cases = {
       {"", {}, false},
-      {"11,12,13", {"cancel 11", "cancel 12", "cancel 13"}, false},  // grows to five
-      {"11,0,13", {"cancel 11", "cancel 13"}, true},                // 0 replaced in place
-      {"-4,-1,0,12,13", {"cancel 12", "cancel 13"}, true},
-      {"11,abc,13", {"cancel 11", "cancel 13"}, true},             // unreadable piece skipped
-      {"11,,13", {"cancel 11", "cancel 13"}, false},               // empty piece skipped
+      {"11,12,13", {"status 11", "status 12", "status 13"}, false},  // grows to five
+      {"11,0,13", {"status 11", "status 13"}, true},                // 0 replaced in place
+      {"-4,-1,0,12,13", {"status 12", "status 13"}, true},
+      {"11,abc,13", {"status 11", "status 13"}, true},             // unreadable piece skipped
+      {"11,,13", {"status 11", "status 13"}, false},               // empty piece skipped
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -143,6 +145,23 @@ TEST_F(MissYou, ListLongerThanFiveIsTrimmedAndTheDroppedAreCancelled) {
   const auto logs = rt.Logs();
   EXPECT_TRUE(AnyLineHas(logs, "[warn] Stored miss notification ids hold 7 entries"));
   EXPECT_TRUE(AnyLineHas(logs, "[info] Cancelled scheduled notification 7"));
+}
+
+// A store brought to a fresh scheduler: the new ids (1, 2, ...) equal stored ones of other
+// slots. Each slot takes its own new id, and no new notification is cancelled.
+TEST_F(MissYou, StoredIdsEqualToNewOnesOfAFreshSchedulerAreReplacedByPosition) {
+  for (const char* stored : {"2,1", "3,2,1", "5,4,3,2,1"}) {
+    SCOPED_TRACE(stored);
+    std::filesystem::remove(Scheduler().FilePath());  // a new phone's scheduler
+    RestartScheduler();
+    rt.prefs.SetString(MM::strMissYouNotifIndex, stored);
+    const DateTime launch = rt.Now();
+    Launch();
+    ExpectLevelsInOrder(launch);
+    std::set<int32_t> distinct;
+    for (int32_t id : Ids()) distinct.insert(id);
+    EXPECT_EQ(distinct.size(), 5u);
+  }
 }
 
 TEST_F(MissYou, LevelZeroFiresAfterWholeThreeToFiveHoursUnderASeededSource) {

@@ -60,6 +60,7 @@ class FacebookAnalytics : public IAnalytics {
   void PushCurrentScreen(const std::string&) override {}
   void OnUpdate() override;
   bool HoldsEvents() const override { return !FacebookEvent::Queue.empty(); }
+  void DiscardHeld() override { DiscardQueue(); }
 
   static void DiscardQueue();
 

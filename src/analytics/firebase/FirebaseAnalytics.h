@@ -78,6 +78,11 @@ class FirebaseAnalytics : public IAnalytics {
   void PushCurrentScreen(const std::string& screenName) override;
   void OnUpdate() override;
   bool HoldsEvents() const override { return !FirebaseEvent::Query.empty(); }
+  // Held events and the screen kept for the ready moment go.
+  void DiscardHeld() override {
+    DiscardQuery();
+    _lastScreenName.clear();
+  }
 
   // The held events of the run go (the app closes).
   static void DiscardQuery();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "analytics/mediator/AnalyticsConsent.h"
 #include "engine/runtime.h"
 #include "engine/workers.h"
 #include "services/firebase/FirebaseService.h"
@@ -9,6 +10,7 @@
 namespace Tessaro::Firebase::Runtime {
 namespace eng = kinwell::engine;
 using kinwell::services::FirebaseService;
+using Tessaro::Analytics::Runtime::AnalyticsConsent;
 
 std::atomic<StatusInitialize> FirebaseApplication::_status{StatusInitialize::Wait};
 bool FirebaseApplication::_isAwake = false;
@@ -21,6 +23,8 @@ bool FirebaseApplication::_isStartReceiveDynamicLinks = false;
 std::optional<RemoteConfig> FirebaseApplication::_remoteConfig;
 uint64_t FirebaseApplication::_run = 0;
 bool FirebaseApplication::_dependenciesOk = false;
+bool FirebaseApplication::_collectionWanted = false;
+bool FirebaseApplication::_collectionOn = false;
 ModuleAdapters::Runtime::Event<TokenReceivedEventArgs> FirebaseApplication::TokenReceived;
 ModuleAdapters::Runtime::Event<MessageReceivedEventArgs> FirebaseApplication::MessageReceived;
 ModuleAdapters::Runtime::Event<ReceivedDynamicLinkEventArgs> FirebaseApplication::DynamicLinkReceived;
@@ -57,7 +61,8 @@ void FirebaseApplication::Initialize() {
     if (!sdk || !sdk->DefaultInstance(&error)) {
       eng::Log().Error(fmt::format("Firebase app: {}", error.empty() ? "not available" : error));
     } else {
-      sdk->SetAnalyticsCollectionEnabled(true);
+      _collectionWanted = true;
+      if (AnalyticsConsent::Granted()) EnableCollection(true);
     }
     _dependenciesOk = s == kinwell::services::DependencyStatus::Available;
     if (!_dependenciesOk)
@@ -179,15 +184,31 @@ void FirebaseApplication::ReInitialize() {
   ReInitializeInvoke.Invoke();
 }
 
+void FirebaseApplication::EnableCollection(bool on) {
+  auto* sdk = Sdk();
+  if (!sdk) return;
+  sdk->SetAnalyticsCollectionEnabled(on);
+  _collectionOn = on;
+}
+
+void FirebaseApplication::ApplyConsent(bool granted) {
+  if (granted ? _collectionWanted && !_collectionOn : _collectionOn) EnableCollection(granted);
+}
+
+namespace {
+// The SDK, when the user's consent lets anything go to it now.
+FirebaseService* SdkWithConsent() { return AnalyticsConsent::Granted() ? Sdk() : nullptr; }
+}  // namespace
+
 void FirebaseApplication::SetUserProperty(const std::string& key, const std::string& value) {
   WaitCheckDependencies([key, value] {
-    if (auto* sdk = Sdk()) sdk->SetUserProperty(key, value);
+    if (auto* sdk = SdkWithConsent()) sdk->SetUserProperty(key, value);
   });
 }
 
 void FirebaseApplication::SetUserId(const std::string& id) {
   WaitCheckDependencies([id] {
-    if (auto* sdk = Sdk()) {
+    if (auto* sdk = SdkWithConsent()) {
       sdk->SetUserId(id);
       sdk->CrashlyticsSetUserId(id);
     }
@@ -196,13 +217,13 @@ void FirebaseApplication::SetUserId(const std::string& id) {
 
 void FirebaseApplication::LogException(const std::string& exception) {
   WaitCheckDependencies([exception] {
-    if (auto* sdk = Sdk()) sdk->CrashlyticsLogException(exception);
+    if (auto* sdk = SdkWithConsent()) sdk->CrashlyticsLogException(exception);
   });
 }
 
 void FirebaseApplication::LogError(const std::string& error) {
   WaitCheckDependencies([error] {
-    if (auto* sdk = Sdk()) sdk->CrashlyticsLog(error);
+    if (auto* sdk = SdkWithConsent()) sdk->CrashlyticsLog(error);
   });
 }
 
@@ -216,6 +237,7 @@ void FirebaseApplication::ResetForNewProcess() {
   _isStartedReceiveMessages = _isStartReceiveDynamicLinks = false;
   _remoteConfig.reset();
   _dependenciesOk = false;
+  _collectionWanted = _collectionOn = false;
   TokenReceived.Clear();
   MessageReceived.Clear();
   DynamicLinkReceived.Clear();

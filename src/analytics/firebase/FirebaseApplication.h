@@ -40,6 +40,10 @@ class FirebaseApplication {
   static void CanReceiveDynamicLinks();
   static void ReInitialize();
 
+  // Consent on: collection is enabled once the default app is there. Off: it is disabled.
+  static void ApplyConsent(bool granted);
+
+  // Dropped while consent is off (checked when they reach the SDK).
   static void SetUserProperty(const std::string& key, const std::string& value);
   static void SetUserId(const std::string& id);
   static void LogException(const std::string& exception);
@@ -62,6 +66,7 @@ class FirebaseApplication {
   static void Finish(uint64_t run, bool ok);
   static void StartReceiveMessages();
   static void StartReceiveDynamicLinks();
+  static void EnableCollection(bool on);
 
   static std::atomic<StatusInitialize> _status;
   static bool _isAwake;
@@ -72,6 +77,7 @@ class FirebaseApplication {
   static std::optional<RemoteConfig> _remoteConfig;
   static uint64_t _run;  // the current initialisation run; stale continuations check it
   static bool _dependenciesOk;
+  static bool _collectionWanted, _collectionOn;
 };
 
 // Logs the wrapper's token and message events for diagnostics (never the token itself).

@@ -60,6 +60,8 @@ class IAnalytics {
   virtual void OnUpdate() = 0;
   // Whether completed events wait in this back-end (the mediator asks for frames then).
   virtual bool HoldsEvents() const = 0;
+  // Consent withdrawn: what waits to be sent is dropped, never sent.
+  virtual void DiscardHeld() = 0;
 };
 
 }  // namespace Tessaro::Analytics::Runtime

@@ -8,7 +8,8 @@
 namespace Tessaro::Analytics::Runtime {
 
 // The copies of one event begun on each back-end; calls pass to each in list order.
-// Completed once; its pooled list goes back at CompleteBuild.
+// Completed once; its pooled list goes back at CompleteBuild. Move-only: a copy would
+// complete the same back-end events (which they then own or free) a second time.
 class AnalyticsMediatorEvent {
  public:
   using Pool = QuillPool::Runtime::TmpList<IAnalyticsEvent*>;
@@ -38,6 +39,7 @@ class AnalyticsMediatorEvent {
     for (int i = 0; i < _eventsCount; ++i) (*_events)[i]->AddUTM(source, medium, campaign);
     return *this;
   }
+  // A second call (or one on a moved-from event) does nothing.
   void CompleteBuild();
 
   int Count() const { return _eventsCount; }

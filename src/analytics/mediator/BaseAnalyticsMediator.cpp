@@ -1,5 +1,6 @@
 #include "analytics/mediator/BaseAnalyticsMediator.h"
 
+#include "analytics/mediator/AnalyticsConsent.h"
 #include "engine/runtime.h"
 
 namespace Tessaro::Analytics::Runtime {
@@ -60,6 +61,14 @@ void BaseAnalyticsMediator::OnDestroy() {
   _views.clear();
 }
 
+void BaseAnalyticsMediator::SetEnable(bool on) {
+  IsEnable = on;
+  // A "no" also covers what was completed before it but has not gone out yet.
+  if (!on)
+    for (auto& a : _analytics) a->DiscardHeld();
+  AnalyticsConsent::Set(on);
+}
+
 void BaseAnalyticsMediator::SingUp(const std::string& method) {
   if (!IsEnable) return;
   for (auto& a : _analytics) a->SingUp(method);
@@ -108,9 +117,10 @@ void BaseAnalyticsMediator::ReplaceCurrentScreen(const std::string& last,
 
 void BaseAnalyticsMediator::ToBackScreen() {
   if (_views.empty()) return;
+  const std::string popped = std::move(_views.back());
   _views.pop_back();
-  // Going back shows the screen underneath, so that is the one reported.
-  if (!_views.empty()) Report(_views.back());
+  // Going back shows the screen underneath; with none left, the one just left is reported.
+  Report(_views.empty() ? popped : _views.back());
 }
 
 }  // namespace Tessaro::Analytics::Runtime

@@ -16,8 +16,10 @@ class BaseAnalyticsMediator : public kinwell::engine::Component {
  public:
   static BaseAnalyticsMediator* Instance;
 
-  // The global analytics switch; the privacy panel applies the user's consent to it.
+  // The global analytics switch; the privacy panel applies the user's consent to it
+  // through SetEnable, which also tells the SDK wrappers (AnalyticsConsent).
   bool IsEnable = true;
+  void SetEnable(bool on);
 
   void Awake() override;
   void Update() override;
@@ -29,7 +31,7 @@ class BaseAnalyticsMediator : public kinwell::engine::Component {
   void PushCurrentScreen(const std::string& screenName);
   void ClearAndSetScreen(const std::string& screenName);
   void ReplaceCurrentScreen(const std::string& last, const std::string& screenName);
-  // Pops the top and reports the name now on top (nothing when the stack becomes empty).
+  // Pops the top and reports the name now on top, or the popped one when none is left.
   void ToBackScreen();
 
   // The back-end of type T, or null.

@@ -187,6 +187,12 @@ bool FirebaseService::DefaultInstance(std::string* error) {
   return true;
 }
 
+void FirebaseService::SetAnalyticsCollectionEnabled(bool on) {
+  collection_ = on;
+  Record({{"sdk", "firebase"}, {"collection", on}},
+         fmt::format("firebase collection {}", on ? "on" : "off"));
+}
+
 void FirebaseService::LogEvent(const std::string& name) { LogEvent(name, {}); }
 
 void FirebaseService::LogEvent(const std::string& name,

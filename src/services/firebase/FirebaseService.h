@@ -85,7 +85,8 @@ class FirebaseService : public Service {
   // False when the check cannot be started; else `done` runs on the main thread later.
   bool CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
   bool DefaultInstance(std::string* error);
-  void SetAnalyticsCollectionEnabled(bool on) { collection_ = on; }
+  // Recorded: turning collection on lets the SDK send its own usage data.
+  void SetAnalyticsCollectionEnabled(bool on);
   bool AnalyticsCollectionEnabled() const { return collection_; }
   void LogEvent(const std::string& name);
   void LogEvent(const std::string& name, const std::vector<FirebaseParameter>& parameters);

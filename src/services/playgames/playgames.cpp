@@ -15,6 +15,7 @@
 
 #include "engine/loop.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 
 namespace kinwell::services::playgames {
 namespace fs = std::filesystem;
@@ -52,8 +53,7 @@ void WriteJsonFile(const fs::path& path, const json& j) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   std::string error;
-  if (!WriteFileDurably(path.string(), j.dump(2, ' ', false, json::error_handler_t::replace) + "\n",
-                        &error))
+  if (!WriteFileDurably(path.string(), engine::DumpJson(j, 2) + "\n", &error))
     Warn("playgames: " + error);
 }
 
