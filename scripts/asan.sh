@@ -8,9 +8,8 @@ asan_build="${KINWELL_ASAN_BUILD_DIR:-build-asan}"
 cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINWELL_ASAN=ON -DKINWELL_BENCH=OFF
 # Only what runs here: the program and the unit tests.
 cmake --build "$asan_build" -j "${JOBS:-3}" --target kinwell kinwell_tests
-# Leaks are not checked yet: the known ones are being fixed on their own, and then
-# detect_leaks goes back on.
-export ASAN_OPTIONS="detect_leaks=0 abort_on_error=0 halt_on_error=1 ${ASAN_OPTIONS:-}"
+# Leaks count as reports too; nothing of the app's own is suppressed.
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=0 halt_on_error=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 bin="$(cd "$asan_build" && pwd)"
 "$bin/tests/kinwell_tests" --gtest_brief=1

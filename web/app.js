@@ -584,6 +584,8 @@ async function feed() {
       if (failuresSeen !== null && data.failures > failuresSeen && data.failure) showToast(data.failure);
       failuresSeen = data.failures;
       soundNext = data.soundNext;
+      // The server had no room to wait: ask again after a moment.
+      if (data.busy && data.version === version) await new Promise((r) => setTimeout(r, 1000));
       if (data.version !== version) {
         const restarted = data.version < version;
         version = data.version;

@@ -8,6 +8,7 @@
 #include "achievements/AchievementsHelper.h"
 #include "achievements/AchievementsManager.h"
 #include "core/AppManager.h"
+#include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
@@ -395,7 +396,9 @@ int Ach::GetEnterWeekInARowAchievement() {
 void Ach::SetEnterWeekInARowAchievement(int value) {
   StoreFlag(strEnterWeekInARowAchievement, value, AchievementSpecified::LogIntoApp7days);
 }
-int Ach::GetHugsTotal() { return Prefs().GetInt(strHugsTotal, 0); }
+int Ach::GetHugsTotal() {
+  return kinwell::engine::GetIntInRange(Prefs(), strHugsTotal, 0, 0, kinwell::engine::kIntMax);
+}
 void Ach::SetHugsTotal(int newValue) { Prefs().SetInt(strHugsTotal, newValue); }
 std::string Ach::GetHugAllTypesAchievementRaw() {
   return Prefs().GetString(strHugAllTypesAchievementRaw, "");

@@ -93,7 +93,9 @@ void RegisterBuiltins() {
       "run frames of 1/60 s until that much game time has passed",
       [](ScriptContext& ctx, const std::vector<Token>& a) {
         auto s = a.size() == 1 ? ParseNumber(a[0].text) : std::nullopt;
-        if (!s || *s < 0) return ctx.Error("expected advance SECONDS (a number, 0 or more)");
+        if (!s) return ctx.Error("expected advance SECONDS (a number, 0 or more)");
+        if (auto why = engine::CheckClockStep(ctx.session.Clock().Now(), *s); !why.empty())
+          return ctx.Error(fmt::format("advance {}: {}", a[0].text, why));
         if (!ctx.session.IsOpen()) {
           // A closed app runs no frames; the wall clock still moves.
           ctx.session.Virtual()->Advance(engine::TimeSpan::FromSeconds(*s));

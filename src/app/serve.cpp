@@ -26,6 +26,14 @@ void OnSignal(int) { g_stop = true; }
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
+// Each connection holds one of the pool's threads while it is served, so waiting scene
+// requests are held to a few and every socket read or write gives up soon: idle, slow or
+// waiting clients cannot take every thread.
+constexpr size_t kPoolThreads = 64;
+constexpr int kMaxWaitingScenes = 8;
+constexpr time_t kSocketTimeoutSeconds = 1;
+constexpr auto kSceneWait = std::chrono::seconds(20);
+
 // What the HTTP threads share with the main thread.
 struct Shared {
   std::mutex mu;
@@ -35,6 +43,7 @@ struct Shared {
   uint64_t version = 1;
   uint64_t frames = 0;  // frames finished (their snapshot taken)
   size_t soundCount = 0;
+  int waitingScenes = 0;  // scene requests waiting for a change
   // Failed actions so far and the last one's message: the page shows it when the count grows.
   uint64_t failures = 0;
   std::string failure;
@@ -177,9 +186,17 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     }
     std::string scene, failure;
     uint64_t version, failures;
+    bool busy = false;
     {
       std::unique_lock lock(sh.mu);
-      sh.cv.wait_for(lock, std::chrono::seconds(20), [&] { return sh.version > after || sh.stopping; });
+      // Past the limit a request is answered at once with what there is, marked busy so
+      // that the page waits a moment before it asks again.
+      busy = sh.waitingScenes >= kMaxWaitingScenes;
+      if (!busy) {
+        ++sh.waitingScenes;
+        sh.cv.wait_for(lock, kSceneWait, [&] { return sh.version > after || sh.stopping; });
+        --sh.waitingScenes;
+      }
       scene = sh.scene;
       version = sh.version;
       failures = sh.failures;
@@ -188,7 +205,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     size_t next = 0;
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
-    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next},
+    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}, {"busy", busy},
               {"failures", failures}, {"failure", failure}};
     std::string body = engine::DumpJson(meta);
     body.pop_back();
@@ -211,14 +228,15 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     const auto until = Clock::now() + std::chrono::duration<double>(Session::kLockWait);
     for (;;) {
       auto outcome = std::make_shared<Session::Outcome>();
-      auto r = RunOnMain(sh, [&session, id, input = *in, outcome]() -> std::string {
+      auto unreachable = std::make_shared<bool>(false);
+      auto r = RunOnMain(sh, [&session, id, input = *in, outcome, unreachable]() -> std::string {
         auto* scene = session.Scene();
         if (!scene) return "the app is not running";
         engine::GameObject* node = scene->FindById(id);
         if (!node) return fmt::format("no node {}", id);
         std::string refused;
         *outcome = session.Act(fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
-                               [&] { refused = engine::ApplyInput(*node, input); }, true);
+                               [&] { refused = engine::ApplyInput(*node, input, unreachable.get()); }, true);
         return refused;
       }, &version, true);
       if (!r) return Refuse(res, "the app did not answer", 503);
@@ -229,7 +247,8 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
         return Refuse(res, outcome->message, 503);
       }
       if (!outcome->ok) return Refuse(res, outcome->message, 500);
-      if (!r->empty()) return Refuse(res, *r);
+      // A node no person could touch now is a conflict with the screen, not a bad request.
+      if (!r->empty()) return Refuse(res, *r, *unreachable ? 409 : 400);
       break;
     }
     Reply(res, 200, json{{"ok", true}, {"version", version}});
@@ -313,11 +332,14 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     if (!(hours > 0 && hours <= 24 * 366)) return Refuse(res, "give 'hours' or 'days' above 0 (a year at most)");
     std::string now;
     auto r = RunOnMain(sh, [&session, hours, &now] {
+      if (auto why = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !why.empty())
+        return why;
       session.Virtual()->Advance(engine::TimeSpan::FromHours(hours));
       now = session.Clock().Now().ToStored();
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
+    if (!r->empty()) return Refuse(res, *r);
     Reply(res, 200, json{{"ok", true}, {"now", now}});
   });
 
@@ -338,8 +360,10 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     const int64_t id = (*j)["id"].get<int64_t>();
     std::string err;
     auto r = RunBetweenFrames(sh, [&session, id, &err] {
-      session.Quit();
+      // A notification that cannot open the app leaves the running app as it is.
       err = PrepareOpenFromNotification(session, id);
+      if (!err.empty()) return;
+      session.Quit();
       session.Launch();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
@@ -350,8 +374,17 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     Refuse(res, "the request could not be handled", 500);
   });
-  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (req.path.rfind("/api/", 0) == 0 && res.status == 404) Refuse(res, "no such request", 404);
+  // Every error answer is JSON, also those the HTTP library makes itself (too large, a URI
+  // too long, a request it cannot read).
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    switch (res.status) {
+      case 404: return Refuse(res, "no such request", 404);
+      case 413: return Refuse(res, "the request body is too large", 413);
+      case 414: return Refuse(res, "the request address is too long", 414);
+      case 400: return Refuse(res, "the request could not be read", 400);
+      default: return Refuse(res, fmt::format("the request failed ({})", res.status), res.status);
+    }
   });
 }
 
@@ -389,6 +422,10 @@ int Serve(Session& session, const ServeOptions& options) {
   }
   // Small answers go out at once: without this, Nagle's delay holds a changed scene back.
   server.set_tcp_nodelay(true);
+  server.new_task_queue = [] { return new httplib::ThreadPool(kPoolThreads); };
+  server.set_read_timeout(kSocketTimeoutSeconds);
+  server.set_write_timeout(kSocketTimeoutSeconds);
+  server.set_keep_alive_timeout(kSocketTimeoutSeconds);
   Shared sh;
   Routes(server, session, sh, session.Virtual() != nullptr);
   server.set_payload_max_length(64 * 1024);

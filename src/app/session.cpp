@@ -2,9 +2,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -21,6 +27,34 @@ namespace {
 std::string SettingsFile(const engine::LayoutFiles& layout) {
   return (fs::path(layout.dir) / "settings.json").string();
 }
+
+// One app per data directory: two would overwrite each other's store. The lock is an
+// advisory flock on <data>/kinwell.lock holding the owner's pid; it goes with the process,
+// so a crash never leaves the directory locked.
+int LockDataDir(const std::string& dir) {
+  const std::string path = (fs::path(dir) / "kinwell.lock").string();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0)
+    throw StartupError(fmt::format("cannot open the lock file {}: {}", path, std::strerror(errno)));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    char buf[32] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ::close(fd);
+    if (err != EWOULDBLOCK)
+      throw StartupError(fmt::format("cannot lock the data directory {}: {}", dir, std::strerror(err)));
+    std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    throw StartupError(fmt::format("the data directory {} is in use by another kinwell (pid {})",
+                                   fs::absolute(dir).string(), pid.empty() ? "unknown" : pid));
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    // The lock holds without the pid; a second app then names the holder "unknown".
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string DefaultDataDir() {
@@ -38,6 +72,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     fs::create_directories(dir, ec);
     if (ec) throw StartupError(fmt::format("cannot create directory {}: {}", dir, ec.message()));
   }
+  lock_.fd = LockDataDir(options_.dataDir);
   log_.SetStderr(options_.logToStderr);
   log_.OpenFile((fs::path(options_.dataDir) / "kinwell.log").string());
 
@@ -106,6 +141,10 @@ Session::~Session() {
   // Last, after the scope has put back what it found (this session's own runtime): nothing
   // may reach the runtime of a session that is gone.
   engine::Runtime::Install(previous_ == &rt_ ? nullptr : previous_);
+}
+
+Session::DirLock::~DirLock() {
+  if (fd >= 0) ::close(fd);
 }
 
 services::Service* Session::FindService(const std::string& name) {

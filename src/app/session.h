@@ -31,7 +31,8 @@ struct SessionOptions {
 // The default data directory for this user.
 std::string DefaultDataDir();
 
-// Thrown when the session cannot start (store or layout); main prints it and exits 1.
+// Thrown when the session cannot start (store, layout, or the data directory is in use by
+// another app); main prints it and exits 1.
 class StartupError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -100,6 +101,14 @@ class Session {
 
  private:
   SessionOptions options_;
+  // <data>/kinwell.lock, held while the session lives; declared first so it goes last.
+  struct DirLock {
+    int fd = -1;
+    DirLock() = default;
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+    ~DirLock();
+  } lock_;
   engine::Logger log_;
   std::unique_ptr<engine::Clock> clock_;
   engine::VirtualClock* virtual_ = nullptr;

@@ -1,13 +1,16 @@
 #pragma once
 // What a controller class declares by name: its inspectable fields and public actions,
 // reached by the layout, the script runner and the web UI through the same table.
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -224,11 +227,21 @@ T ConvertArg(const Arg& a) {
     }
     throw BindingError("expected true or false, got " + ArgToText(a));
   } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
-    if (auto* i = std::get_if<int64_t>(&a)) return static_cast<T>(*i);
+    // A value that does not fit the parameter would wrap into a different one.
+    using I = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>;
+    using U = typename I::type;
+    if (auto* i = std::get_if<int64_t>(&a)) {
+      if (!std::in_range<U>(*i)) throw BindingError("the number " + ArgToText(a) + " is out of range");
+      return static_cast<T>(*i);
+    }
     throw BindingError("expected an integer, got " + ArgToText(a));
   } else if constexpr (std::is_floating_point_v<T>) {
     if (auto* i = std::get_if<int64_t>(&a)) return static_cast<T>(*i);
-    if (auto* d = std::get_if<double>(&a)) return static_cast<T>(*d);
+    if (auto* d = std::get_if<double>(&a)) {
+      if (!std::isfinite(*d) || std::abs(*d) > static_cast<double>(std::numeric_limits<T>::max()))
+        throw BindingError("the number " + ArgToText(a) + " is out of range");
+      return static_cast<T>(*d);
+    }
     throw BindingError("expected a number, got " + ArgToText(a));
   } else {
     static_assert(sizeof(T) == 0, "unsupported action argument type");

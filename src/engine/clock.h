@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <string>
 
 #include "engine/time.h"
 
@@ -30,5 +31,9 @@ class VirtualClock final : public Clock {
  private:
   std::atomic<int64_t> ticks_;
 };
+
+// Why the clock cannot move `seconds` forward from `from`, or an empty text: a step is a
+// finite number, 0 or more, that keeps the clock within the calendar (to 12/31/9999).
+std::string CheckClockStep(DateTime from, double seconds);
 
 }  // namespace kinwell::engine

@@ -1,6 +1,7 @@
 #include "engine/input.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -34,6 +35,87 @@ double GameTime() {
 bool Gated(InputKind k) {
   return k == InputKind::Tap || k == InputKind::Toggle || k == InputKind::Drag;
 }
+
+// Below this opacity the page lets taps through, as a person cannot see the node.
+constexpr float kMinAlpha = 0.05f;
+
+bool Visible(const GameObject& n) {
+  float alpha = 1;
+  for (const GameObject* o = &n; o; o = o->parent) {
+    alpha *= o->alpha * (o->group ? o->group->alpha : 1.f);
+    if (o->scale.x == 0 || o->scale.y == 0) return false;
+  }
+  return alpha >= kMinAlpha;
+}
+
+struct Box {
+  float x0, y0, x1, y1;  // y up, as the rects are
+  bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// Where the node is drawn, in the view's pixels (1080 wide). A root fills the view; a node
+// with a rect sits in its parent's box; a node without one flows inside its parent's box,
+// which stands in for its own. Position moves the box, scale grows it around its centre.
+Box BoxOf(const GameObject& n, const Box& view) {
+  Box b = n.parent ? BoxOf(*n.parent, view) : view;
+  if (!n.parent) return b;
+  if (n.rect) {
+    const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+    const Rect& r = *n.rect;
+    b = {b.x0 + r.anchorMin.x * w + r.offsetMin.x, b.y0 + r.anchorMin.y * h + r.offsetMin.y,
+         b.x0 + r.anchorMax.x * w + r.offsetMax.x, b.y0 + r.anchorMax.y * h + r.offsetMax.y};
+    const float cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+    const float hw = (b.x1 - b.x0) / 2 * n.scale.x, hh = (b.y1 - b.y0) / 2 * n.scale.y;
+    b = {cx - hw, cy - hh, cx + hw, cy + hh};
+  }
+  return {b.x0 + n.position.x, b.y0 + n.position.y, b.x1 + n.position.x, b.y1 + n.position.y};
+}
+
+Box ViewBox() {
+  const Runtime* rt = Runtime::TryCurrent();
+  const double aspect = rt && rt->viewAspect > 0 ? rt->viewAspect : 390.0 / 844.0;
+  return {0, 0, kViewWidth, static_cast<float>(kViewWidth / aspect)};
+}
+
+// A placed node whose button takes no taps (an input block, a dimmed backdrop): the page
+// stops a tap at it, so it shields whatever is drawn under it.
+bool IsBlocker(const GameObject& n) {
+  return n.rect && n.button && (!n.button->interactable || n.button->onClick.empty());
+}
+
+bool IsAncestor(const GameObject& a, const GameObject& of) {
+  for (const GameObject* o = of.parent; o; o = o->parent)
+    if (o == &a) return true;
+  return false;
+}
+
+// The first blocker drawn above `target` (later in drawing order, not inside it) whose box
+// overlaps the target's.
+const GameObject* CoveringBlocker(const GameObject& target, const Box& box, const Box& view) {
+  const GameObject* found = nullptr;
+  bool after = false;
+  std::function<void(const GameObject&)> walk = [&](const GameObject& n) {
+    if (found || !n.active || n.markedForDestroy) return;
+    if (&n == &target) {
+      after = true;
+      return;  // its own children are part of it
+    }
+    if (after && IsBlocker(n) && !IsAncestor(n, target) && Visible(n) && BoxOf(n, view).Overlaps(box)) {
+      found = &n;
+      return;
+    }
+    for (auto& c : n.children) walk(*c);
+  };
+  const Runtime* rt = Runtime::TryCurrent();
+  if (rt && rt->scene) {
+    for (auto& r : rt->scene->Roots()) walk(*r);
+  } else {
+    const GameObject* root = &target;
+    while (root->parent) root = root->parent;
+    walk(*root);
+  }
+  return found;
+}
 }  // namespace
 
 void InputGate::HoldFor(double seconds) {
@@ -47,12 +129,32 @@ bool InputGate::Closed() {
   return GameTime() < scene->inputHoldUntil - 1e-9 || Animations::AnyTransitionPlaying(*scene);
 }
 
-std::string ApplyInput(GameObject& node, const UserInput& in) {
+
+std::string CheckReachable(const GameObject& node) {
   if (Doomed(&node) || !node.ActiveInHierarchy())
     return fmt::format("'{}' is not shown", node.name);
+  if (!Visible(node)) return fmt::format("'{}' is not visible", node.name);
+  const Box view = ViewBox();
+  // A node's own position may be a scroll offset of content that overflows it (a pager):
+  // where it stands is its frame without it.
+  Box box = BoxOf(node, view);
+  box = {box.x0 - node.position.x, box.y0 - node.position.y, box.x1 - node.position.x,
+         box.y1 - node.position.y};
+  if (!box.Overlaps(view)) return fmt::format("'{}' is off screen", node.name);
+  if (const GameObject* b = CoveringBlocker(node, box, view))
+    return fmt::format("'{}' is covered by '{}'", node.name, b->name);
   if (!Interactable(node)) return fmt::format("'{}' does not take input now", node.name);
-  if (Gated(in.kind) && InputGate::Closed())
-    return fmt::format("'{}' does not take input while the screen moves", node.name);
+  return "";
+}
+
+std::string ApplyInput(GameObject& node, const UserInput& in, bool* unreachable) {
+  std::string why = CheckReachable(node);
+  if (why.empty() && Gated(in.kind) && InputGate::Closed())
+    why = fmt::format("'{}' does not take input while the screen moves", node.name);
+  if (!why.empty()) {
+    if (unreachable) *unreachable = true;
+    return why;
+  }
   switch (in.kind) {
     case InputKind::Tap:
       if (!node.button || node.button->onClick.empty())

@@ -19,8 +19,6 @@ struct UserInput {
   bool on = false;   // Toggle
 };
 
-std::string ApplyInput(GameObject& node, const UserInput& input);
-
 // Taps, switches and drags wait while a transition animation moves a screen, sheet, modal
 // or popup (whichever is on top, for its whole length) and while a controller's hold runs.
 // Typing and sliding go on: they confirm nothing, and refusing them would lose text.
@@ -29,6 +27,18 @@ struct InputGate {
   static void HoldFor(double seconds);
   static bool Closed();
 };
+
+// Only what a person could do: the node must be active, visible (not faded out or scaled to
+// nothing), at least partly on screen, not under an input blocker drawn above it, and take
+// input. Returns an empty text, or why a person could not reach it.
+std::string CheckReachable(const GameObject& node);
+
+// The view is this many pixels wide; its height follows the view's aspect ratio.
+constexpr float kViewWidth = 1080;
+
+// Applies the input when CheckReachable allows it and the InputGate is open (else
+// `*unreachable` is set, when given, and nothing changes).
+std::string ApplyInput(GameObject& node, const UserInput& input, bool* unreachable = nullptr);
 const char* InputKindName(InputKind k);
 
 }  // namespace kinwell::engine

@@ -8,6 +8,7 @@
 #include "achievements/AchievementsManager.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "core/AppManager.h"
+#include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/ClassCollection.h"
 #include "model/Numbers.h"
@@ -70,6 +71,11 @@ std::optional<DateTime> ReadStoredDate(const std::string& key, const std::string
   return parsed;
 }
 
+// A stored count: below `lo` (or past the int32 range) is repaired as it is read.
+int32_t Count(const std::string& key, int32_t def, int32_t lo = 0) {
+  return kinwell::engine::GetIntInRange(Prefs(), key, def, lo, kinwell::engine::kIntMax);
+}
+
 }  // namespace
 
 std::string MemoryManager_Core::Merge(int32_t id, const std::string& component) {
@@ -84,24 +90,25 @@ void MemoryManager_Core::Log(const std::string& message) {
   if (AppManager::instance && AppManager::instance->useLogs) kinwell::engine::Log().Info(message);
 }
 
-int32_t MemoryManager_Core::GetCurrentLevel() { return Prefs().GetInt(strCurrentLevel, 1); }
+int32_t MemoryManager_Core::GetCurrentLevel() { return Count(strCurrentLevel, 1, 1); }
 void MemoryManager_Core::SetCurrentLevel(int32_t v) { Prefs().SetInt(strCurrentLevel, v); }
-int32_t MemoryManager_Core::GetCurrentWeekIndex() { return Prefs().GetInt(strCurrentWeekIndex, 0); }
+int32_t MemoryManager_Core::GetCurrentWeekIndex() { return Count(strCurrentWeekIndex, 0); }
 void MemoryManager_Core::SetCurrentWeekIndex(int32_t v) { Prefs().SetInt(strCurrentWeekIndex, v); }
 int32_t MemoryManager_Core::GetCurrentGlobalExperience() {
-  return Prefs().GetInt(strCurrentGlobalExperience, 0);
+  return Count(strCurrentGlobalExperience, 0);
 }
 void MemoryManager_Core::SetCurrentGlobalExperience(int32_t v) {
   Prefs().SetInt(strCurrentGlobalExperience, v);
 }
 int32_t MemoryManager_Core::GetCurrentWeekStarsExperience() {
-  return Prefs().GetInt(strCurrentWeekStarsExperience, 0);
+  return Count(strCurrentWeekStarsExperience, 0);
 }
 void MemoryManager_Core::SetCurrentWeekStarsExperience(int32_t v) {
   Prefs().SetInt(strCurrentWeekStarsExperience, v);
 }
 float MemoryManager_Core::GetExperienceMult() {
-  return Prefs().GetFloat(strCurrentExperienceMultiplier, 1.0f);
+  // 7 / (days left in the first week + 1): from 1 to 7.
+  return kinwell::engine::GetFloatInRange(Prefs(), strCurrentExperienceMultiplier, 1.0f, 1.0f, 7.0f);
 }
 void MemoryManager_Core::SetExperienceMult(float v) {
   Prefs().SetFloat(strCurrentExperienceMultiplier, v);
@@ -111,7 +118,7 @@ ChosenDifficulty MemoryManager_Core::GetCurrentDifficulty() {
   return static_cast<ChosenDifficulty>(GetCurrentDifficultyInt());
 }
 int32_t MemoryManager_Core::GetCurrentDifficultyInt() {
-  return Prefs().GetInt(strCurrentDifficulty, 1);
+  return kinwell::engine::GetIntInRange(Prefs(), strCurrentDifficulty, 1, 1, 3);
 }
 void MemoryManager_Core::SetCurrentDifficulty(ChosenDifficulty d) {
   Prefs().SetInt(strCurrentDifficulty, static_cast<int32_t>(d));
@@ -120,15 +127,15 @@ void MemoryManager_Core::SetCurrentDifficulty(ChosenDifficulty d) {
 }
 
 int32_t MemoryManager_Core::GetHugTasksCompleted() {
-  return Prefs().GetInt(strHugTasksCompleted, 0);
+  return Count(strHugTasksCompleted, 0);
 }
 void MemoryManager_Core::SetHugTasksCompleted(int32_t v) {
   Prefs().SetInt(strHugTasksCompleted, v);
 }
-int32_t MemoryManager_Core::GetHugTasksFailed() { return Prefs().GetInt(strHugTasksFailed, 0); }
+int32_t MemoryManager_Core::GetHugTasksFailed() { return Count(strHugTasksFailed, 0); }
 void MemoryManager_Core::SetHugTasksFailed(int32_t v) { Prefs().SetInt(strHugTasksFailed, v); }
 int32_t MemoryManager_Core::GetWeeksAmountCompleted() {
-  return Prefs().GetInt(strWeeksCompleted, 0);
+  return Count(strWeeksCompleted, 0);
 }
 void MemoryManager_Core::SetWeeksAmountCompleted(int32_t v) {
   Prefs().SetInt(strWeeksCompleted, v);
@@ -137,7 +144,7 @@ int32_t MemoryManager_Core::GetPassedWeekIndex() { return Prefs().GetInt(strPass
 void MemoryManager_Core::SetPassedWeekIndex(int32_t weekIndex) {
   Prefs().SetInt(strPassedWeekIndex, weekIndex);
 }
-int32_t MemoryManager_Core::GetCoinsAmount() { return Prefs().GetInt(strCoins, 300); }
+int32_t MemoryManager_Core::GetCoinsAmount() { return Count(strCoins, 300); }
 void MemoryManager_Core::SetCoinsAmount(int32_t v) { Prefs().SetInt(strCoins, v); }
 int32_t MemoryManager_Core::GetSavedPersonIconId() {
   return Prefs().GetInt(strChosenPersonIconId, 24);

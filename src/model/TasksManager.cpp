@@ -4,6 +4,7 @@
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "core/AppManager.h"
+#include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
@@ -91,7 +92,7 @@ void TasksManager::CancelStoredNotification(const std::string& idText) {
 }
 
 bool TasksManager::AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard) {
-  task.currentProgress += 1;
+  task.currentProgress = kinwell::engine::SaturatingAdd(task.currentProgress, 1);
   MM::UpdateExistingTask(task);
   if (task.currentProgress < task.totalReqProgress) return false;
   CompleteSimpleTask(task, shrinkCard);
@@ -139,8 +140,8 @@ bool TasksManager::AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
 int32_t TasksManager::ComplexTaskHugsTotal(const ComplexTask& complexTask) {
   int32_t sum = 0;
   for (const auto& sub : complexTask.components)
-    if (sub) sum += sub->totalReqProgress;
-  return static_cast<int32_t>(static_cast<float>(sum) * 1.2f);
+    if (sub) sum = kinwell::engine::SaturatingAdd(sum, sub->totalReqProgress);
+  return kinwell::engine::SaturatingInt(static_cast<float>(sum) * 1.2f);
 }
 
 void TasksManager::CompleteComplexTask(const ComplexTask& complexTaskRef,

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/time.h"
 
@@ -27,6 +28,9 @@ class INotification {
   virtual void CheckNotificationReward() = 0;
   virtual void CreateNotificationWithLargeIcon(const std::string& title, const std::string& text,
                                                kinwell::engine::DateTime fireTime) = 0;
+  // The ids of this app's notifications still waiting to fire, for the start-up check that
+  // the store and the scheduler agree. A platform that cannot list them lists none.
+  virtual std::vector<int32_t> PendingIds() { return {}; }
 };
 
 }  // namespace Organizer::Notifications::Platforms

@@ -125,6 +125,14 @@ void NotificationAndroid::CancelNotification(int32_t id) {
   }
 }
 
+std::vector<int32_t> NotificationAndroid::PendingIds() {
+  std::vector<int32_t> ids;
+  if (auto* s = Scheduler())
+    for (const auto& n : s->All())
+      if (n.state == kinwell::services::NotificationState::Scheduled) ids.push_back(n.id);
+  return ids;
+}
+
 void NotificationAndroid::RescheduleNotification(const std::string& title, const std::string& text,
                                                  DateTime newFireTime, int32_t coinsReward,
                                                  int32_t id) {

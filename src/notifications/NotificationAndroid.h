@@ -32,6 +32,7 @@ class NotificationAndroid : public INotification {
   void CheckNotificationReward() override;
   void CreateNotificationWithLargeIcon(const std::string& title, const std::string& text,
                                        kinwell::engine::DateTime fireTime) override;
+  std::vector<int32_t> PendingIds() override;
 
   void CreateNotifChannel(const std::string& id, const std::string& name);
   // Whether the device's scheduler knows the channel (true when there is no scheduler).

@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <set>
+
 #include "engine/runtime.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
+#include "model/Numbers.h"
+#include "model/TasksManager.h"
 #include "notifications/NotificationAndroid.h"
 
 using kinwell::engine::DateTime;
@@ -26,6 +30,49 @@ void NotificationsManager::SetupNotifications() {
   Notification->InitNotifications(this);
 }
 
+void NotificationsManager::ReconcileWithStore() {
+  if (!Notification) return;
+  std::set<int32_t> referenced(MemoryManager_Core::missIndexes.begin(),
+                               MemoryManager_Core::missIndexes.end());
+  for (const auto& task : MemoryManager_Core::tasks)
+    if (task)
+      for (const auto* raw : {&task->taskNotifID.simpleReminderID, &task->taskNotifID.taskFailedID})
+        if (auto id = ParseDecimal(*raw)) referenced.insert(*id);
+
+  const auto pending = Notification->PendingIds();
+  const std::set<int32_t> waiting(pending.begin(), pending.end());
+  for (int32_t id : pending) {
+    if (referenced.count(id)) continue;
+    kinwell::engine::Log().Warning(
+        fmt::format("Notification {} belongs to no task or series; cancelled", id));
+    Notification->CancelNotification(id);
+  }
+
+  const DateTime now = Now();
+  for (const auto& task : MemoryManager_Core::tasks) {
+    if (!task) continue;
+    const auto end = DateTime::ParseStored(task->taskExpirationTime);
+    if (!end || *end <= now) continue;
+    bool changed = false;
+    auto again = [&](std::string& raw, const std::string& title, const std::string& text,
+                     DateTime fireTime) {
+      const auto id = ParseDecimal(raw);
+      if (!id || *id < 0 || waiting.count(*id) || fireTime <= now) return;
+      const int32_t newId = CreateNotification(title, text, fireTime);
+      kinwell::engine::Log().Warning(fmt::format(
+          "Task {}: notification {} was not scheduled; scheduled again as {}", task->taskID, *id, newId));
+      raw = std::to_string(newId);
+      changed = true;
+    };
+    again(task->taskNotifID.simpleReminderID, TasksManager::strReminderTitle,
+          TasksManager::ReminderText(task->hugPerson),
+          ClassCollection::GetNotificationDateTime(70, *end));
+    again(task->taskNotifID.taskFailedID, TasksManager::strFailedTitle,
+          TasksManager::FailedText(task->hugPerson), *end);
+    if (changed) MemoryManager_Core::UpdateExistingTask(*task);
+  }
+}
+
 void NotificationsManager::RepairStoredIndexes() {
   auto& indexes = MemoryManager_Core::missIndexes;
   if (indexes.size() > kMissLevels) {
@@ -43,6 +90,7 @@ void NotificationsManager::ConfigureMissNotifications() {
   ClassCollection::missNotifGlobalHolder = MissNotifGlobalHolder();
   MemoryManager_Core::GetMissNotificationsIndexes();
   RepairStoredIndexes();
+  ReconcileWithStore();
 
   missNotifications.clear();
   const int32_t firstHours = kinwell::engine::Runtime::Current().random->Range(3, 5);

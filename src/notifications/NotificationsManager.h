@@ -23,6 +23,12 @@ class NotificationsManager : public kinwell::engine::Component {
   ~NotificationsManager() override;
 
   void SetupNotifications();
+  // The store and the scheduler are written by separate commits, so a crash between them
+  // can leave a notification no task or series refers to (cancelled here), or a running
+  // task whose reminder or failure notice is gone (scheduled again). Runs at every launch
+  // from ConfigureMissNotifications, once the stored miss-you ids are read and before the
+  // series moves.
+  void ReconcileWithStore();
   void ConfigureMissNotifications();
   void RescheduleMissNotifications();
   // Schedules a plain task notification; the platform id, or -1 when none was scheduled.

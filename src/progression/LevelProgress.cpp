@@ -10,6 +10,7 @@
 #include "cloud/CloudSaveManager.h"
 #include "core/AppManager.h"
 #include "engine/binding.h"
+#include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
@@ -101,7 +102,7 @@ void LevelProgress::CheckWeekPassAndApplyNewData() {
     kinwell::engine::Log().Info("Week failed. Switching to next week.");
   else
     kinwell::engine::Log().Info("Week passed successfully! Switching to next week.");
-  currentWeekIndex += 1;
+  currentWeekIndex = kinwell::engine::SaturatingAdd(currentWeekIndex, 1);
   MM::SetCurrentWeekIndex(currentWeekIndex);
 }
 
@@ -125,18 +126,18 @@ int32_t LevelProgress::CalculateExpWithMultiplierSmart(int32_t initialExp) const
   const int32_t cur = currentWeekStarsExperience;
   const int32_t goal = currentWeekGoal;
   if (cur >= goal) return initialExp;
-  int32_t points = static_cast<int32_t>(experienceMult * static_cast<float>(initialExp));
-  if (cur + points >= goal) {
+  int32_t points = kinwell::engine::SaturatingInt(static_cast<double>(experienceMult) * initialExp);
+  if (static_cast<int64_t>(cur) + points >= goal) {
     // The part beyond the goal loses the multiplier and is halved.
-    const float beyond = static_cast<float>(cur + points - goal) / experienceMult;
-    points = (goal - cur) + static_cast<int32_t>(beyond * 0.5f);
+    const double beyond = (static_cast<double>(cur) + points - goal) / experienceMult;
+    points = kinwell::engine::SaturatingInt((goal - cur) + beyond * 0.5);
   }
   return points;
 }
 
 int32_t LevelProgress::CalculateExpWithMultiplier(int32_t initialExp) const {
   if (currentWeekStarsExperience >= currentWeekGoal) return initialExp;
-  return static_cast<int32_t>(static_cast<float>(initialExp) * experienceMult);
+  return kinwell::engine::SaturatingInt(static_cast<double>(initialExp) * experienceMult);
 }
 
 void LevelProgress::CalculateExpDistribution(int32_t& toWeek, int32_t& toLevel,
@@ -146,9 +147,9 @@ void LevelProgress::CalculateExpDistribution(int32_t& toWeek, int32_t& toLevel,
   if (cur >= goal) {
     toWeek = 0;
     toLevel = recievedWeekPoints / 2;
-  } else if (recievedWeekPoints + cur >= goal) {
+  } else if (static_cast<int64_t>(recievedWeekPoints) + cur >= goal) {
     toWeek = goal - cur;
-    toLevel = (recievedWeekPoints + cur - goal) / 2;
+    toLevel = static_cast<int32_t>((static_cast<int64_t>(recievedWeekPoints) + cur - goal) / 2);
   } else {
     toWeek = recievedWeekPoints;
     toLevel = 0;
@@ -156,12 +157,12 @@ void LevelProgress::CalculateExpDistribution(int32_t& toWeek, int32_t& toLevel,
 }
 
 void LevelProgress::OnTaskCompleted(int32_t hugsTotal) {
-  Achievements::SetHugsTotal(Achievements::GetHugsTotal() + hugsTotal);
-  MM::SetHugTasksCompleted(MM::GetHugTasksCompleted() + 1);
+  Achievements::SetHugsTotal(kinwell::engine::SaturatingAdd(Achievements::GetHugsTotal(), hugsTotal));
+  MM::SetHugTasksCompleted(kinwell::engine::SaturatingAdd(MM::GetHugTasksCompleted(), 1));
   HugTasksCompleted = MM::GetHugTasksCompleted();
   auto& random = *kinwell::engine::Runtime::Current().random;
   int32_t points = 0;
-  for (int32_t i = 0; i < hugsTotal; ++i) points += random.Range(6, 8);
+  for (int32_t i = 0; i < hugsTotal; ++i) points = kinwell::engine::SaturatingAdd(points, random.Range(6, 8));
   points = CalculateExpWithMultiplierSmart(points);
   AddWeekExperience(points);
   InitNewWeekSetups(false, false);
@@ -181,11 +182,11 @@ void LevelProgress::AddWeekExperience(int32_t recievedWeekPoints) {
       templates->CreateTaskCompletedPanel(toWeek, toLevel, currentWeekIndex + 1, cur, goal,
                                           globalLevelsExperience, currentLevel,
                                           currentGlobalExperience, kPopupDelaySeconds);
-    currentWeekStarsExperience = cur + toWeek;
+    currentWeekStarsExperience = kinwell::engine::SaturatingAdd(cur, toWeek);
     // A goal raised after the week was passed is reached without a second count or reward.
     if (currentWeekStarsExperience >= goal && MM::GetPassedWeekIndex() != currentWeekIndex) {
       MM::SetPassedWeekIndex(currentWeekIndex);
-      MM::SetWeeksAmountCompleted(MM::GetWeeksAmountCompleted() + 1);
+      MM::SetWeeksAmountCompleted(kinwell::engine::SaturatingAdd(MM::GetWeeksAmountCompleted(), 1));
       Endorphins::AddEndorphins(WeekReward(currentWeekIndex));
     }
     MM::SetCurrentWeekStarsExperience(currentWeekStarsExperience);
@@ -204,7 +205,7 @@ void LevelProgress::AddGlobalExperience(int32_t exp) {
     currentGlobalExperience += 1;
     if (currentGlobalExperience < LevelRequirement(currentLevel)) continue;
     Endorphins::AddEndorphins(Endorphins::endorphinsReward_LevelUp);
-    currentLevel += 1;
+    currentLevel = kinwell::engine::SaturatingAdd(currentLevel, 1);
     if (auto* mediator = KinwellAnalyticsMediator::Instance)
       mediator->BeginEvent(Tessaro::Analytics::Runtime::BaseEvents::LevelUp).CompleteBuild();
     currentGlobalExperience = 0;

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "core/AppManager.h"
+#include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "progression/EndorphinsCurve.h"
 #include "ui/UI_Endorphins.h"
@@ -33,17 +35,23 @@ bool NeedsRecording(const std::string& key, const std::string& text) {
   return true;
 }
 
+// The meter's amounts are finite and never below 0, its caps never below the basic cap.
+float Meter(const std::string& key, float def, float lowest) {
+  return kinwell::engine::GetFloatInRange(Prefs(), key, def, lowest,
+                                          std::numeric_limits<float>::max());
+}
+
 }  // namespace
 
 void Addon::EndLog(const std::string& message) { kinwell::engine::Log().Warning(message); }
 
-float Addon::GetCurrentEndorphinsAmount() { return Prefs().GetFloat(strEndorphinsAmount, 50.0f); }
+float Addon::GetCurrentEndorphinsAmount() { return Meter(strEndorphinsAmount, 50.0f, 0.0f); }
 void Addon::SetCurrentEndorphinsAmount(float v) { Prefs().SetFloat(strEndorphinsAmount, v); }
-float Addon::GetCurrentEndorphinsCap() { return Prefs().GetFloat(strEndorphinsCap, 100.0f); }
+float Addon::GetCurrentEndorphinsCap() { return Meter(strEndorphinsCap, 100.0f, Addon::basicEndorphCap); }
 void Addon::SetCurrentEndorphinsCap(float v) { Prefs().SetFloat(strEndorphinsCap, v); }
-float Addon::GetOldEndorphinsAmount() { return Prefs().GetFloat(strEndorphinsAmountOld, 50.0f); }
+float Addon::GetOldEndorphinsAmount() { return Meter(strEndorphinsAmountOld, 50.0f, 0.0f); }
 void Addon::SetOldEndorphinsAmount(float v) { Prefs().SetFloat(strEndorphinsAmountOld, v); }
-float Addon::GetOldEndorphinsCap() { return Prefs().GetFloat(strEndorphinsCapOld, 100.0f); }
+float Addon::GetOldEndorphinsCap() { return Meter(strEndorphinsCapOld, 100.0f, Addon::basicEndorphCap); }
 void Addon::SetOldEndorphinsCap(float v) { Prefs().SetFloat(strEndorphinsCapOld, v); }
 
 std::string Addon::GetLastEndorphinsDecreaseTime() {

@@ -6,6 +6,7 @@
 
 #include "app/script.h"
 #include "engine/text.h"
+#include "services/durable_file.h"
 
 namespace kinwell::services {
 namespace {
@@ -37,16 +38,8 @@ nlohmann::json LoadJsonFile(const std::string& path) {
 }
 
 bool SaveJsonFile(const std::string& path, const nlohmann::json& j) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return false;
-    out << engine::DumpJson(j, 2) << '\n';
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  std::string error;
+  return WriteFileDurably(path, engine::DumpJson(j, 2) + "\n", &error);
 }
 
 namespace {

@@ -26,10 +26,13 @@ constexpr const char* kCreateFriendTask =
     "call UI_CreateTask.OnClick_CreateTask\n"
     "advance 0.5\n";
 
-// Every stored value except those a launch rewrites (the miss-you series moves forward).
+// Every stored value except those a launch rewrites: the miss-you series moves forward, and a
+// task whose notifications a failed action cancelled (the scheduler is not rolled back) gets
+// them again under new ids.
 std::map<std::string, PrefValue> Stored(Session& s) {
   auto all = s.Prefs().Sorted();
   all.erase("MissYouNotifIndex");
+  all.erase("1-taskNotifID");
   return all;
 }
 
@@ -50,6 +53,7 @@ TEST(ActionFailure, ThrowMidHugLeavesNothingAndTheNextHugWorks) {
   HeadlessDir dir;
   Session s(HeadlessOptions(dir));
   RunLines(s, std::string("launch\n") + kCreateFriendTask +
+                  "advance 0.5\n"
                   "tap TaskListViewItem#0.addProgressButton\n"
                   "tap TaskListViewItem#0.addProgressButton\n"
                   "tap TaskListViewItem#0.addProgressButton\n"
@@ -68,6 +72,11 @@ TEST(ActionFailure, ThrowMidHugLeavesNothingAndTheNextHugWorks) {
   EXPECT_EQ(Stored(s), before);
   EXPECT_TRUE(s.IsOpen());
   EXPECT_EQ(CardProgress(s), "4/5");
+  // The reminder and the failure notice the failed completion cancelled wait again.
+  const std::string ids = s.Prefs().GetString("1-taskNotifID", "");
+  const std::string listed = RunLines(s, "notifications\n").out;
+  for (const std::string& id : {ids.substr(0, ids.find('|')), ids.substr(ids.find('|') + 1)})
+    EXPECT_TRUE(Contains(listed, id + " scheduled ")) << ids << "\n" << listed;
   bool logged = false;
   for (const auto& l : s.Logger().Drain())
     logged = logged || (Contains(l, "action 'tap ") && Contains(l, "injected fault"));

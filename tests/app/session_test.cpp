@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/script.h"
@@ -72,6 +74,26 @@ TEST(Session, UnusableDataDirectoryStopsTheApp) {
   auto o = Options(dir);
   o.dataDir = (dir.path / "file" / "data").string();
   EXPECT_NE(StartupMessage(o).find("file"), std::string::npos);
+}
+
+TEST(Session, OneAppPerDataDirectoryTheSecondNamesTheHolder) {
+  TempDir dir;
+  const auto o = Options(dir);
+  {
+    Session first(o);
+    const std::string msg = StartupMessage(o);
+    EXPECT_NE(msg.find(o.dataDir), std::string::npos) << msg;
+    EXPECT_NE(msg.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos) << msg;
+    // Another data directory is not held.
+    auto other = o;
+    other.dataDir += "-other";
+    EXPECT_EQ(StartupMessage(other), "");
+  }
+  // The lock goes with its session, also one that failed to start.
+  Write(dir.path / "data" / "prefs.sqlite3", std::string(4096, 'x'));
+  EXPECT_NE(StartupMessage(o).find("prefs.sqlite3"), std::string::npos);
+  fs::remove(dir.path / "data" / "prefs.sqlite3");
+  EXPECT_EQ(StartupMessage(o), "");
 }
 
 // The shipped settings with one key changed (or removed when `value` is null).

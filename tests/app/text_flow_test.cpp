@@ -81,12 +81,14 @@ TEST(TextFlow, LabelsAndNamesInAnyScriptSurviveStoreCardReminderAndRelaunch) {
         "call UI_Manager.OnClick_OpenCreateTaskPanel\n"
         "advance 0.5\n"
         "tap UI_HugPersonItem#8.cardButton\n"
-        "tap UI_HugPersonItem#8.ChooseAvatarButton\n");
+        "tap UI_HugPersonItem#8.ChooseAvatarButton\n"
+        "advance 0.5\n");
     TypeInto(s, Controller<IconChoiceManager>(s, "IconChoiceManager")->personNameLabelInputField, c.label);
     RunLines(s,
         "call IconChoiceManager.OnClick_ConfirmSelectedElement\n"
         "advance 0.5\n"
-        "call UI_CreateTask.OnClick_EditTaskName\n");
+        "call UI_CreateTask.OnClick_EditTaskName\n"
+        "advance 0.5\n");
     TypeInto(s, Controller<UI_NameTask>(s, "UI_NameTask")->taskNameInputField, c.name);
     const std::string created = RunLines(s,
         "call UI_NameTask.OnClick_SubmitSelectedName\n"

@@ -1,6 +1,6 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node} from './helpers.mjs';
+import {startApp, shot, node, settle} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
@@ -97,8 +97,9 @@ test('the choice sheet and the privacy panel', async () => {
   await shot(page, 'main-07-choice-sheet');
   await node(page, 'MainButton').click();
   await settled(page, 'SubChoiceSheet');
-  // Taps wait while the sheet slides out.
-  await page.waitForTimeout(500);
+  // The input block of the transition is over before the next tap (the server refuses a tap
+  // under it, as the page does once it shows the block).
+  await settle(page);
 
   await node(page, 'MainButton').click();
   await node(page, 'PrivacyTitle').waitFor({state: 'visible'});

@@ -16,12 +16,18 @@ class AnalyticsMediatorEvent {
 
   explicit AnalyticsMediatorEvent(std::vector<IAnalyticsEvent*>* events)
       : _events(events), _eventsCount(events ? static_cast<int>(events->size()) : 0) {}
+  // One owner of the back-ends' events: an event begun and never completed is dropped when
+  // its builder goes, and its list goes back to the pool.
+  AnalyticsMediatorEvent(AnalyticsMediatorEvent&& o) noexcept
+      : _events(std::exchange(o._events, nullptr)), _eventsCount(std::exchange(o._eventsCount, 0)) {}
   AnalyticsMediatorEvent(const AnalyticsMediatorEvent&) = delete;
   AnalyticsMediatorEvent& operator=(const AnalyticsMediatorEvent&) = delete;
-  AnalyticsMediatorEvent(AnalyticsMediatorEvent&& other) noexcept
-      : _events(std::exchange(other._events, nullptr)),
-        _eventsCount(std::exchange(other._eventsCount, 0)) {}
   AnalyticsMediatorEvent& operator=(AnalyticsMediatorEvent&&) = delete;
+  ~AnalyticsMediatorEvent() {
+    if (!_events) return;
+    for (int i = 0; i < _eventsCount; ++i) delete (*_events)[i];
+    Pool::ReleaseRef(_events);
+  }
 
   AnalyticsMediatorEvent& AddField(const std::string& name, const std::string& value,
                                    EventPriority priority = EventPriority::Normal) {

@@ -65,9 +65,18 @@ class TmpList {
   }
 
  private:
-  // Unbounded: the app builds a handful of events at a time, so the pool stays small.
-  static std::vector<List*>& Pool() {
-    static std::vector<List*> pool;
+  // Unbounded: the app builds a handful of events at a time, so the pool stays small. It
+  // owns the lists it holds and frees them at exit.
+  struct Owned : std::vector<List*> {
+    Owned() = default;
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned() {
+      for (List* l : *this) delete l;
+    }
+  };
+  static Owned& Pool() {
+    static Owned pool;
     return pool;
   }
   static std::mutex& Mu() {

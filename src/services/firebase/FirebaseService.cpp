@@ -1,5 +1,7 @@
 #include "services/firebase/FirebaseService.h"
 
+#include "services/durable_file.h"
+
 #include <sys/stat.h>
 
 #include <charconv>
@@ -251,11 +253,10 @@ std::string FirebaseService::Token() {
   static const char* hex = "0123456789abcdef";
   std::string t;
   for (int i = 0; i < 64; ++i) t += hex[rd() % 16];
-  {
-    std::ofstream out(path, std::ios::trunc);
-    out << t << '\n';
-  }
-  ::chmod(path.c_str(), 0600);
+  // Made with its private mode, so the token is never readable by others, not even briefly.
+  std::string error;
+  if (!WriteFileDurably(path.string(), t + "\n", &error, 0600))
+    engine::Log().Warning("firebase: " + error);
   return t;
 }
 

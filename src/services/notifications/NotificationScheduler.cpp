@@ -1,5 +1,7 @@
 #include "services/notifications/NotificationScheduler.h"
 
+#include "services/durable_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -69,37 +71,9 @@ ScheduledNotification FromJson(const json& j) {
   return n;
 }
 
-// Writes a file so that a crash leaves either the old or the new content, never a mix.
+// Written whole, synced and renamed: a crash leaves the old or the new state, never a mix.
 bool WriteAtomically(const std::string& path, const std::string& content, std::string* error) {
-  const std::string tmp = path + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = fmt::format("cannot write {}", tmp);
-    return false;
-  }
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
-    if (w <= 0) {
-      ::close(fd);
-      *error = fmt::format("cannot write {}", tmp);
-      return false;
-    }
-    done += static_cast<size_t>(w);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  std::error_code ec;
-  if (!synced) {
-    *error = fmt::format("cannot flush {}", tmp);
-    return false;
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    *error = fmt::format("cannot replace {}: {}", path, ec.message());
-    return false;
-  }
-  return true;
+  return WriteFileDurably(path, content, error);
 }
 
 }  // namespace

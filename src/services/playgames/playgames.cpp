@@ -1,5 +1,7 @@
 #include "services/playgames/playgames.h"
 
+#include "services/durable_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -45,22 +47,14 @@ json ReadJsonFile(const fs::path& path) {
   return json::object();
 }
 
-// Written beside the target and renamed over it, so a reader never sees half a file.
+// Written beside the target, synced and renamed over it: a reader never sees half a file and
+// a crash leaves the old or the new one.
 void WriteJsonFile(const fs::path& path, const json& j) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  const fs::path tmp = path.string() + fmt::format(".tmp{}", ::getpid());
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << engine::DumpJson(j, 2) << '\n';
-    out.flush();
-    if (!out) {
-      Warn(fmt::format("playgames: cannot write {}", tmp.string()));
-      return;
-    }
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) Warn(fmt::format("playgames: cannot replace {}: {}", path.string(), ec.message()));
+  std::string error;
+  if (!WriteFileDurably(path.string(), engine::DumpJson(j, 2) + "\n", &error))
+    Warn("playgames: " + error);
 }
 
 std::string NewDeviceId() {

@@ -1,0 +1,274 @@
+// `kinwell serve` as a separate process: what a second app, stalled clients, a stop signal
+// and malformed requests do to it.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+int FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// A child process with its stdout and stderr read whole once it has exited.
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // stdout and stderr together
+
+  Child() = default;
+  Child(Child&& o) noexcept : pid(std::exchange(o.pid, -1)), out(std::exchange(o.out, -1)) {}
+  Child& operator=(Child&& o) noexcept {
+    std::swap(pid, o.pid);
+    std::swap(out, o.out);
+    return *this;
+  }
+
+  static Child Spawn(const std::vector<std::string>& args) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    Child c;
+    c.pid = fork();
+    if (c.pid == 0) {
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      close(fds[0]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    c.out = fds[0];
+    return c;
+  }
+  // Reads until `text` shows up (or the output ends); returns what was read.
+  std::string ReadUntil(const std::string& text) {
+    std::string got;
+    char buf[512];
+    while (got.find(text) == std::string::npos) {
+      const ssize_t n = read(out, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Child() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+  }
+};
+
+struct Server {
+  fs::path dir;
+  int port = FreePort();
+  Child child;
+  explicit Server(const std::vector<std::string>& extra = {}) {
+    std::string t = (fs::temp_directory_path() / "kinwell-serve-XXXXXX").string();
+    dir = mkdtemp(t.data());
+    std::vector<std::string> args = {KINWELL_BINARY, "serve", "--data", (dir / "data").string(),
+                                     "--port", std::to_string(port)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    child = Child::Spawn(args);
+    const std::string banner = child.ReadUntil("running at");
+    EXPECT_NE(banner.find("running at"), std::string::npos) << banner;
+  }
+  ~Server() {
+    if (child.pid > 0) {
+      kill(child.pid, SIGTERM);
+      child.Wait();
+    }
+    fs::remove_all(dir);
+  }
+  httplib::Client Client(int timeoutSeconds = 5) const {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(timeoutSeconds, 0);
+    c.set_connection_timeout(2, 0);
+    return c;
+  }
+  json Scene() const {
+    auto r = Client().Get("/api/scene");
+    EXPECT_TRUE(r);
+    return r ? json::parse(r->body) : json();
+  }
+  // A connected socket that has sent nothing yet.
+  int Connect() const {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return s;
+  }
+  // Opens a socket and sends `text` raw; returns the whole answer.
+  std::string Raw(const std::string& text) const {
+    const int s = Connect();
+    EXPECT_EQ(write(s, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(s, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    close(s);
+    return got;
+  }
+};
+
+// The id of the first drawn node named `name`.
+uint64_t NodeId(const json& node, const std::string& name) {
+  if (node.value("name", "") == name) return node["id"].get<uint64_t>();
+  for (const auto& key : {"roots", "children"})
+    if (node.contains(key))
+      for (const auto& c : node[key])
+        if (uint64_t id = NodeId(c, name)) return id;
+  return 0;
+}
+
+double SecondsSince(Steady::time_point t) {
+  return std::chrono::duration<double>(Steady::now() - t).count();
+}
+
+}  // namespace
+
+TEST(Serve, ASecondAppOnTheSameDataDirectoryExitsNamingTheHolder) {
+  Server first;
+  const std::string data = (first.dir / "data").string();
+  for (const std::string command : {"serve", "script"}) {
+    Child second = Child::Spawn(command == "serve"
+        ? std::vector<std::string>{KINWELL_BINARY, "serve", "--data", data, "--port", std::to_string(FreePort())}
+        : std::vector<std::string>{KINWELL_BINARY, "script", "--data", data, "/dev/null"});
+    const std::string said = second.ReadUntil("\n");
+    EXPECT_EQ(second.Wait(), 1) << command;
+    EXPECT_NE(said.find(data), std::string::npos) << said;
+    EXPECT_NE(said.find("(pid " + std::to_string(first.child.pid) + ")"), std::string::npos) << said;
+  }
+  // The first still answers.
+  EXPECT_TRUE(first.Client().Get("/api/info"));
+}
+
+TEST(Serve, WaitingAndIdleClientsDoNotStallTheNextRequestAndSigtermStopsAtOnce) {
+  Server server;
+  const uint64_t version = server.Scene()["version"].get<uint64_t>();
+  // Twenty waiting scene requests (more than the server lets wait) and twenty idle sockets.
+  std::vector<std::thread> waiting;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 20; ++i)
+    waiting.emplace_back([&] {
+      auto c = server.Client(30);
+      if (c.Get("/api/scene?after=" + std::to_string(version))) ++answered;
+    });
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) idle.push_back(server.Connect());
+  // A slow client that sends half a request line and stops.
+  const int slow = server.Connect();
+  EXPECT_EQ(write(slow, "GET /api/in", 11), 11);
+  auto t = Steady::now();
+  auto info = server.Client().Get("/api/info");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, 200);
+  // Before, with every thread taken, it waited for a scene request to give one up (20 s).
+  EXPECT_LT(SecondsSince(t), 2.0);
+
+  t = Steady::now();
+  kill(server.child.pid, SIGTERM);
+  EXPECT_EQ(server.child.Wait(), 0);
+  EXPECT_LT(SecondsSince(t), 2.0);
+  for (auto& w : waiting) w.join();
+  // The waiting requests were answered, not dropped: past the limit at once, the rest as
+  // the server stopped.
+  EXPECT_EQ(answered, 20);
+  for (int s : idle) close(s);
+  close(slow);
+}
+
+TEST(Serve, ErrorAnswersAreJsonAndARefusedRequestChangesNothing) {
+  Server server;
+  auto c = server.Client();
+  auto isJsonError = [](int status, const std::string& body) {
+    json j = json::parse(body, nullptr, false);
+    return status >= 400 && j.is_object() && j.contains("error") && j["error"].is_string();
+  };
+  // Too large, an address too long, a request that is no HTTP, an unknown request.
+  auto big = c.Post("/api/input", std::string(100 * 1024, 'x'), "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+  EXPECT_TRUE(isJsonError(big->status, big->body)) << big->body;
+  const std::string longUri = server.Raw("GET /api/info?" + std::string(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_NE(longUri.find("414"), std::string::npos) << longUri.substr(0, 200);
+  EXPECT_NE(longUri.find("{\"error\":"), std::string::npos) << longUri.substr(0, 400);
+  const std::string garbage = server.Raw("NONSENSE\r\n\r\n");
+  EXPECT_NE(garbage.find("400"), std::string::npos) << garbage.substr(0, 200);
+  EXPECT_NE(garbage.find("{\"error\":"), std::string::npos) << garbage.substr(0, 400);
+  auto unknown = c.Get("/api/nothing");
+  ASSERT_TRUE(unknown);
+  EXPECT_TRUE(isJsonError(unknown->status, unknown->body)) << unknown->body;
+
+  // Opening from a notification that does not exist is refused without a restart: the
+  // scene keeps its nodes.
+  const json before = server.Scene();
+  auto open = c.Post("/api/notifications/open", R"({"id":424242})", "application/json");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->status, 400);
+  EXPECT_TRUE(isJsonError(open->status, open->body));
+  const json after = server.Scene();
+  EXPECT_EQ(before["scene"]["roots"][0]["id"], after["scene"]["roots"][0]["id"]);
+
+  // A tap on a box of the difficulty sheet, which waits below the screen: 409, nothing done.
+  const uint64_t box = NodeId(after["scene"], "DiffBoxEasy");
+  ASSERT_NE(box, 0u);
+  auto tap = c.Post("/api/input", json{{"node", box}, {"kind", "tap"}}.dump(), "application/json");
+  ASSERT_TRUE(tap);
+  EXPECT_EQ(tap->status, 409);
+  EXPECT_NE(tap->body.find("off screen"), std::string::npos) << tap->body;
+  EXPECT_EQ(server.Scene()["version"], after["version"]);
+}
+
+TEST(Serve, TheClockPanelCannotMovePastTheCalendar) {
+  Server server({"--clock-start", "9999-12-30 09:00:00"});
+  auto c = server.Client();
+  auto far = c.Post("/api/clock", R"({"days":2})", "application/json");
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->status, 400);
+  EXPECT_NE(far->body.find("12/31/9999"), std::string::npos) << far->body;
+  auto near = c.Post("/api/clock", R"({"hours":1})", "application/json");
+  ASSERT_TRUE(near);
+  EXPECT_EQ(near->status, 200);
+  EXPECT_NE(near->body.find("12/30/9999 10:00"), std::string::npos) << near->body;
+}
