@@ -13,6 +13,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/http_transfer.h"
 #include "app/web_api.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
@@ -330,6 +331,7 @@ int Serve(Session& session, const ServeOptions& options) {
   server.set_tcp_nodelay(true);
   Shared sh;
   Routes(server, session, sh, session.Virtual() != nullptr);
+  InstallTransferHandlers(server);
   server.set_payload_max_length(64 * 1024);
   if (!server.bind_to_port(options.host, options.port)) {
     fmt::print(stderr, "kinwell: cannot listen on {}:{}\n", options.host, options.port);
