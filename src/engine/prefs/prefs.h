@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/action_end.h"
 #include "engine/prefs/pref_cache.h"
 
 namespace kinwell::engine {
@@ -68,10 +69,12 @@ std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path);
 class PrefsAction {
  public:
   explicit PrefsAction(PrefStore* store) : store_(store) {
+    ActionOpened();
     if (store_) store_->BeginAction();
   }
   ~PrefsAction() {
     if (store_) store_->EndAction();
+    ActionClosed();  // then the stand-ins' files, once each
   }
   PrefsAction(const PrefsAction&) = delete;
   PrefsAction& operator=(const PrefsAction&) = delete;
