@@ -37,6 +37,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     if (ec) throw StartupError(fmt::format("cannot create directory {}: {}", dir, ec.message()));
   }
   log_.SetStderr(options_.logToStderr);
+  log_.SetRotation(options_.logMaxKiB * 1024, options_.logKeep);
   log_.OpenFile((fs::path(options_.dataDir) / "kinwell.log").string());
 
   if (options_.virtualClock) {
