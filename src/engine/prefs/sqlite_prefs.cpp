@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -103,6 +104,10 @@ class SqlitePrefStore final : public PrefStore {
     if (path_.empty()) throw OpenFailure("no file name");
     // With URI names on, a relative "file:..." path would be parsed as a URI.
     const std::string name = path_.rfind("file:", 0) == 0 ? "./" + path_ : path_;
+    // The last connection to close removes the write-ahead log: one found here means the run
+    // before did not close the store (a crash, a power cut), and only then is it checked.
+    std::error_code ec;
+    const bool closedCleanly = !std::filesystem::exists(name + "-wal", ec);
     const int rc =
         sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw OpenFailure(DbReason(db_));
@@ -120,8 +125,8 @@ class SqlitePrefStore final : public PrefStore {
       (n && std::strcmp(n, "prefs") == 0 ? hasTable : hasOther) = true;
     });
     if (!hasTable && hasOther) throw OpenFailure("not a preference store (no prefs table)");
-    if (hasTable) {
-      CheckColumns();
+    if (hasTable) CheckColumns();
+    if (hasTable && !closedCleanly) {
       // Loading reads only the table; this also catches a damaged key index, which
       // would later make writes misbehave.
       std::string verdict;
