@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@ struct BenchSession {
   }
   ~BenchSession() {
     session.reset();
-    std::filesystem::remove_all(dir);
+    // KINWELL_BENCH_KEEP=1 keeps the data (to run `kinwell serve --data` on a full list).
+    if (!std::getenv("KINWELL_BENCH_KEEP")) std::filesystem::remove_all(dir);
   }
 };

@@ -1,4 +1,4 @@
-// What an idle frame costs with the main list full: it should follow what moves, not what
+// What an idle frame and a launch cost with the main list full: it should follow what moves, not what
 // exists. Both sizes run in one process so the figures compare.
 #include <benchmark/benchmark.h>
 
@@ -17,5 +17,19 @@ void BM_IdleFrame(benchmark::State& state) {
                                                 app.session->Scene()->FindAll<C_TaskItem>().size());
 }
 BENCHMARK(BM_IdleFrame)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A whole launch with the main list (N simple tasks, N/10 complex ones), then its quit.
+void BM_LaunchWithList(benchmark::State& state) {
+  BenchSession app("launch", static_cast<int>(state.range(0)), /*launch=*/false);
+  for (auto _ : state) {
+    app.session->Launch();
+    app.session->Quit();
+  }
+}
+BENCHMARK(BM_LaunchWithList)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
