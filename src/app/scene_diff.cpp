@@ -90,22 +90,27 @@ bool DiffIsEmpty(const json& diff) {
   return true;
 }
 
-void SceneHistory::Add(uint64_t version, const std::string& snapshot) {
-  json doc = json::parse(snapshot, nullptr, false);
-  if (doc.is_discarded()) return;
-  entries_.push_back({version, Flatten(std::move(doc))});
+void SceneHistory::Add(uint64_t version, std::string snapshot) {
+  entries_.push_back({version, std::make_shared<const std::string>(std::move(snapshot))});
   while (entries_.size() > keep_) entries_.pop_front();
 }
 
 std::optional<json> SceneHistory::DiffFrom(uint64_t from) const {
-  if (entries_.empty()) return std::nullopt;
-  for (const auto& e : entries_)
-    if (e.version == from) {
-      json d = SceneDiff(e.scene, entries_.back().scene);
-      d["from"] = from;
-      d["version"] = entries_.back().version;
-      return d;
+  for (const auto& e : entries_) {
+    if (e.version != from) continue;
+    const Entry& last = entries_.back();
+    json d = {{"removed", json::array()}, {"added", json::array()}, {"changed", json::array()},
+              {"order", json::array()}};
+    if (&e != &last) {
+      json a = json::parse(*e.snapshot, nullptr, false);
+      json b = json::parse(*last.snapshot, nullptr, false);
+      if (a.is_discarded() || b.is_discarded()) return std::nullopt;
+      d = SceneDiff(Flatten(std::move(a)), Flatten(std::move(b)));
     }
+    d["from"] = from;
+    d["version"] = last.version;
+    return d;
+  }
   return std::nullopt;
 }
 

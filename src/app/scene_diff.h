@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,15 +45,15 @@ bool DiffIsEmpty(const nlohmann::json& diff);
 class SceneHistory {
  public:
   explicit SceneHistory(size_t keep = 8) : keep_(keep) {}
-  void Add(uint64_t version, const std::string& snapshot);
-  // nullopt: `from` is not held (send the whole scene).
+  void Add(uint64_t version, std::string snapshot);
+  // nullopt: `from` is not held (send the whole scene). {"from","version",...the diff}.
   std::optional<nlohmann::json> DiffFrom(uint64_t from) const;
   uint64_t Latest() const { return entries_.empty() ? 0 : entries_.back().version; }
 
  private:
   struct Entry {
     uint64_t version;
-    FlatScene scene;
+    std::shared_ptr<const std::string> snapshot;
   };
   size_t keep_;
   std::deque<Entry> entries_;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/http_transfer.h"
+#include "app/scene_diff.h"
 #include "app/web_api.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
@@ -33,6 +34,7 @@ struct Shared {
   engine::FrameLoop* loop = nullptr;  // the open app's loop; replaced on restart
   std::string scene = "{\"roots\":[]}";
   uint64_t version = 1;
+  SceneHistory history;  // recent versions, for pages that ask for what changed
   uint64_t frames = 0;  // frames finished (their snapshot taken)
   size_t soundCount = 0;
   bool stopping = false;
@@ -166,9 +168,19 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     }
     std::string scene;
     uint64_t version;
+    std::optional<SceneHistory> history;
     {
       std::unique_lock lock(sh.mu);
       sh.cv.wait_for(lock, std::chrono::seconds(20), [&] { return sh.version > after || sh.stopping; });
+      version = sh.version;
+      if (req.has_param("diff") && after > 0) history = sh.history;  // shares the texts
+      else scene = sh.scene;
+    }
+    // A page that holds `after` gets only what changed since (nothing, when nothing did),
+    // worked out off the lock; a version no longer held gets the whole scene.
+    std::optional<json> diff = history ? history->DiffFrom(after) : std::nullopt;
+    if (history && !diff) {
+      std::lock_guard lock(sh.mu);
       scene = sh.scene;
       version = sh.version;
     }
@@ -176,9 +188,12 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
     json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}};
+    if (diff) meta["diff"] = std::move(*diff);
     std::string body = meta.dump();
-    body.pop_back();
-    body += ",\"scene\":" + scene + "}";
+    if (!diff) {
+      body.pop_back();
+      body += ",\"scene\":" + scene + "}";
+    }
     res.set_content(body, "application/json");
   });
 
@@ -307,6 +322,7 @@ void Publish(Session& session, Shared& sh) {
     sh.scene = std::move(scene);
     sh.soundCount = sounds;
     ++sh.version;
+    sh.history.Add(sh.version, sh.scene);
   }
   ++sh.frames;
   sh.loop = &session.Loop();
