@@ -10,13 +10,13 @@ namespace {
 
 void BM_IdleFrame(benchmark::State& state) {
   // N simple tasks and N/10 complex ones: 11 cards at 10, 11,000 at 10,000.
-  BenchSession app("frame", static_cast<int>(state.range(0)));
+  BenchSession app("frame" + std::to_string(state.range(0)), static_cast<int>(state.range(0)));
   app.session->Advance(5);  // let the launch's animations and routines settle
   for (auto _ : state) app.session->Frame(kinwell::app::Session::kFrame);
   state.counters["cards"] = static_cast<double>(app.session->Scene()->FindAll<TaskListViewItem>().size() +
                                                 app.session->Scene()->FindAll<C_TaskItem>().size());
 }
-BENCHMARK(BM_IdleFrame)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrame)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
