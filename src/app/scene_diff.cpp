@@ -91,8 +91,22 @@ bool DiffIsEmpty(const json& diff) {
 }
 
 void SceneHistory::Add(uint64_t version, std::string snapshot) {
-  entries_.push_back({version, std::make_shared<const std::string>(std::move(snapshot))});
-  while (entries_.size() > keep_) entries_.pop_front();
+  bytes_ += snapshot.size();
+  auto s = std::make_shared<Snapshot>();
+  s->text = std::move(snapshot);
+  entries_.push_back({version, std::move(s)});
+  while (entries_.size() > 2 && bytes_ > maxBytes_) {
+    bytes_ -= entries_.front().snapshot->text.size();
+    entries_.pop_front();
+  }
+}
+
+const FlatScene* SceneHistory::Snapshot::Flat() {
+  std::call_once(parsed, [this] {
+    json doc = json::parse(text, nullptr, false);
+    if (!doc.is_discarded()) flat = Flatten(std::move(doc));
+  });
+  return flat ? &*flat : nullptr;
 }
 
 std::optional<json> SceneHistory::DiffFrom(uint64_t from) const {
@@ -102,10 +116,10 @@ std::optional<json> SceneHistory::DiffFrom(uint64_t from) const {
     json d = {{"removed", json::array()}, {"added", json::array()}, {"changed", json::array()},
               {"order", json::array()}};
     if (&e != &last) {
-      json a = json::parse(*e.snapshot, nullptr, false);
-      json b = json::parse(*last.snapshot, nullptr, false);
-      if (a.is_discarded() || b.is_discarded()) return std::nullopt;
-      d = SceneDiff(Flatten(std::move(a)), Flatten(std::move(b)));
+      const FlatScene* a = e.snapshot->Flat();
+      const FlatScene* b = last.snapshot->Flat();
+      if (!a || !b) return std::nullopt;
+      d = SceneDiff(*a, *b);
     }
     d["from"] = from;
     d["version"] = last.version;

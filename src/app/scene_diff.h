@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,22 +41,32 @@ FlatScene Flatten(nlohmann::json snapshot);
 nlohmann::json SceneDiff(const FlatScene& before, const FlatScene& after);
 bool DiffIsEmpty(const nlohmann::json& diff);
 
-// The last few snapshots by version: an update for a page that holds version V is the diff
-// from V, or the whole scene when V is too old or unknown.
+// The last snapshots by version, up to `maxBytes` of text (the newest two always): an update
+// for a page that holds version V is the diff from V, or the whole scene when V is too old or
+// unknown. Frames come 60 a second while something moves, so a page that is a little behind
+// must still find its version.
 class SceneHistory {
  public:
-  explicit SceneHistory(size_t keep = 8) : keep_(keep) {}
+  explicit SceneHistory(size_t maxBytes = 64u << 20) : maxBytes_(maxBytes) {}
   void Add(uint64_t version, std::string snapshot);
   // nullopt: `from` is not held (send the whole scene). {"from","version",...the diff}.
   std::optional<nlohmann::json> DiffFrom(uint64_t from) const;
   uint64_t Latest() const { return entries_.empty() ? 0 : entries_.back().version; }
 
  private:
+  // Parsed once, by whichever request needs it first; copies of the history share it.
+  struct Snapshot {
+    std::string text;
+    std::once_flag parsed;
+    std::optional<FlatScene> flat;
+    const FlatScene* Flat();
+  };
   struct Entry {
     uint64_t version;
-    std::shared_ptr<const std::string> snapshot;
+    std::shared_ptr<Snapshot> snapshot;
   };
-  size_t keep_;
+  size_t maxBytes_;
+  size_t bytes_ = 0;
   std::deque<Entry> entries_;
 };
 

@@ -134,7 +134,7 @@ TEST(SceneDiff, TheDiffTurnsTheOldSceneIntoTheNew) {
 
 TEST(SceneDiff, AHugAtElevenHundredCardsIsASmallUpdate) {
   ListScene s(1100);
-  app::SceneHistory history(4);
+  app::SceneHistory history(4 * s.Snap().size());
   history.Add(1, s.Snap());
   s.cards[700]->Find("Count")->SetText("1/5");
   history.Add(2, s.Snap());
@@ -146,7 +146,7 @@ TEST(SceneDiff, AHugAtElevenHundredCardsIsASmallUpdate) {
   EXPECT_GT(s.Snap().size(), 100000u);  // the whole scene is far bigger
   EXPECT_TRUE(app::DiffIsEmpty(*history.DiffFrom(2)));
   // A version no longer held (or never sent) gets the whole scene.
-  for (uint64_t v = 3; v <= 6; ++v) history.Add(v, s.Snap());
+  for (uint64_t v = 3; v <= 5; ++v) history.Add(v, s.Snap());
   EXPECT_FALSE(history.DiffFrom(1));
   EXPECT_FALSE(history.DiffFrom(99));
 }
