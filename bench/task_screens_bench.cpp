@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "app/session.h"
+#include "bench_fill.h"
 #include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskListViewItem.h"
@@ -17,24 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct App {
-  fs::path dir = fs::temp_directory_path() / ("kinwell-bench-screens-" + std::to_string(::getpid()));
-  std::unique_ptr<kinwell::app::Session> session;
-  App() {
-    kinwell::app::SessionOptions o;
-    o.dataDir = (dir / "data").string();
-    o.virtualClock = true;
-    o.clockStart = kinwell::engine::DateTime(2025, 1, 6, 9, 0, 0);
-    o.logToStderr = false;
-    o.waitForWorkers = true;
-    o.seed = 1;
-    session = std::make_unique<kinwell::app::Session>(o);
-    session->Launch();
+struct App : BenchSession {
+  App() : BenchSession("screens") {
     session->Act([] { MemoryManager_Core::SetLastUsedPeople("9,4,1"); });
-  }
-  ~App() {
-    session.reset();
-    fs::remove_all(dir);
   }
 };
 

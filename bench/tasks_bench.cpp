@@ -13,6 +13,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/random.h"
 #include "engine/runtime.h"
+#include "bench_fill.h"
 #include "model/MemoryManager_Core.h"
 
 namespace fs = std::filesystem;
@@ -48,23 +49,9 @@ struct BenchStore {
     rt.prefs = prefs.get();
   }
 
-  // `simple` running tasks and a tenth as many complex tasks of five sub-tasks, none expired.
   void Fill(int simple) {
     kinwell::engine::PrefsAction action(prefs.get());
-    MM::UpdateAllTasks();  // the lists are static: drop what an earlier run left in them
-    const std::string deadline = DateTime(2025, 1, 20, 23, 59, 0).ToStored();
-    for (int i = 1; i <= simple; ++i)
-      MM::SaveTask(TaskToDo(i, "Mom|Anna|3", "01/01/2025 09:00:00", deadline, "Hug", 1, 5, "7|8"));
-    for (int c = 0; c < simple / 10; ++c) {
-      std::vector<std::shared_ptr<TaskToDo>> subs;
-      for (int s = 0; s < 5; ++s)
-        subs.push_back(std::make_shared<TaskToDo>(200000 + c * 5 + s, "Dad|Bob|2",
-                                                  "01/01/2025 09:00:00", "03/01/2025 00:00:00",
-                                                  "Hug", 0, 3, "-1|-1"));
-      char id[16];
-      std::snprintf(id, sizeof id, "CTask_%05d", c);
-      MM::SaveComplexTask(ComplexTask(id, "01/01/2025 09:00:00", deadline, subs, "Family"));
-    }
+    FillTasks(simple);
   }
 
   fs::path dir;

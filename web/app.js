@@ -402,6 +402,55 @@ function moveFocus(top, closed) {
 }
 document.addEventListener('focusin', (e) => { if (stage.contains(e.target)) lastFocus = e.target; });
 
+// --- updates: only what changed ---------------------------------------------------------------
+
+// Drops an element and forgets every node drawn inside it.
+function dropTree(el) {
+  for (const inner of el.querySelectorAll('*')) if (inner._id !== undefined) elements.delete(inner._id);
+  elements.delete(el._id);
+  el.remove();
+}
+
+// The children of a parent (the stage for roots) after its widget parts.
+function childSlot(parentId) {
+  const parent = parentId ? elements.get(parentId) : stage;
+  if (!parent) return null;
+  return {parent, fixed: parent === stage || !parent._parts ? 0 : Object.keys(parent._parts).length};
+}
+
+// Applies a diff from the server to what is drawn, touching only the nodes it names; false when
+// it does not fit what is drawn (the whole scene is asked for then).
+function applyDiff(d) {
+  for (const id of d.removed) { const el = elements.get(id); if (el) dropTree(el); }
+  for (const c of d.changed) {
+    const el = elements.get(c.id);
+    if (!el) return false;
+    const n = Object.assign({}, el._node, c.set);
+    for (const k of c.unset) delete n[k];
+    update(el, n);
+  }
+  for (const o of d.order) {
+    const slot = childSlot(o.id);
+    if (!slot) return false;
+    let ref = slot.parent.childNodes[slot.fixed] || null;
+    for (const id of o.children) {
+      const k = elements.get(id);
+      if (!k) continue;  // added below
+      if (k === ref) { ref = ref.nextSibling; continue; }
+      slot.parent.insertBefore(k, ref);
+    }
+  }
+  for (const a of d.added) {
+    const slot = childSlot(a.parent);
+    if (!slot) return false;
+    const el = build(a.node, new Set());
+    slot.parent.insertBefore(el, slot.parent.childNodes[slot.fixed + a.index] || null);
+  }
+  cover();
+  document.body.dataset.version = String(version);
+  return true;
+}
+
 // --- input -----------------------------------------------------------------------------------
 
 function nodeOf(target) {
@@ -576,7 +625,8 @@ function show(scene) {
 async function feed() {
   for (;;) {
     try {
-      const q = `after=${version}` + (soundNext === null ? '' : `&sounds=${soundNext}`);
+      // Reduced motion draws whole scenes where they come to rest, so it asks for whole scenes.
+      const q = `after=${version}` + (version && !reducedMotion.matches ? '&diff=1' : '') + (soundNext === null ? '' : `&sounds=${soundNext}`);
       const res = await fetch('/api/scene?' + q);
       if (!res.ok) throw new Error('scene ' + res.status);
       const data = await res.json();
@@ -589,7 +639,8 @@ async function feed() {
       if (data.version !== version) {
         const restarted = data.version < version;
         version = data.version;
-        show(data.scene);
+        if (!data.diff) show(data.scene);
+        else if (!applyDiff(data.diff)) version = 0;  // drawn anew on the next answer
         if (restarted) refreshSide();
         else refreshNotifications();
       }

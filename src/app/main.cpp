@@ -33,6 +33,14 @@ int main(int argc, char** argv) {
 
   SessionOptions options;
   std::string layoutDir;
+  // kinwell.log's size cap and the old files kept, for both commands.
+  auto logOptions = [&options](CLI::App* cmd) {
+    cmd->add_option("--log-max-kib", options.logMaxKiB,
+                    "Move kinwell.log aside to kinwell.log.1 once it passes this size (0: no limit)")
+        ->capture_default_str()->check(CLI::Range(0, 1 << 22));
+    cmd->add_option("--log-keep", options.logKeep, "Old log files kept (kinwell.log.1 ...)")
+        ->capture_default_str()->check(CLI::Range(0, 99));
+  };
 
   auto* serve = app.add_subcommand("serve", "Run the app and show it in a browser");
   kinwell::app::ServeOptions serveOptions;
@@ -51,6 +59,7 @@ int main(int argc, char** argv) {
                     "(implies --virtual-clock)");
   serve->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
   serve->add_option("--web", serveOptions.webDir, "Web folder (default: found next to the program)");
+  logOptions(serve);
 
   auto* script = app.add_subcommand("script", "Run a headless session on a virtual clock");
   std::string file = "-";
@@ -59,6 +68,7 @@ int main(int argc, char** argv) {
   script->add_option("--cloud", options.cloudDir, "Cloud directory (default <data>/cloud)");
   script->add_option("--seed", seed, "Seed of the random source")->capture_default_str();
   script->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
+  logOptions(script);
   script->add_option("FILE", file, "Script file, or - for standard input")->capture_default_str();
   script->footer(kinwell::app::ScriptHelp() + kinwell::services::SettingsHelpText() +
                  "\nThe virtual clock starts at 2025-01-01 09:00:00 unless `clock` sets it.");

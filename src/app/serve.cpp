@@ -13,6 +13,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/http_transfer.h"
+#include "app/scene_diff.h"
 #include "app/web_api.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
@@ -41,6 +43,7 @@ struct Shared {
   engine::FrameLoop* loop = nullptr;  // the open app's loop; replaced on restart
   std::string scene = "{\"roots\":[]}";
   uint64_t version = 1;
+  SceneHistory history;  // recent versions, for pages that ask for what changed
   uint64_t frames = 0;  // frames finished (their snapshot taken)
   size_t soundCount = 0;
   int waitingScenes = 0;  // scene requests waiting for a change
@@ -187,6 +190,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     std::string scene, failure;
     uint64_t version, failures;
     bool busy = false;
+    std::optional<SceneHistory> history;
     {
       std::unique_lock lock(sh.mu);
       // Past the limit a request is answered at once with what there is, marked busy so
@@ -197,6 +201,17 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
         sh.cv.wait_for(lock, kSceneWait, [&] { return sh.version > after || sh.stopping; });
         --sh.waitingScenes;
       }
+      version = sh.version;
+      failures = sh.failures;
+      failure = sh.failure;
+      if (req.has_param("diff") && after > 0) history = sh.history;  // shares the texts
+      else scene = sh.scene;
+    }
+    // A page that holds `after` gets only what changed since (nothing, when nothing did),
+    // worked out off the lock; a version no longer held gets the whole scene.
+    std::optional<json> diff = history ? history->DiffFrom(after) : std::nullopt;
+    if (history && !diff) {
+      std::lock_guard lock(sh.mu);
       scene = sh.scene;
       version = sh.version;
       failures = sh.failures;
@@ -207,9 +222,12 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     if (soundsFrom == SIZE_MAX) cues.clear();
     json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}, {"busy", busy},
               {"failures", failures}, {"failure", failure}};
+    if (diff) meta["diff"] = std::move(*diff);
     std::string body = engine::DumpJson(meta);
-    body.pop_back();
-    body += ",\"scene\":" + scene + "}";
+    if (!diff) {
+      body.pop_back();
+      body += ",\"scene\":" + scene + "}";
+    }
     res.set_content(body, "application/json");
   });
 
@@ -400,6 +418,7 @@ void Publish(Session& session, Shared& sh) {
     sh.failures = session.FailureCount();
     sh.failure = session.LastFailure();
     ++sh.version;
+    sh.history.Add(sh.version, sh.scene);
   }
   ++sh.frames;
   sh.loop = &session.Loop();
@@ -428,6 +447,7 @@ int Serve(Session& session, const ServeOptions& options) {
   server.set_keep_alive_timeout(kSocketTimeoutSeconds);
   Shared sh;
   Routes(server, session, sh, session.Virtual() != nullptr);
+  InstallTransferHandlers(server);
   server.set_payload_max_length(64 * 1024);
   if (!server.bind_to_port(options.host, options.port)) {
     fmt::print(stderr, "kinwell: cannot listen on {}:{}\n", options.host, options.port);

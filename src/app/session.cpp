@@ -17,6 +17,7 @@
 #include "achievements/AchievementsCatalogue.h"
 
 #include "analytics/firebase/RemoteConfig.h"
+#include "engine/action_end.h"
 #include "engine/workers.h"
 #include "progression/EndorphinsCurve.h"
 
@@ -74,6 +75,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   }
   lock_.fd = LockDataDir(options_.dataDir);
   log_.SetStderr(options_.logToStderr);
+  log_.SetRotation(options_.logMaxKiB * 1024, options_.logKeep);
   log_.OpenFile((fs::path(options_.dataDir) / "kinwell.log").string());
 
   if (options_.virtualClock) {
@@ -189,6 +191,7 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
   } else {
     prefs.BeginAction();
   }
+  engine::ActionOpened();
   std::exception_ptr refused;
   try {
     fn();
@@ -201,6 +204,7 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
     prefs.FailAction(fmt::format("{}: an unknown exception", name));
   }
   const engine::SaveResult result = prefs.EndAction();
+  engine::ActionClosed();  // the stand-ins' files, once each
   if (refused) std::rethrow_exception(refused);  // arguments refused before anything ran
   if (!outermost || result.ok()) return Outcome{};
   Failed(name, result);

@@ -24,6 +24,8 @@ struct SessionOptions {
   std::optional<engine::DateTime> clockStart;  // virtual clock's start; default: real now
   std::optional<uint64_t> seed;
   bool logToStderr = true;
+  uint64_t logMaxKiB = engine::Logger::kDefaultMaxBytes / 1024;
+  int logKeep = engine::Logger::kDefaultKeep;
   // Headless runs wait for worker threads before each frame so that runs repeat exactly.
   bool waitForWorkers = false;
 };

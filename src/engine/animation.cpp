@@ -58,20 +58,36 @@ void to_json(nlohmann::json& j, const AnimationTrack& t) {
   if (!t.target.empty()) j["target"] = t.target;
 }
 
-Animation::~Animation() {
-  if (scene_) std::erase(scene_->animations, this);
-}
+namespace {
+uint64_t g_nextAnimationSeq = 1;
+}  // namespace
+
+Animation::~Animation() { OnDestroy(); }
 
 void Animation::Awake() {
   scene_ = ActiveScene();
-  if (scene_) scene_->animations.push_back(this);
+  seq_ = g_nextAnimationSeq++;
+  if (scene_) {
+    scene_->animations.emplace(seq_, this);
+    if (playing_) scene_->playing.emplace(seq_, this);
+  }
   if (applyStartOnAwake) Apply();
   if (playOnAwake) Restart();
 }
 
 void Animation::OnDestroy() {
-  if (scene_) std::erase(scene_->animations, this);
+  if (scene_) {
+    scene_->animations.erase(seq_);
+    scene_->playing.erase(seq_);
+  }
   scene_ = nullptr;
+}
+
+void Animation::SetPlaying(bool on) {
+  playing_ = on;
+  if (!scene_) return;
+  if (on) scene_->playing.emplace(seq_, this);
+  else scene_->playing.erase(seq_);
 }
 
 void Animation::Started() {
@@ -84,7 +100,7 @@ void Animation::Restart() {
   elapsed_ = 0;
   wait_ = delay;
   backwards_ = false;
-  playing_ = true;
+  SetPlaying(true);
   Apply();
 }
 
@@ -92,19 +108,19 @@ void Animation::PlayForward() {
   Started();
   backwards_ = false;
   wait_ = 0;
-  playing_ = elapsed_ < duration || duration <= 0;
+  SetPlaying(elapsed_ < duration || duration <= 0);
 }
 
 void Animation::PlayBackwards() {
   Started();
   backwards_ = true;
   wait_ = 0;
-  playing_ = elapsed_ > 0;
+  SetPlaying(elapsed_ > 0);
 }
 
 void Animation::Rewind() {
   elapsed_ = 0;
-  playing_ = false;
+  SetPlaying(false);
   Apply();
 }
 
@@ -119,10 +135,10 @@ void Animation::Tick(double dt) {
   }
   if (backwards_) {
     elapsed_ = std::max(0.0, elapsed_ - dt);
-    if (elapsed_ <= 0) playing_ = false;
+    if (elapsed_ <= 0) SetPlaying(false);
   } else {
     elapsed_ = duration > 0 ? std::min<double>(duration, elapsed_ + dt) : 1;
-    if (duration <= 0 || elapsed_ >= duration) playing_ = false;
+    if (duration <= 0 || elapsed_ >= duration) SetPlaying(false);
   }
   Apply();
 }
@@ -157,7 +173,7 @@ bool IsUnder(const GameObject* node, const GameObject* root) {
 std::vector<Animation*> Animations::WithId(const std::string& id, const GameObject* within) {
   std::vector<Animation*> out;
   if (Scene* s = ActiveScene())
-    for (auto* a : s->animations)
+    for (auto& [seq, a] : s->animations)
       if (a->id == id && !Doomed(a->gameObject) && (!within || IsUnder(a->gameObject, within)))
         out.push_back(a);
   return out;
@@ -180,23 +196,19 @@ int Animations::PlayBackwards(const std::string& id, const GameObject* within) {
 }
 
 bool Animations::AnyTransitionPlaying(const Scene& scene) {
-  for (auto* a : scene.animations)
+  for (const auto& [seq, a] : scene.playing)
     if (a->transition && a->IsPlaying() && !Doomed(a->gameObject)) return true;
   return false;
 }
 
 void Animations::TickAll(Scene& scene, double dt) {
-  const std::vector<Animation*> live = scene.animations;
-  for (auto* a : live)
-    if (std::find(scene.animations.begin(), scene.animations.end(), a) != scene.animations.end())
-      a->Tick(dt);
+  // Copied: an animation that ends leaves the map while it is walked.
+  std::vector<std::pair<uint64_t, Animation*>> now(scene.playing.begin(), scene.playing.end());
+  for (auto& [seq, a] : now)
+    if (scene.playing.count(seq)) a->Tick(dt);
 }
 
-bool Animations::AnyPlaying(const Scene& scene) {
-  for (auto* a : scene.animations)
-    if (a->IsPlaying()) return true;
-  return false;
-}
+bool Animations::AnyPlaying(const Scene& scene) { return !scene.playing.empty(); }
 
 }  // namespace kinwell::engine
 

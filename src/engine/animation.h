@@ -54,7 +54,9 @@ class Animation : public Component {
 
  private:
   void Started();
+  void SetPlaying(bool on);
   Scene* scene_ = nullptr;
+  uint64_t seq_ = 0;  // creation order: the order animations tick in
   uint64_t startFrame_ = UINT64_MAX;  // an animation started in a frame moves from the next
   bool playing_ = false;
   bool backwards_ = false;
@@ -71,7 +73,7 @@ struct Animations {
   static std::vector<Animation*> WithId(const std::string& id, const GameObject* within = nullptr);
   // True while a transition animation plays.
   static bool AnyTransitionPlaying(const Scene& scene);
-  // Ticks every live animation of `scene`; true when any is still playing.
+  // Ticks the playing animations of `scene`.
   static void TickAll(Scene& scene, double dt);
   static bool AnyPlaying(const Scene& scene);
 };

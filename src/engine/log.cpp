@@ -1,5 +1,8 @@
 #include "engine/log.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "engine/runtime.h"
@@ -14,8 +17,29 @@ Logger::~Logger() {
 bool Logger::OpenFile(const std::string& path) {
   std::lock_guard lock(mu_);
   if (file_) std::fclose(file_);
+  path_ = path;
   file_ = std::fopen(path.c_str(), "a");
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  size_ = ec ? 0 : size;
   return file_ != nullptr;
+}
+
+void Logger::SetRotation(uint64_t maxBytes, int keep) {
+  std::lock_guard lock(mu_);
+  maxBytes_ = maxBytes;
+  keep_ = std::max(0, keep);
+}
+
+void Logger::RotateLocked() {
+  std::fclose(file_);
+  std::error_code ec;
+  auto old = [&](int n) { return fmt::format("{}.{}", path_, n); };
+  if (keep_ == 0) std::filesystem::remove(path_, ec);
+  for (int n = keep_; n >= 1; --n)
+    std::filesystem::rename(n == 1 ? path_ : old(n - 1), old(n), ec);  // a missing one is fine
+  file_ = std::fopen(path_.c_str(), "w");
+  size_ = 0;
 }
 
 const char* Logger::Tag(LogLevel level) {
@@ -37,8 +61,11 @@ void Logger::Write(LogLevel level, const std::string& message) {
     if (file_) {
       const Runtime* rt = Runtime::TryCurrent();
       const std::string stamp = rt && rt->clock ? rt->clock->Now().ToLogString() : "";
-      fmt::print(file_, "{} {}\n", stamp, line);
+      const std::string entry = fmt::format("{} {}\n", stamp, line);
+      std::fwrite(entry.data(), 1, entry.size(), file_);
       std::fflush(file_);
+      size_ += entry.size();
+      if (maxBytes_ > 0 && size_ >= maxBytes_) RotateLocked();
     }
     captured_.push_back(line);
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,11 @@ class Logger {
   Logger& operator=(const Logger&) = delete;
 
   bool OpenFile(const std::string& path);
+  // The file is moved to PATH.1 (PATH.1 to PATH.2, ...) once it passes `maxBytes`; `keep` old
+  // files stay, the oldest goes. 0 bytes: no limit.
+  void SetRotation(uint64_t maxBytes, int keep);
+  static constexpr uint64_t kDefaultMaxBytes = 1024 * 1024;
+  static constexpr int kDefaultKeep = 3;
   void SetStderr(bool on) { stderr_ = on; }
 
   void Write(LogLevel level, const std::string& message);
@@ -39,7 +45,12 @@ class Logger {
 
  private:
   mutable std::mutex mu_;
+  void RotateLocked();
   std::FILE* file_ = nullptr;
+  std::string path_;
+  uint64_t size_ = 0;
+  uint64_t maxBytes_ = kDefaultMaxBytes;
+  int keep_ = kDefaultKeep;
   bool stderr_ = true;
   std::vector<std::string> captured_;
 };

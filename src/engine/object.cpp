@@ -14,7 +14,17 @@
 namespace kinwell::engine {
 namespace {
 std::atomic<uint64_t> g_nextNodeId{1};
+std::atomic<uint64_t> g_structureEpoch{0};
 }  // namespace
+
+uint64_t GameObject::StructureEpoch() { return g_structureEpoch.load(std::memory_order_relaxed); }
+void GameObject::StructureChanged() { g_structureEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+void GameObject::SetActive(bool on) {
+  if (active == on) return;
+  active = on;
+  StructureChanged();
+}
 
 namespace {
 void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
@@ -61,6 +71,7 @@ void GameObject::SetSiblingIndex(int index) {
   const int from = GetSiblingIndex();
   const int to = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
   if (from == to) return;
+  StructureChanged();
   auto self = std::move(list[static_cast<size_t>(from)]);
   list.erase(list.begin() + from);
   list.insert(list.begin() + to, std::move(self));
@@ -144,16 +155,19 @@ GameObject::~GameObject() {
   // Children go first, then this node's components, newest first.
   children.clear();
   while (!components.empty()) components.pop_back();
+  StructureChanged();
 }
 
 GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
   child->parent = this;
+  StructureChanged();
   children.push_back(std::move(child));
   return children.back().get();
 }
 
 Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
   c->gameObject = this;
+  StructureChanged();
   components.push_back(std::move(c));
   return components.back().get();
 }
@@ -171,12 +185,19 @@ std::string GameObject::Path() const {
 Scene::Scene(FrameLoop& loop) : loop_(loop) {
   updateHook_ = loop_.AddUpdate([this] { RunStartsAndUpdates(); });
   activityHook_ = loop_.AddActivityCheck([this] {
-    bool busy = false;
-    ForEach([&](Component* c) {
-      if (!c->gameObject->ActiveInHierarchy()) return;
-      if ((c->awoken && !c->started) || c->wantsUpdate) busy = true;
-    });
-    return busy || Animations::AnyPlaying(*this);
+    if (GameObject::StructureEpoch() != walkedEpoch_) {
+      // The tree changed since the last walk: look once, and remember what updates.
+      const uint64_t epoch = GameObject::StructureEpoch();
+      const std::vector<Component*> live = Live();
+      for (auto* c : live)
+        if (!c->started || c->wantsUpdate) return true;
+      KeepUpdaters(live);
+      walkedEpoch_ = epoch;
+      return Animations::AnyPlaying(*this);
+    }
+    for (auto* c : updaters_)
+      if (c->wantsUpdate) return true;
+    return Animations::AnyPlaying(*this);
   });
   lateHook_ = loop_.AddLateUpdate([this] { Animations::TickAll(*this, loop_.DeltaTime()); });
   endHook_ = loop_.AddEndOfFrame([this] { FlushDestroyed(); });
@@ -192,6 +213,7 @@ Scene::~Scene() {
 
 GameObject* Scene::AddRoot(std::unique_ptr<GameObject> obj) {
   obj->parent = nullptr;
+  GameObject::StructureChanged();
   roots_.push_back(std::move(obj));
   return roots_.back().get();
 }
@@ -232,11 +254,23 @@ void Scene::StartAll(const StepRunner& step) {
 }
 
 void Scene::RunStartsAndUpdates() {
-  std::vector<Component*> live;
-  ForEach([&](Component* c) {
-    if (c->awoken && c->gameObject->ActiveInHierarchy() && !c->gameObject->markedForDestroy)
-      live.push_back(c);
-  });
+  if (GameObject::StructureEpoch() != walkedEpoch_) {
+    WalkStartsAndUpdates();
+    return;
+  }
+  // Nothing was added, shown, hidden or marked since the last walk: what is live is known.
+  const size_t n = updaters_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = updaters_[i];
+    if (c->started && !c->gameObject->markedForDestroy) c->Update();
+  }
+  std::erase_if(updaters_, [](Component* c) { return c->noUpdate && !c->wantsUpdate; });
+}
+
+void Scene::WalkStartsAndUpdates() {
+  // Starts below may change the tree again; then the next frame walks once more.
+  walkedEpoch_ = GameObject::StructureEpoch();
+  const std::vector<Component*> live = Live();
   for (auto* c : live)
     if (!c->started) {
       c->started = true;
@@ -244,15 +278,40 @@ void Scene::RunStartsAndUpdates() {
     }
   for (auto* c : live)
     if (c->started && !c->gameObject->markedForDestroy) c->Update();
+  KeepUpdaters(live);
+}
+
+std::vector<Component*> Scene::Live() const {
+  std::vector<Component*> live;
+  ForEach([&](Component* c) {
+    if (c->awoken && c->gameObject->ActiveInHierarchy() && !c->gameObject->markedForDestroy)
+      live.push_back(c);
+  });
+  return live;
+}
+
+void Scene::KeepUpdaters(const std::vector<Component*>& live) {
+  updaters_.clear();
+  for (auto* c : live)
+    if (c->started && !c->gameObject->markedForDestroy && (!c->noUpdate || c->wantsUpdate))
+      updaters_.push_back(c);
 }
 
 void Scene::Destroy(GameObject* obj) {
-  if (obj) obj->markedForDestroy = true;
+  if (!obj || obj->markedForDestroy) return;
+  obj->markedForDestroy = true;
+  for (GameObject* p = obj->parent; p && !p->markedBelow; p = p->parent) p->markedBelow = true;
+  pendingDestroy_ = true;
+  GameObject::StructureChanged();
 }
 
 void Scene::RemoveMarked(std::vector<std::unique_ptr<GameObject>>& list) {
+  // Only branches that lead to a marked node are entered.
   for (auto& o : list)
-    if (!o->markedForDestroy) RemoveMarked(o->children);
+    if (!o->markedForDestroy && o->markedBelow) {
+      o->markedBelow = false;
+      RemoveMarked(o->children);
+    }
   std::vector<std::unique_ptr<GameObject>> gone;
   for (auto& o : list)
     if (o->markedForDestroy) gone.push_back(std::move(o));
@@ -260,12 +319,20 @@ void Scene::RemoveMarked(std::vector<std::unique_ptr<GameObject>>& list) {
   for (auto& o : gone) Walk(*o, [](Component* c) { c->OnDestroy(); });
 }
 
-void Scene::FlushDestroyed() { RemoveMarked(roots_); }
+void Scene::FlushDestroyed() {
+  if (!pendingDestroy_) return;
+  pendingDestroy_ = false;
+  RemoveMarked(roots_);
+}
 
 void Scene::Clear() {
   for (auto& r : roots_) Walk(*r, [](Component* c) { c->OnDestroy(); });
   roots_.clear();
   animations.clear();
+  playing.clear();
+  updaters_.clear();
+  pendingDestroy_ = false;
+  walkedEpoch_ = UINT64_MAX;
 }
 
 std::vector<Component*> Scene::FindByClass(const std::string& className) const {

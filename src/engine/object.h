@@ -1,6 +1,8 @@
 #pragma once
 // Scene objects: named nodes with children and components (the controllers).
 #include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,12 +25,14 @@ class Component : public Behaviour, public Trackable {
   virtual const std::string& ClassName() const = 0;
   virtual void Awake() {}
   virtual void Start() {}
-  virtual void Update() {}
+  virtual void Update() { noUpdate = true; }
   virtual void OnDestroy() {}
 
   GameObject* gameObject = nullptr;
   // Set by controllers whose Update does work every frame, so an idle app can sleep.
   bool wantsUpdate = false;
+  // Set by the base Update when it runs: the frame stops visiting this component.
+  bool noUpdate = false;
   bool awoken = false;
   bool started = false;
 };
@@ -157,7 +161,7 @@ class GameObject : public Trackable {
   // Set on the root of a template's copy.
   const Template* fromTemplate = nullptr;
 
-  void SetActive(bool on) { active = on; }
+  void SetActive(bool on);
   // Widget parts from code; a missing part is added.
   void SetText(const std::string& t);
   std::string GetText() const { return text ? text->text : std::string(); }
@@ -198,6 +202,12 @@ class GameObject : public Trackable {
   }
   // Active itself and all its parents.
   bool ActiveInHierarchy() const;
+  // Moves whenever what a frame starts or updates may have changed (a node added, removed,
+  // shown, hidden, reordered or marked; a component added), so idle frames skip the tree.
+  static uint64_t StructureEpoch();
+  static void StructureChanged();
+  // Some node below is marked for destruction: the end of the frame looks only there.
+  bool markedBelow = false;
   std::string Path() const;
 };
 
@@ -250,18 +260,29 @@ class Scene {
   const Template* FindTemplate(const std::string& name) const;
   struct TemplateStore;
   std::shared_ptr<TemplateStore> templates;
-  // Live animations (they add themselves when created), ticked after the routines.
-  std::vector<class Animation*> animations;
+  // Live animations by creation order (they add themselves when created), and the playing
+  // ones among them: only those are ticked, after the routines.
+  std::map<uint64_t, class Animation*> animations, playing;
   // Game time until which taps wait (see InputGate).
   double inputHoldUntil = -1;
 
  private:
   void RunStartsAndUpdates();
   void RemoveMarked(std::vector<std::unique_ptr<GameObject>>& list);
+  // Starts and updates by walking the whole tree; remembers what updates every frame.
+  void WalkStartsAndUpdates();
+  // Awoken components on active nodes not marked for destruction, in scene order.
+  std::vector<Component*> Live() const;
+  void KeepUpdaters(const std::vector<Component*>& live);
 
   FrameLoop& loop_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> awakened_;
+  // Live started components that may do work in Update, in scene order; valid while the
+  // structure epoch stays at walkedEpoch_.
+  std::vector<Component*> updaters_;
+  uint64_t walkedEpoch_ = UINT64_MAX;
+  bool pendingDestroy_ = false;
   HookId updateHook_ = 0, endHook_ = 0, activityHook_ = 0, lateHook_ = 0;
 };
 

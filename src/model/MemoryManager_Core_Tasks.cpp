@@ -175,11 +175,26 @@ bool MemoryManager_Core::IsTaskAwailable(int32_t id) {
 std::string MemoryManager_Core::GetTasks() { return Prefs().GetString(strTasksStored, ""); }
 void MemoryManager_Core::SetTasks(const std::string& raw) { Prefs().SetString(strTasksStored, raw); }
 
+namespace {
+// A long id list is shown by its start and its length: every launch writes this line.
+std::string ShortIdList(const std::string& raw) {
+  constexpr size_t kShown = 20;
+  size_t cut = 0;
+  for (size_t shown = 0; shown < kShown; ++shown) {
+    cut = raw.find(',', cut);
+    if (cut == std::string::npos) return raw;
+    ++cut;
+  }
+  const auto total = std::count(raw.begin(), raw.end(), ',') + 1;
+  return fmt::format("{}... ({} in all)", raw.substr(0, cut - 1), total);
+}
+}  // namespace
+
 void MemoryManager_Core::GetAvailableTasks() {
   tasksAvailableIDs.clear();
   unreadableTaskParts.clear();
   const std::string raw = GetTasks();
-  Log("Raw tasks:" + raw);
+  Log("Raw tasks:" + ShortIdList(raw));
   if (raw.empty()) return;
   for (const auto& part : Split(raw, ',')) {
     if (auto id = ParseDecimal(part)) {

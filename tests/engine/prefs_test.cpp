@@ -240,6 +240,22 @@ TEST_F(PrefsSqlite, AnActionStillOpenAtCloseIsRolledBack) {
   EXPECT_FALSE(store->HasKey("lost"));
 }
 
+// The check at open runs only when a write-ahead log is left over: a clean close removes it.
+TEST_F(PrefsSqlite, OnlyARunThatDidNotCloseLeavesTheLogBehind) {
+  const fs::path wal = path_ + "-wal";
+  {
+    auto store = OpenSqlitePrefStore(path_);
+    store->SetInt("a", 1);
+    EXPECT_TRUE(fs::exists(wal));  // a crash now would leave it
+    fs::copy_file(path_, path_ + ".crash");
+    fs::copy_file(wal, path_ + ".crash-wal");
+  }
+  EXPECT_FALSE(fs::exists(wal));
+  // The crash image opens (after its check) with the write in it.
+  EXPECT_EQ(OpenSqlitePrefStore(path_ + ".crash")->GetInt("a", 0), 1);
+  EXPECT_EQ(OpenSqlitePrefStore(path_)->GetInt("a", 0), 1);
+}
+
 TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
   struct Case {
     const char* name;
@@ -294,7 +310,7 @@ TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
              "INSERT INTO prefs VALUES('big', 0, 4294967296)");
        },
        "key 'big' holds a malformed value"},
-      {"damaged key index",
+      {"damaged key index after a run that did not close the store",
        [](const fs::path& d) {
          const fs::path p = d / "prefs.sqlite3";
          OpenSqlitePrefStore(p.string())->SetInt("a", 1);
@@ -302,6 +318,7 @@ TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
          std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(2 * 4096);
          f << std::string(16, '\xff');
+         std::ofstream(d / "prefs.sqlite3-wal");  // what a crash leaves behind
          return p.string();
        },
        "database is damaged: Page 3"},

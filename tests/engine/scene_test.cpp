@@ -349,3 +349,46 @@ TEST(Layout, FaultsAreRefusedWithFileElementAndReason) {
 }
 
 }  // namespace
+
+// Idle frames skip the tree; what changes it is still seen on the next frame.
+TEST(FrameWork, WhatIsShownAddedOrMarkedAfterTheSceneSettledIsStillHandled) {
+  SceneFixture f;
+  f.Open(R"({"objects": [
+    {"name": "Hidden", "active": false, "components": [{"class": "Probe"}]},
+    {"name": "List", "children": [{"name": "A", "children": [{"name": "A1"}]}, {"name": "B"}, {"name": "C"}]},
+    {"name": "Panel", "alpha": 0, "components": [{"class": "Animation", "fields": {"id": "show",
+      "duration": 0.5, "tracks": [{"property": "alpha", "from": 0, "to": 1, "ease": "linear"}]}}]}]})");
+  f.Frames(3);
+  EXPECT_FALSE(f.t.loop.Busy());
+  auto* probe = f.Find("Hidden")->GetComponent<Probe>();
+  EXPECT_EQ(probe->calls, std::vector<std::string>{"awake"});
+  f.Find("Hidden")->SetActive(true);  // shown between frames, as an input does
+  EXPECT_TRUE(f.t.loop.Busy());
+  f.Frames(1);
+  EXPECT_EQ(probe->calls, (std::vector<std::string>{"awake", "start"}));
+  EXPECT_FALSE(f.t.loop.Busy());
+
+  // A parent and its child marked in one frame, a sibling too, a second mark of the same.
+  const int before = Probe::destroyed;
+  f.scene->Destroy(f.Find("A1"));
+  f.scene->Destroy(f.Find("A"));
+  f.scene->Destroy(f.Find("C"));
+  f.scene->Destroy(f.Find("C"));
+  f.scene->Destroy(f.Find("Hidden"));
+  f.Frames(1);
+  EXPECT_EQ(f.Find("A"), nullptr);
+  EXPECT_EQ(f.Find("C"), nullptr);
+  ASSERT_NE(f.Find("B"), nullptr);
+  EXPECT_EQ(f.Find("List")->children.size(), 1u);
+  EXPECT_EQ(Probe::destroyed, before + 1);
+
+  // An animation destroyed while it plays stops being ticked; the loop goes idle.
+  EXPECT_EQ(Animations::Restart("show"), 1);
+  f.Frames(5);
+  EXPECT_GT(f.Find("Panel")->alpha, 0.f);
+  f.scene->Destroy(f.Find("Panel"));
+  f.Frames(1);
+  EXPECT_TRUE(f.scene->playing.empty());
+  EXPECT_FALSE(f.t.loop.Busy());
+  EXPECT_EQ(Animations::Restart("show"), 0);
+}

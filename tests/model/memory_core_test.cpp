@@ -359,3 +359,22 @@ TEST_F(MemoryCore, SetCurrentDifficultyWithoutAModelOnlyStores) {
 }
 
 }  // namespace
+
+TEST_F(MemoryCore, TheLaunchLogShowsALongTaskListByItsStartAndLength) {
+  ScopedApp app;
+  std::string ids;
+  for (int i = 1; i <= 10000; ++i) {
+    if (i > 1) ids += ',';
+    ids += std::to_string(i);
+  }
+  for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"", "[info] Raw tasks:"},
+           {"3,1,2", "[info] Raw tasks:3,1,2"},
+           {ids, "[info] Raw tasks:1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20... (10000 in all)"}}) {
+    rt.prefs.SetString("TasksStored", stored);
+    rt.Logs();
+    MM::GetAvailableTasks();
+    EXPECT_THAT(rt.Logs(), ::testing::Contains(shown));
+  }
+  EXPECT_EQ(MM::tasksAvailableIDs.size(), 10000u);  // all are read all the same
+}

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "../notifications/notif_fixture.h"
+#include "engine/prefs/prefs.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::TimeSpan;
@@ -32,6 +33,28 @@ TEST_F(Scheduler, IdsArePositiveAndNeverReusedAcrossRestarts) {
   ASSERT_TRUE(S().Apply("forget", {"all"}, &error));
   RestartScheduler();
   EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), 3);
+}
+
+TEST_F(Scheduler, AnActionWritesTheFileOnceWhenItEnds) {
+  auto onDisk = [&] {
+    std::ifstream in(S().FilePath());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  SendIn(TimeSpan(0, 1, 0, 0));  // outside an action: written at once
+  const std::string before = onDisk();
+  EXPECT_NE(before.find("\"nextId\": 2"), std::string::npos);
+  {
+    kinwell::engine::PrefsAction outer(nullptr);
+    {
+      kinwell::engine::PrefsAction inner(nullptr);
+      for (int i = 0; i < 5; ++i) S().Cancel(SendIn(TimeSpan(0, 2, 0, 0)));
+    }
+    EXPECT_EQ(onDisk(), before);  // an inner action's end is not the action's end
+    EXPECT_EQ(S().All().size(), 6u);  // what is read comes from memory
+  }
+  EXPECT_NE(onDisk().find("\"nextId\": 7"), std::string::npos);
+  RestartScheduler();
+  EXPECT_EQ(S().All().size(), 6u);
 }
 
 TEST_F(Scheduler, OnlyTheLatestCancelledAreKept) {

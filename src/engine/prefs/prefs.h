@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/action_end.h"
 #include "engine/prefs/pref_cache.h"
 
 namespace kinwell::engine {
@@ -103,12 +104,15 @@ std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path);
 class PrefsAction {
  public:
   explicit PrefsAction(PrefStore* store) : store_(store) {
+    ActionOpened();
     if (store_) store_->BeginAction();
   }
   ~PrefsAction() {
-    if (!store_) return;
-    if (std::uncaught_exceptions() > exceptions_) store_->FailAction("an exception ended it");
-    store_->EndAction();
+    if (store_) {
+      if (std::uncaught_exceptions() > exceptions_) store_->FailAction("an exception ended it");
+      store_->EndAction();
+    }
+    ActionClosed();  // then the stand-ins' files, once each
   }
   PrefsAction(const PrefsAction&) = delete;
   PrefsAction& operator=(const PrefsAction&) = delete;

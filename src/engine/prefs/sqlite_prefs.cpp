@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -123,8 +124,13 @@ class SqlitePrefStore final : public PrefStore {
   // Throws OpenFailure; the caller turns it into PrefsOpenError.
   void Open() {
     if (path_.empty()) throw OpenFailure("no file name");
-    const int rc = sqlite3_open_v2(OpenName().c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::string name = OpenName();
+    // The last connection to close removes the write-ahead log: one found here means the run
+    // before did not close the store (a crash, a power cut), and only then is it checked.
+    std::error_code ec;
+    const bool closedCleanly = !std::filesystem::exists(name + "-wal", ec);
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw OpenFailure(DbReason(db_));
     sqlite3_extended_result_codes(db_, 1);
     // SQLite quietly falls back to read-only when it may not write the file.
@@ -140,8 +146,8 @@ class SqlitePrefStore final : public PrefStore {
       (n && std::strcmp(n, "prefs") == 0 ? hasTable : hasOther) = true;
     });
     if (!hasTable && hasOther) throw OpenFailure("not a preference store (no prefs table)");
-    if (hasTable) {
-      CheckColumns();
+    if (hasTable) CheckColumns();
+    if (hasTable && !closedCleanly) {
       // Loading reads only the table; this also catches a damaged key index, which
       // would later make writes misbehave.
       std::string verdict;

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/action_end.h"
 #include "engine/runtime.h"
 #include "model/Numbers.h"
 #include "engine/text.h"
@@ -141,7 +142,25 @@ void NotificationScheduler::Load() {
   }
 }
 
+NotificationScheduler::~NotificationScheduler() {
+  std::lock_guard lock(mu_);
+  engine::DropActionEnd(this);
+  if (savePending_) WriteFile();
+}
+
 void NotificationScheduler::Save() {
+  // Inside a user action the file is written once, when the action ends.
+  if (!engine::InAction()) return WriteFile();
+  if (savePending_) return;
+  savePending_ = true;
+  engine::AtActionEnd(this, [this] {
+    std::lock_guard lock(mu_);
+    if (savePending_) WriteFile();
+  });
+}
+
+void NotificationScheduler::WriteFile() {
+  savePending_ = false;
   // Cancelled notifications stay listed for inspection, but only the latest ones: otherwise the
   // file grows by five at every launch and each write gets slower. Ids are never reused anyway.
   const auto cancelled = std::count_if(notifications_.begin(), notifications_.end(), [](const auto& n) {

@@ -58,6 +58,7 @@ class NotificationScheduler : public Service {
 
   // Reads <dataDir>/notifications.json when it exists.
   explicit NotificationScheduler(std::string dataDir);
+  ~NotificationScheduler() override;
 
   std::string Name() const override { return kName; }
   bool Apply(const std::string& key, const std::vector<std::string>& values,
@@ -97,11 +98,14 @@ class NotificationScheduler : public Service {
   void DeliverDueLocked();
   ScheduledNotification* FindLocked(int32_t id);
   void Load();
+  // Marks the state changed: written at the end of the current action, or now outside one.
   void Save();
+  void WriteFile();
   void Warn(const std::string& message);
   void Note(std::string op);
 
   std::mutex mu_;
+  bool savePending_ = false;
   std::string path_;
   int32_t nextId_ = 1;
   int64_t deliveredCount_ = 0;

@@ -1,0 +1,35 @@
+// What an idle frame and a launch cost with the main list full: it should follow what moves, not what
+// exists. Both sizes run in one process so the figures compare.
+#include <benchmark/benchmark.h>
+
+#include "bench_fill.h"
+#include "ui/C_TaskItem.h"
+#include "ui/TaskListViewItem.h"
+
+namespace {
+
+void BM_IdleFrame(benchmark::State& state) {
+  // N simple tasks and N/10 complex ones: 11 cards at 10, 11,000 at 10,000.
+  BenchSession app("frame" + std::to_string(state.range(0)), static_cast<int>(state.range(0)));
+  app.session->Advance(5);  // let the launch's animations and routines settle
+  for (auto _ : state) app.session->Frame(kinwell::app::Session::kFrame);
+  state.counters["cards"] = static_cast<double>(app.session->Scene()->FindAll<TaskListViewItem>().size() +
+                                                app.session->Scene()->FindAll<C_TaskItem>().size());
+}
+BENCHMARK(BM_IdleFrame)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A whole launch with the main list (N simple tasks, N/10 complex ones), then its quit.
+void BM_LaunchWithList(benchmark::State& state) {
+  BenchSession app("launch", static_cast<int>(state.range(0)), /*launch=*/false);
+  for (auto _ : state) {
+    app.session->Launch();
+    app.session->Quit();
+  }
+}
+BENCHMARK(BM_LaunchWithList)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

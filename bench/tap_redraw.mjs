@@ -1,0 +1,92 @@
+// Tap -> redrawn screen beside a bare round trip, measured in one page and one run: each hug
+// tap (click to the card's count changing on screen) is paired with a POST the server refuses
+// at once plus one DOM write. Prints the medians and their ratio.
+//
+//   node bench/tap_redraw.mjs BUILD/kinwell DATA_DIR [TAPS]
+//
+// DATA_DIR holds stored tasks (see the README's performance section); it is copied first,
+// so runs start alike. Uses Debian's chromium and the browser tests' playwright-core.
+import {spawn, execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import {createRequire} from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+import {node, passIntro} from '../tests/browser/helpers.mjs';
+
+const {chromium} = createRequire(new URL('../tests/browser/package.json', import.meta.url))('playwright-core');
+const [binary, source, tapsArg] = process.argv.slice(2);
+if (!binary || !source) {
+  console.error('usage: node bench/tap_redraw.mjs BUILD/kinwell DATA_DIR [TAPS]');
+  process.exit(2);
+}
+const data = fs.mkdtempSync(path.join(os.tmpdir(), 'kinwell-tapbench-'));
+fs.cpSync(source, data, {recursive: true});
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+// The benchmarks store their tasks on 2025-01-06; the clock starts there so none has expired.
+const proc = spawn(binary, ['serve', '--data', data, '--port', String(20000 + (process.pid % 20000)),
+                            '--clock-start', '2025-01-06 09:00:00'],
+                   {stdio: ['ignore', 'pipe', 'ignore']});
+const url = await new Promise((resolve, reject) => {
+  let out = '';
+  proc.stdout.on('data', (d) => {
+    out += d;
+    const m = out.match(/running at (http:\/\/\S+)/);
+    if (m) resolve(m[1]);
+  });
+  proc.on('exit', (code) => reject(new Error('kinwell exited ' + code)));
+});
+const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const executablePath = execFileSync('sh', ['-c', 'command -v chromium']).toString().trim();
+const browser = await chromium.launch({executablePath, headless: true, args});
+try {
+  const page = await browser.newPage({viewport: {width: 900, height: 940}});
+  await page.goto(url);
+  await page.waitForSelector('[data-name="IntroContinue"], [data-name="CreateTaskButton"]');
+  // With a full list the create button may sit under the cards: the intro's last wait is moot.
+  page.setDefaultTimeout(5000);
+  if (await node(page, 'IntroContinue').isVisible()) await passIntro(page).catch(() => {});
+  page.setDefaultTimeout(30000);
+  await node(page, 'HugButton').first().waitFor({state: 'visible'});
+  const cards = await node(page, 'HugButton').count();
+  // Three hugs a card at most: the stored tasks have four left, and the fifth ends the task.
+  const taps = Math.min(Number(tapsArg || 50), cards * 3);
+  const tap = [], bare = [];
+  for (let i = 0; i < taps; ++i) {
+    tap.push(await page.evaluate((k) => new Promise((resolve, reject) => {
+      const btn = document.querySelectorAll('[data-name="HugButton"]')[k];
+      let card = btn;
+      while (card && !card.querySelector('[data-name="TxtTaskProgress"]')) card = card.parentElement;
+      const count = card.querySelector('[data-name="TxtTaskProgress"]');
+      const was = count.textContent;
+      const timer = setTimeout(() => reject(new Error('no redraw')), 10000);
+      const t0 = performance.now();
+      const obs = new MutationObserver(() => {
+        if (count.textContent === was) return;
+        obs.disconnect();
+        clearTimeout(timer);
+        resolve(performance.now() - t0);
+      });
+      obs.observe(count, {subtree: true, childList: true, characterData: true});
+      btn.click();
+    }), i % cards));
+    bare.push(await page.evaluate(async () => {
+      const t0 = performance.now();
+      const res = await fetch('/api/input', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'});
+      await res.text();
+      document.body.dataset.bench = String(t0);
+      return performance.now() - t0;
+    }));
+    await page.waitForTimeout(300);  // the card's hug animation ends before the next tap
+  }
+  const t = median(tap), b = median(bare);
+  console.log(`cards=${cards} taps=${taps} tap->redraw median ${t.toFixed(1)} ms (min ${Math.min(...tap).toFixed(1)}, max ${Math.max(...tap).toFixed(1)}); ` +
+              `bare round trip median ${b.toFixed(1)} ms; ratio ${(t / b).toFixed(2)}`);
+} finally {
+  await browser.close();
+  proc.kill('SIGTERM');
+  await new Promise((r) => proc.once('exit', r));
+  fs.rmSync(data, {recursive: true, force: true});
+}

@@ -1,0 +1,73 @@
+#pragma once
+// What changed between two snapshots of the drawn scene (engine/snapshot.h), so that an
+// update carries only that: nodes added (with their subtree, under a parent at an index),
+// nodes removed, changed properties, and children lists whose order changed. Independent of
+// how the update travels.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kinwell::app {
+
+// One snapshot by node id: each node's own properties, its parent and its children's ids.
+struct FlatScene {
+  FlatScene() = default;
+  FlatScene(FlatScene&&) = default;
+  FlatScene& operator=(FlatScene&&) = default;
+  FlatScene(const FlatScene&) = delete;  // nodes point into doc
+  struct Node {
+    uint64_t parent = 0;  // 0: a root
+    nlohmann::json props;  // the node's JSON without "children"
+    std::vector<uint64_t> children;
+    const nlohmann::json* source = nullptr;  // the node in `doc`, subtree included
+  };
+  nlohmann::json doc;
+  std::vector<uint64_t> roots;
+  std::map<uint64_t, Node> nodes;
+};
+FlatScene Flatten(nlohmann::json snapshot);
+
+// {"removed":[ID...],"added":[{"parent":ID|0,"index":N,"node":NODE}...],
+//  "changed":[{"id":ID,"set":{K:V...},"unset":[K...]}...],"order":[{"id":ID|0,"children":[ID...]}...]}
+// Only the topmost of removed or added subtrees is listed; "order" names a parent whose
+// children, after the removals and additions, stand in another order.
+nlohmann::json SceneDiff(const FlatScene& before, const FlatScene& after);
+bool DiffIsEmpty(const nlohmann::json& diff);
+
+// The last snapshots by version, up to `maxBytes` of text (the newest two always): an update
+// for a page that holds version V is the diff from V, or the whole scene when V is too old or
+// unknown. Frames come 60 a second while something moves, so a page that is a little behind
+// must still find its version.
+class SceneHistory {
+ public:
+  explicit SceneHistory(size_t maxBytes = 64u << 20) : maxBytes_(maxBytes) {}
+  void Add(uint64_t version, std::string snapshot);
+  // nullopt: `from` is not held (send the whole scene). {"from","version",...the diff}.
+  std::optional<nlohmann::json> DiffFrom(uint64_t from) const;
+  uint64_t Latest() const { return entries_.empty() ? 0 : entries_.back().version; }
+
+ private:
+  // Parsed once, by whichever request needs it first; copies of the history share it.
+  struct Snapshot {
+    std::string text;
+    std::once_flag parsed;
+    std::optional<FlatScene> flat;
+    const FlatScene* Flat();
+  };
+  struct Entry {
+    uint64_t version;
+    std::shared_ptr<Snapshot> snapshot;
+  };
+  size_t maxBytes_;
+  size_t bytes_ = 0;
+  std::deque<Entry> entries_;
+};
+
+}  // namespace kinwell::app

@@ -1,0 +1,152 @@
+#include "app/scene_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/snapshot.h"
+#include "scene_fixture.h"
+
+using namespace kinwell;
+using nlohmann::json;
+
+namespace {
+
+const char* kList = R"({"objects": [{"name": "Canvas", "class": "canvas", "children": [
+    {"name": "List", "class": "list", "layoutGroup": {"spacing": 4}}]}],
+  "templates": {"Card": {"class": "card", "children": [
+    {"name": "Name", "class": "title", "text": "Hug Mom"},
+    {"name": "Count", "class": "count", "text": "0/5"}]}}})";
+
+// What the page does with a diff, on the JSON it holds.
+void ApplyDiff(json& doc, const json& diff) {
+  std::map<uint64_t, json*> byId;
+  std::function<void(json&)> index = [&](json& n) {
+    byId[n["id"].get<uint64_t>()] = &n;
+    if (n.contains("children"))
+      for (auto& c : n["children"]) index(c);
+  };
+  auto reindex = [&] {
+    byId.clear();
+    for (auto& r : doc["roots"]) index(r);
+  };
+  auto kids = [&](uint64_t parent) -> json& {
+    json& p = parent == 0 ? doc : *byId.at(parent);
+    json& list = p[parent == 0 ? "roots" : "children"];
+    if (list.is_null()) list = json::array();
+    return list;
+  };
+  reindex();
+  for (const auto& ch : diff["changed"]) {
+    json& n = *byId.at(ch["id"].get<uint64_t>());
+    for (auto it = ch["set"].begin(); it != ch["set"].end(); ++it) n[it.key()] = it.value();
+    for (const auto& k : ch["unset"]) n.erase(k.get<std::string>());
+  }
+  std::set<uint64_t> gone;
+  for (const auto& id : diff["removed"]) gone.insert(id.get<uint64_t>());
+  std::function<void(json&, const char*)> drop = [&](json& n, const char* key) {
+    if (!n.contains(key)) return;
+    json kept = json::array();
+    for (auto& c : n[key])
+      if (!gone.count(c["id"].get<uint64_t>())) {
+        drop(c, "children");
+        kept.push_back(c);
+      }
+    if (kept.empty() && std::string(key) == "children") n.erase(key);
+    else n[key] = kept;
+  };
+  drop(doc, "roots");
+  reindex();
+  for (const auto& o : diff["order"]) {
+    json& list = kids(o["id"].get<uint64_t>());
+    json sorted = json::array();
+    for (const auto& id : o["children"])
+      for (const auto& c : list)
+        if (c["id"] == id) sorted.push_back(c);
+    list = sorted;
+    reindex();
+  }
+  for (const auto& a : diff["added"]) {
+    json& list = kids(a["parent"].get<uint64_t>());
+    list.insert(list.begin() + std::min<std::ptrdiff_t>(a["index"].get<std::ptrdiff_t>(),
+                                                        static_cast<std::ptrdiff_t>(list.size())),
+                a["node"]);
+    reindex();
+  }
+}
+
+struct ListScene : test::SceneFixture {
+  std::vector<engine::GameObject*> cards;
+  explicit ListScene(int n) {
+    Open(kList);
+    for (int i = 0; i < n; ++i) AddCard();
+  }
+  engine::GameObject* AddCard() {
+    cards.push_back(scene->Instantiate(scene->FindTemplate("Card"), Find("List")));
+    return cards.back();
+  }
+  std::string Snap() { return engine::SceneSnapshot(*scene); }
+};
+
+}  // namespace
+
+TEST(SceneDiff, TheDiffTurnsTheOldSceneIntoTheNew) {
+  ListScene s(6);
+  const std::string before = s.Snap();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"a text in any script", [&] { s.cards[1]->Find("Count")->SetText("1/5 — Мама 🤗"); }},
+      {"a node hidden", [&] { s.cards[2]->SetActive(false); }},
+      {"nodes added in the middle, newest first", [&] {
+         s.AddCard()->SetSiblingIndex(3);
+         s.AddCard()->SetSiblingIndex(1);
+       }},
+      {"a node gone", [&] {
+         s.scene->Destroy(s.cards[0]);
+         s.cards.erase(s.cards.begin());
+       }},
+      {"an order change", [&] { s.cards[4]->SetAsFirstSibling(); }},
+      {"a property dropped", [&] { s.cards[3]->Find("Name")->text.reset(); }},
+      {"a rebuilt list", [&] {
+         for (auto* c : s.cards) s.scene->Destroy(c);
+         s.cards.clear();
+         for (int i = 0; i < 3; ++i) s.AddCard();
+       }},
+  };
+  std::string last = before;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    s.Frames(1);
+    const std::string now = s.Snap();
+    json held = json::parse(last);
+    const json diff = app::SceneDiff(app::Flatten(json::parse(last)), app::Flatten(json::parse(now)));
+    EXPECT_FALSE(app::DiffIsEmpty(diff));
+    ApplyDiff(held, diff);
+    EXPECT_EQ(held, json::parse(now));
+    last = now;
+  }
+  EXPECT_TRUE(app::DiffIsEmpty(app::SceneDiff(app::Flatten(json::parse(last)), app::Flatten(json::parse(last)))));
+}
+
+TEST(SceneDiff, AHugAtElevenHundredCardsIsASmallUpdate) {
+  ListScene s(1100);
+  app::SceneHistory history(4 * s.Snap().size());
+  history.Add(1, s.Snap());
+  s.cards[700]->Find("Count")->SetText("1/5");
+  history.Add(2, s.Snap());
+  const auto diff = history.DiffFrom(1);
+  ASSERT_TRUE(diff);
+  EXPECT_EQ((*diff)["version"], 2);
+  EXPECT_EQ((*diff)["changed"].size(), 1u);
+  EXPECT_LE(diff->dump().size(), 2048u) << diff->dump();
+  EXPECT_GT(s.Snap().size(), 100000u);  // the whole scene is far bigger
+  EXPECT_TRUE(app::DiffIsEmpty(*history.DiffFrom(2)));
+  // A version no longer held (or never sent) gets the whole scene.
+  for (uint64_t v = 3; v <= 5; ++v) history.Add(v, s.Snap());
+  EXPECT_FALSE(history.DiffFrom(1));
+  EXPECT_FALSE(history.DiffFrom(99));
+}
