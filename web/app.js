@@ -421,13 +421,26 @@ function childSlot(parentId) {
 // Applies a diff from the server to what is drawn, touching only the nodes it names; false when
 // it does not fit what is drawn (the whole scene is asked for then).
 function applyDiff(d) {
-  for (const id of d.removed) { const el = elements.get(id); if (el) dropTree(el); }
+  // A node's role depends on the controls inside it (a card holding a button is a group), so
+  // the node data of the drawn tree stays whole: changes are made in place, and added and
+  // removed children are entered in their parent's list; what they touch is described again.
+  const touched = new Set();
+  for (const id of d.removed) {
+    const el = elements.get(id);
+    if (!el) continue;
+    const p = el.parentElement;
+    if (p && p._node && p._node.children) p._node.children = p._node.children.filter((c) => c.id !== id);
+    if (p) touched.add(p);
+    dropTree(el);
+  }
   for (const c of d.changed) {
     const el = elements.get(c.id);
     if (!el) return false;
-    const n = Object.assign({}, el._node, c.set);
-    for (const k of c.unset) delete n[k];
+    const n = el._node;
+    for (const [k, v] of Object.entries(c.set)) if (k !== 'children') n[k] = v;
+    for (const k of c.unset) if (k !== 'children') delete n[k];
     update(el, n);
+    if (el.parentElement) touched.add(el.parentElement);
   }
   for (const o of d.order) {
     const slot = childSlot(o.id);
@@ -445,7 +458,16 @@ function applyDiff(d) {
     if (!slot) return false;
     const el = build(a.node, new Set());
     slot.parent.insertBefore(el, slot.parent.childNodes[slot.fixed + a.index] || null);
+    const pn = slot.parent._node;
+    if (pn) (pn.children || (pn.children = [])).splice(a.index, 0, a.node);
+    touched.add(slot.parent);
   }
+  const described = new Set();
+  for (const p of touched)
+    for (let e = p; e && e !== stage && !described.has(e); e = e.parentElement) {
+      described.add(e);
+      if (e._node) describe(e, e._node);
+    }
   cover();
   document.body.dataset.version = String(version);
   return true;
