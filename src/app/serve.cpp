@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/web_api.h"
+#include "app/web_guard.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
 
@@ -293,6 +294,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
   });
   server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/api/", 0) == 0 && res.status == 404) Refuse(res, "no such request", 404);
+    if (res.status == 413) Refuse(res, "the body is too large", 413);
   });
 }
 
@@ -330,7 +332,8 @@ int Serve(Session& session, const ServeOptions& options) {
   server.set_tcp_nodelay(true);
   Shared sh;
   Routes(server, session, sh, session.Virtual() != nullptr);
-  server.set_payload_max_length(64 * 1024);
+  const WebGuard guard({options.host, options.port});
+  InstallGuard(server, guard);
   if (!server.bind_to_port(options.host, options.port)) {
     fmt::print(stderr, "kinwell: cannot listen on {}:{}\n", options.host, options.port);
     return 1;
