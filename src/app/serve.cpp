@@ -322,6 +322,10 @@ int Serve(Session& session, const ServeOptions& options) {
   std::signal(SIGTERM, OnSignal);
 
   const std::string webDir = engine::FindAssetDir(options.webDir, "KINWELL_WEB", "web");
+  GuardOptions guarded(options.host, options.port);
+  guarded.localPeers = options.localPeers;
+  if (NeedsPairing(options.host, options.lan)) guarded.devicesFile = Pairing::DevicesFile(session.DataDir());
+  WebGuard guard(guarded);
   httplib::Server server;
   // Only files under the web folder are served.
   if (!server.set_mount_point("/", webDir)) {
@@ -332,7 +336,6 @@ int Serve(Session& session, const ServeOptions& options) {
   server.set_tcp_nodelay(true);
   Shared sh;
   Routes(server, session, sh, session.Virtual() != nullptr);
-  const WebGuard guard({options.host, options.port});
   InstallGuard(server, guard);
   if (!server.bind_to_port(options.host, options.port)) {
     fmt::print(stderr, "kinwell: cannot listen on {}:{}\n", options.host, options.port);
@@ -349,7 +352,10 @@ int Serve(Session& session, const ServeOptions& options) {
     return 1;
   }
   Publish(session, sh);
-  fmt::print("Kinwell is running at http://{}:{}/\n", options.host, options.port);
+  if (guard.CanPair()) fmt::print("{}", PairingBanner(guard.NewPairingUrl()));
+  // Listening on every address: this machine's own screen opens it on loopback.
+  const bool everywhere = options.host == "0.0.0.0" || options.host == "::";
+  fmt::print("Kinwell is running at http://{}:{}/\n", everywhere ? "127.0.0.1" : options.host, options.port);
   std::fflush(stdout);
 
   auto last = Clock::now();
