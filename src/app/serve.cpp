@@ -15,6 +15,7 @@
 
 #include "app/web_api.h"
 #include "app/web_guard.h"
+#include "core/AppManager.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
 
@@ -256,6 +257,8 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     std::string now;
     auto r = RunOnMain(sh, [&session, hours, &now] {
       session.Virtual()->Advance(engine::TimeSpan::FromHours(hours));
+      // The page shows the jump at once, not at the app's next minute.
+      if (AppManager::instance) AppManager::instance->KeepTimesCurrent();
       now = session.Clock().Now().ToStored();
       return std::string();
     });

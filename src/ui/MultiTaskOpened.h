@@ -32,6 +32,8 @@ class MultiTaskOpened : public kinwell::engine::Component {
   void OnClick_CloseCTaskInspectionPanel();
   void CheckComplexTaskCompleted();
   void UpdateComplexTask();
+  // The days and hours left, counted again from now (the app's minute tick).
+  void RefreshTimeLeft();
 
   static constexpr float kTabletRowScale = 1.15f;
 
