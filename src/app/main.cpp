@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
   serve->add_option("--local-peers", localPeers,
                     "Comma-separated peer addresses that count as this machine and need no "
                     "pairing (default: every loopback address)");
+  bool noDesktop = false;
+  serve->add_flag("--no-desktop-notifications", noDesktop,
+                  "Do not show delivered notifications on the desktop (freedesktop notifications "
+                  "through notify-send, used when a session bus is there)");
   bool forgetDevices = false;
   serve->add_flag("--forget-devices", forgetDevices,
                   "Forget every paired device (their sessions stop working) and exit");
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
       fmt::print("Forgot {} paired device{}.\n", n, n == 1 ? "" : "s");
       return 0;
     }
+    serveOptions.desktopNotifications = !noDesktop;
     if (serveOptions.lan && serve->get_option("--host")->count() == 0) serveOptions.host = "0.0.0.0";
     for (size_t pos = 0; pos < localPeers.size();) {
       size_t end = localPeers.find(',', pos);

@@ -13,6 +13,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/desktop_notify.h"
 #include "app/web_api.h"
 #include "app/web_guard.h"
 #include "core/AppManager.h"
@@ -40,6 +41,7 @@ struct Shared {
   // Set by HTTP threads; done on the main thread between frames.
   std::function<void()> betweenFrames;
   std::promise<std::string>* betweenDone = nullptr;
+  NotificationWatcher* notifications = nullptr;  // poked when a request may have delivered some
 };
 
 void Reply(httplib::Response& res, int status, const json& body) {
@@ -263,6 +265,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
+    if (sh.notifications) sh.notifications->Poke();
     Reply(res, 200, json{{"ok", true}, {"now", now}});
   });
 
@@ -338,6 +341,9 @@ int Serve(Session& session, const ServeOptions& options) {
   // Small answers go out at once: without this, Nagle's delay holds a changed scene back.
   server.set_tcp_nodelay(true);
   Shared sh;
+  const bool desktop = options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
+  NotificationWatcher watcher(desktop ? "notify-send" : "");
+  sh.notifications = &watcher;
   Routes(server, session, sh, session.Virtual() != nullptr);
   InstallGuard(server, guard);
   if (!server.bind_to_port(options.host, options.port)) {
@@ -361,8 +367,15 @@ int Serve(Session& session, const ServeOptions& options) {
   fmt::print("Kinwell is running at http://{}:{}/\n", everywhere ? "127.0.0.1" : options.host, options.port);
   std::fflush(stdout);
 
+  fmt::print("Desktop notifications: {}\n",
+             desktop ? "on (notify-send)"
+                     : !options.desktopNotifications ? "off (--no-desktop-notifications)"
+                                                     : "off (no session bus or no notify-send)");
+  std::fflush(stdout);
+
   auto last = Clock::now();
   while (!g_stop) {
+    watcher.MaybePoll(session);
     auto& loop = session.Loop();
     const auto due = loop.NextDue();
     auto since = [&] { return std::chrono::duration<double>(Clock::now() - last).count(); };
@@ -396,6 +409,7 @@ int Serve(Session& session, const ServeOptions& options) {
         err = e.what();
       }
       if (done) done->set_value(err);
+      watcher.Poke();  // a launch delivers what fell due while the app was closed
       Publish(session, sh);
       last = Clock::now();
       continue;
