@@ -8,7 +8,8 @@ want_tests=0
 [ "${1:-}" = "--tests" ] && want_tests=1
 
 packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libfmt-dev
-          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev libqrencode-dev libssl-dev)
+          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev libqrencode-dev libssl-dev
+          libnotify-bin)
 if [ "$want_tests" = 1 ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
   # A machine may already carry its own Node.js or browser; only add Debian's when absent.
