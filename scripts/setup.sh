@@ -8,10 +8,12 @@ want_tests=0
 [ "${1:-}" = "--tests" ] && want_tests=1
 
 packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libfmt-dev
-          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev libqrencode-dev libssl-dev
-          libnotify-bin)
+          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev libicu-dev
+          libqrencode-dev libssl-dev libnotify-bin)
 if [ "$want_tests" = 1 ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+  # The colour emoji font lets the browser tests draw emoji instead of boxes; the sqlite3
+  # shell holds the store locked as another program would.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-color-emoji sqlite3)
   # A machine may already carry its own Node.js or browser; only add Debian's when absent.
   command -v chromium >/dev/null 2>&1 || packages+=(chromium)
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -39,7 +41,12 @@ jobs="${KINWELL_JOBS:-$(nproc)}"
 cmake --build "$build" -j "$jobs"
 
 if [ "$want_tests" = 1 ] && [ -f "$root/tests/browser/package.json" ]; then
-  if [ ! -d "$root/tests/browser/node_modules/playwright-core" ]; then
+  # Install again whenever a package the tests list is missing (a checkout that gained one).
+  missing_js=$(cd "$root/tests/browser" && node -e '
+    const p = require("./package.json"), fs = require("fs");
+    const deps = Object.keys({...p.dependencies, ...p.devDependencies});
+    console.log(deps.filter(d => !fs.existsSync("node_modules/" + d + "/package.json")).join(" "));')
+  if [ -n "$missing_js" ]; then
     (cd "$root/tests/browser" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 fi

@@ -6,6 +6,7 @@ const STAGE_WIDTH = 1080;
 const stage = document.getElementById('stage');
 const phone = document.getElementById('phone');
 const statusLine = document.getElementById('status');
+const toast = document.getElementById('toast');
 const elements = new Map(); // node id -> element
 let version = 0;
 let soundNext = null;
@@ -29,8 +30,19 @@ async function post(path, body) {
   try { data = await res.json(); } catch (e) { /* not JSON */ }
   if (!res.ok) statusLine.textContent = data.error || ('refused: ' + res.status);
   else statusLine.textContent = '';
+  // A failed action (nothing was saved) is told over the phone; a refused tap is not.
+  if (res.status >= 500 && data.error) showToast(data.error);
   return {ok: res.ok, status: res.status, data};
 }
+
+let toastTimer = null;
+function showToast(text) {
+  toast.textContent = text;
+  toast.hidden = false;
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => { toast.hidden = true; }, 5000);
+}
+let failuresSeen = null;
 
 function send(node, kind, extra) {
   unlockAudio();
@@ -104,7 +116,12 @@ function update(el, n) {
   } else dropPart(el, 'image');
 
   if (n.text !== undefined) {
-    const t = part(el, 'text', () => { const s = document.createElement('span'); s.className = 't'; return s; });
+    const t = part(el, 'text', () => {
+      const s = document.createElement('span');
+      s.className = 't';
+      s.dir = 'auto';  // a name in Hebrew or Arabic reads right to left
+      return s;
+    });
     if (t.textContent !== n.text) t.textContent = n.text;
     t.style.fontSize = n.fontSize + 'px';
   } else dropPart(el, 'text');
@@ -125,12 +142,15 @@ function update(el, n) {
     const i = part(el, 'input', () => {
       const f = document.createElement('input');
       f.type = 'text';
+      f.dir = 'auto';
       f.addEventListener('change', () => send(el._node.id, 'type', {text: f.value}));
       f.addEventListener('keydown', (e) => { if (e.key === 'Enter') f.blur(); });
       return f;
     });
     i.placeholder = n.placeholder || '';
-    if (n.maxLength) i.maxLength = n.maxLength; else i.removeAttribute('maxlength');
+    // The app cuts at its limit in characters as a person counts them; the browser's maxlength
+    // counts UTF-16 units and would split an emoji, so it is not used.
+    if (n.maxLength) i.dataset.limit = n.maxLength; else delete i.dataset.limit;
     if (document.activeElement !== i && i.value !== n.input) i.value = n.input;
   } else dropPart(el, 'input');
 
@@ -168,6 +188,77 @@ function update(el, n) {
       });
     }
   }
+  describe(el, n);
+}
+
+let inertNow = new Set();  // what cover() made inert
+
+// --- access: roles and names -------------------------------------------------------------------
+// The node's kind decides its role (button, switch, slider, text field, picture, bar); the
+// layout adds names for what shows no text and marks dialogs, screens and backdrops.
+
+function attr(el, key, value) {
+  if (value === null || value === undefined || value === false) {
+    if (el.hasAttribute(key)) el.removeAttribute(key);
+  } else if (el.getAttribute(key) !== String(value)) el.setAttribute(key, String(value));
+}
+
+function anyNode(n, test) {
+  for (const c of n.children || []) if (test(c) || anyNode(c, test)) return true;
+  return false;
+}
+const isControl = (c) => c.button === 1 || c.toggle !== undefined || c.slider || c.input !== undefined;
+
+function barValue(n) {
+  const stack = [...(n.children || [])];
+  while (stack.length) {
+    const c = stack.shift();
+    if (c.sprite !== undefined || c.color !== undefined || c.image) return c.fill === undefined ? 1 : c.fill;
+    stack.push(...(c.children || []));
+  }
+  return 0;
+}
+
+function describe(el, n) {
+  const given = n.role || '';
+  const label = n.label || null;
+  let role = null, tab = null, hidden = false;
+  if (given === 'backdrop' || given === 'decorative') hidden = true;
+  else if (given === 'dialog') role = 'dialog';
+  else if (given === 'progress') role = 'progressbar';
+  else if (given === 'stepper') role = 'group';
+  else if (n.toggle !== undefined) { role = 'switch'; tab = 0; }
+  else if (n.button !== undefined) {
+    if (n.button === 0 && !label && !anyNode(n, (c) => c.text)) hidden = true;  // an input blocker
+    else {
+      // A control inside another (a card with its own small button) cannot sit in a button.
+      role = anyNode(n, isControl) ? 'group' : 'button';
+      tab = n.button === 1 ? 0 : null;
+    }
+  } else if (n.drag) { role = 'group'; tab = 0; }
+  else if (n.scroll && !anyNode(n, isControl)) tab = 0;  // a list of texts scrolls from the keyboard
+  else if (label && (n.sprite !== undefined || n.image)) role = 'img';
+  el.dataset.role = given;
+  attr(el, 'role', role);
+  attr(el, 'tabindex', tab);
+  attr(el, 'aria-label', role && label ? label : null);
+  attr(el, 'aria-hidden', hidden || inertNow.has(el) ? 'true' : null);
+  attr(el, 'aria-disabled', n.button === 0 && role ? 'true' : null);
+  attr(el, 'aria-checked', n.toggle === undefined ? null : (n.toggle ? 'true' : 'false'));
+  attr(el, 'aria-modal', role === 'dialog' ? 'true' : null);
+  attr(el, 'aria-roledescription', n.drag ? 'pages' : null);
+  const bar = role === 'progressbar';
+  attr(el, 'aria-valuemin', bar ? 0 : null);
+  attr(el, 'aria-valuemax', bar ? 100 : null);
+  attr(el, 'aria-valuenow', bar ? Math.round(barValue(n) * 100) : null);
+  attr(el, 'aria-valuetext', bar && n.valueText ? n.valueText : null);
+  const field = el._parts && (el._parts.slider || el._parts.input);
+  if (field) {
+    attr(field, 'aria-label', label || n.placeholder || null);
+    attr(field, 'aria-valuetext', n.slider && n.valueText ? n.valueText : null);
+  }
+  // What cannot be seen is not read: a faded-out or collapsed node.
+  el._unseen = (n.alpha !== undefined && n.alpha < 0.05) || !!(n.scale && (n.scale[0] === 0 || n.scale[1] === 0));
 }
 
 // Puts `kids` in order from `ref` on and drops whatever follows them.
@@ -200,8 +291,116 @@ function draw(scene) {
   const roots = scene.roots.map((r) => build(r, seen));
   order(stage, stage.firstChild, roots);
   for (const [id, el] of elements) if (!seen.has(id)) { el.remove(); elements.delete(id); }
+  cover();
   document.body.dataset.version = String(version);
 }
+
+// --- access: only what is on screen ------------------------------------------------------------
+// Screens and dialogs that are off the phone or faded out are inert, and so is everything the
+// topmost shown one draws over (its backdrop excepted). Focus moves into what opens and goes
+// back to where it was when that closes.
+
+let topId = null;
+const focusBefore = new Map();  // dialog or screen node id -> node id focused before it opened
+let lastFocus = null;
+
+function opacityOf(el) {
+  let a = 1;
+  for (let e = el; e && e !== stage; e = e.parentElement) a *= Number(getComputedStyle(e).opacity);
+  return a;
+}
+function onPhone(el) {
+  const r = el.getBoundingClientRect(), p = phone.getBoundingClientRect();
+  const w = Math.min(r.right, p.right) - Math.max(r.left, p.left);
+  const h = Math.min(r.bottom, p.bottom) - Math.max(r.top, p.top);
+  return w > 0 && h > 0 && w * h >= 0.05 * r.width * r.height;
+}
+function shown(el) { return !el._unseen && el.isConnected && onPhone(el) && opacityOf(el) >= 0.05; }
+
+// Later siblings draw over earlier ones unless a z-index says otherwise.
+function zOf(el) { const z = parseInt(getComputedStyle(el).zIndex, 10); return Number.isNaN(z) ? 0 : z; }
+function drawsOver(a, b) {
+  if (a.contains(b)) return false;
+  if (b.contains(a)) return true;
+  const pathA = [], pathB = [];
+  for (let e = a; e; e = e.parentElement) pathA.unshift(e);
+  for (let e = b; e; e = e.parentElement) pathB.unshift(e);
+  let i = 0;
+  while (pathA[i] === pathB[i]) i++;
+  const x = pathA[i], y = pathB[i];
+  const zx = zOf(x), zy = zOf(y);
+  if (zx !== zy) return zx > zy;
+  return !!(y.compareDocumentPosition(x) & Node.DOCUMENT_POSITION_FOLLOWING);
+}
+
+function cover() {
+  const want = new Set(), closed = new Set();
+  let top = null;
+  for (const el of stage.querySelectorAll('[data-role="dialog"], [data-role="screen"]')) {
+    if (!shown(el)) { want.add(el); closed.add(el); continue; }
+    if (!top || drawsOver(el, top)) top = el;
+  }
+  for (const el of elements.values()) {
+    if (el._unseen) want.add(el);
+    // Pages of a swiper that are beside the phone, not on it.
+    if (el._node.drag) for (const page of el.children) if (page._node && !onPhone(page)) want.add(page);
+  }
+  if (top) {
+    for (let a = top; a && a !== stage; a = a.parentElement) {
+      for (const sib of a.parentElement.children) {
+        if (sib === a || sib.dataset.role === 'backdrop' || !sib._node) continue;
+        if (!drawsOver(sib, a)) want.add(sib);
+      }
+    }
+  }
+  for (const el of inertNow) if (!want.has(el)) { el.inert = false; attr(el, 'aria-hidden', el._node && el._node.role === 'backdrop' ? 'true' : null); }
+  for (const el of want) { if (!el.inert) el.inert = true; attr(el, 'aria-hidden', 'true'); }
+  inertNow = want;
+  moveFocus(top, closed);
+}
+
+function focusables(root) {
+  return [...root.querySelectorAll('[tabindex="0"], input')].filter(focusable);
+}
+function focusInto(root) {
+  const f = focusables(root).find(focusable);
+  if (f) f.focus({preventScroll: true});
+}
+function focusedNodeId() {
+  const el = nodeOf(document.activeElement);
+  return el ? el._id : null;
+}
+
+function focusable(el) {
+  return el && el.isConnected && !el.closest('[inert]') && el.tabIndex >= 0 && el.getClientRects().length > 0;
+}
+
+function moveFocus(top, closed) {
+  const id = top ? top._id : null;
+  if (id !== topId) {
+    const prev = topId;
+    topId = id;
+    const prevEl = prev === null ? null : elements.get(prev);
+    if (prevEl && !closed.has(prevEl)) {
+      // Opened over the last one: remember where the focus was.
+      focusBefore.set(id, focusedNodeId());
+      if (top) focusInto(top);
+      return;
+    }
+    // The last one closed: back to where the focus was before it opened.
+    const back = prev === null ? undefined : focusBefore.get(prev);
+    focusBefore.delete(prev);
+    const el = back === undefined || back === null ? null : elements.get(back);
+    if (focusable(el)) el.focus({preventScroll: true});
+    else if (top) focusInto(top);
+    return;
+  }
+  // The focused node went away or went behind: the focus stays in what is on top.
+  const a = document.activeElement;
+  const lost = lastFocus && !focusable(lastFocus);
+  if (top && lost && (!a || a === document.body || !focusable(a))) focusInto(top);
+}
+document.addEventListener('focusin', (e) => { if (stage.contains(e.target)) lastFocus = e.target; });
 
 // --- input -----------------------------------------------------------------------------------
 
@@ -227,15 +426,110 @@ stage.addEventListener('pointerup', (e) => {
   }
   dragStart = null;
 });
-stage.addEventListener('click', (e) => {
-  if (dragged) { dragged = false; return; }
-  for (let el = nodeOf(e.target); el; el = nodeOf(el.parentElement)) {
+// A tap (or Enter/Space) goes to the nearest switch or button from the element outwards.
+function activate(target) {
+  for (let el = nodeOf(target); el; el = nodeOf(el.parentElement)) {
     const n = el._node;
     if (n.toggle !== undefined) { send(n.id, 'toggle', {on: !n.toggle}); return; }
     if (n.button === 1) { send(n.id, 'tap'); return; }
     if (n.button === 0) return;
   }
+}
+stage.addEventListener('click', (e) => {
+  if (dragged) { dragged = false; return; }
+  if (tapOutside(e.target)) return;
+  activate(e.target);
 });
+
+// --- access: keyboard -------------------------------------------------------------------------
+
+// The topmost open dialog closes through its own close button, as a tap on it would, and only
+// while that button is shown and takes taps.
+function topDialog() {
+  const el = topId === null ? null : elements.get(topId);
+  return el && el.dataset.role === 'dialog' ? el : null;
+}
+function closeDialog(dialog) {
+  for (const b of dialog.querySelectorAll('[data-role="close"]')) {
+    if (b.closest('[inert]') || !b._node || b._node.button !== 1 || !shown(b)) continue;
+    send(b._node.id, 'tap');
+    return true;
+  }
+  return false;
+}
+// A tap on a dialog's dim background, or on what it covers (inert, so the stage gets it).
+function tapOutside(target) {
+  const el = nodeOf(target);
+  const outside = el ? el.dataset.role === 'backdrop' : (target === stage || target === phone);
+  const dialog = outside && topDialog();
+  if (!dialog) return false;
+  closeDialog(dialog);
+  return true;
+}
+
+const PAGE_KEYS = {ArrowLeft: 1, ArrowRight: -1};
+const STEP_KEYS = {ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1};
+document.addEventListener('keydown', (e) => {
+  if (e.altKey || e.ctrlKey || e.metaKey) return;
+  const dialog = topDialog();
+  if (e.key === 'Escape' && dialog) { e.preventDefault(); closeDialog(dialog); return; }
+  if (e.key === 'Tab') { tabInScreenOrder(dialog, e); return; }
+  const el = nodeOf(e.target);
+  if (!el || !stage.contains(el)) return;
+  const own = e.target === el;  // not inside a slider's or a text field's own element
+  const n = el._node;
+  if (own && (e.key === 'Enter' || e.key === ' ') && (el.getAttribute('role') === 'button' ||
+      el.getAttribute('role') === 'switch' || el.getAttribute('role') === 'group' && n.button !== undefined)) {
+    e.preventDefault();
+    if (!e.repeat) activate(el);
+    return;
+  }
+  if (own && n.drag && PAGE_KEYS[e.key]) {
+    // The page swiper: a swipe of half the screen turns one page.
+    e.preventDefault();
+    send(n.id, 'drag', {value: PAGE_KEYS[e.key] * STAGE_WIDTH / 2});
+    return;
+  }
+  const stepper = own && STEP_KEYS[e.key] && el.closest('[data-role="stepper"]');
+  if (stepper) {
+    const buttons = [...stepper.querySelectorAll('[role="button"]')];
+    const b = STEP_KEYS[e.key] > 0 ? buttons[buttons.length - 1] : buttons[0];
+    e.preventDefault();
+    if (b && !e.repeat) activate(b);
+  }
+});
+
+// Tab goes through the controls in the order they stand on the screen (rows top to bottom,
+// each left to right), not the order of the scene; it stays inside an open dialog, and past the
+// ends of the phone it goes on to the side panel.
+function readingOrder(list) {
+  const box = new Map(list.map((e) => [e, e.getBoundingClientRect()]));
+  return list.sort((a, b) => {
+    const p = box.get(a), q = box.get(b);
+    const sameRow = p.top < q.bottom && q.top < p.bottom;
+    return sameRow ? p.left - q.left : p.top - q.top;
+  });
+}
+function tabInScreenOrder(dialog, e) {
+  const active = document.activeElement;
+  const list = readingOrder(focusables(dialog || stage));
+  const outside = [...document.querySelectorAll('button, input, [tabindex="0"]')]
+    .filter((x) => !stage.contains(x) && focusable(x));
+  let next;
+  if (stage.contains(active) || dialog) {
+    const i = list.indexOf(active);
+    next = i === -1 ? list[0] : list[i + (e.shiftKey ? -1 : 1)];
+    if (!next && dialog) next = list[e.shiftKey ? list.length - 1 : 0];
+    if (!next) next = e.shiftKey ? outside[outside.length - 1] : outside[0];
+  } else {
+    // Coming back to the phone from the side panel (or from nowhere) enters at its first or last.
+    const edge = e.shiftKey ? outside[0] : outside[outside.length - 1];
+    if (active && active !== document.body && active !== edge) return;
+    next = e.shiftKey ? list[list.length - 1] : list[0];
+  }
+  e.preventDefault();
+  if (next) next.focus();
+}
 
 // --- sound -----------------------------------------------------------------------------------
 
@@ -261,6 +555,22 @@ function tone(cue) {
   osc.stop(t + 0.15);
 }
 
+// With reduced motion a moving screen is drawn where it comes to rest: changes that follow
+// each other closely are drawn once they pause (and at least once a second).
+const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
+let pendingScene = null, pendingTimer = null, pendingSince = 0;
+function show(scene) {
+  if (!reducedMotion.matches) { draw(scene); return; }
+  const now = performance.now();
+  if (!pendingTimer) pendingSince = now;
+  pendingScene = scene;
+  clearTimeout(pendingTimer);
+  pendingTimer = setTimeout(() => {
+    pendingTimer = null;
+    draw(pendingScene);
+  }, Math.max(0, Math.min(150, pendingSince + 1000 - now)));
+}
+
 // --- the feed ----------------------------------------------------------------------------------
 
 async function feed() {
@@ -271,11 +581,13 @@ async function feed() {
       if (!res.ok) throw new Error('scene ' + res.status);
       const data = await res.json();
       if (soundNext !== null) for (const cue of data.sounds) tone(cue);
+      if (failuresSeen !== null && data.failures > failuresSeen && data.failure) showToast(data.failure);
+      failuresSeen = data.failures;
       soundNext = data.soundNext;
       if (data.version !== version) {
         const restarted = data.version < version;
         version = data.version;
-        draw(data.scene);
+        show(data.scene);
         if (restarted) refreshSide();
         else refreshNotifications();
       }
@@ -305,7 +617,7 @@ function refreshNotifications() {
       const li = document.createElement('li');
       const b = document.createElement('button');
       b.type = 'button';
-      b.innerHTML = '<strong></strong><span></span><time></time>';
+      b.innerHTML = '<strong dir="auto"></strong><span dir="auto"></span><time></time>';
       b.children[0].textContent = n.title || '';
       b.children[1].textContent = n.text || '';
       b.children[2].textContent = notificationTime(n.time);
@@ -326,19 +638,34 @@ function notificationTime(stored) {
   return `${day}, ${m[4]}:${m[5]}`;
 }
 
+// The launch this page shows: a restart asked for it happens once, however often it is clicked.
+let launch = null;
+
 async function refreshSide() {
   const res = await fetch('/api/info');
   if (!res.ok) return;
   const info = await res.json();
+  launch = info.launch;
   const clock = document.getElementById('clock');
   clock.hidden = !info.virtualClock;
   document.getElementById('now').textContent = info.now;
   refreshNotifications();
 }
 
-document.getElementById('restart').addEventListener('click', async () => {
+const restartButton = document.getElementById('restart');
+restartButton.addEventListener('click', async () => {
   unlockAudio();
-  await post('/api/restart');
+  if (restartButton.disabled) return;
+  restartButton.disabled = true;
+  try {
+    // The relaunched screens take this window's shape.
+    const body = {aspect: phone.clientWidth / phone.clientHeight};
+    if (launch !== null) body.launch = launch;
+    const r = await post('/api/restart', body);
+    if (r.ok) launch = r.data.launch;
+  } finally {
+    restartButton.disabled = false;
+  }
   refreshSide();
 });
 for (const b of document.querySelectorAll('#clock button')) {
@@ -352,7 +679,7 @@ for (const b of document.querySelectorAll('#clock button')) {
 }
 
 (async function start() {
-  // The screens classify the view by its shape when they are created.
+  // The running app is joined as it is: its screens keep the shape they were made for.
   await post('/api/view', {aspect: phone.clientWidth / phone.clientHeight}).catch(() => {});
   refreshSide();
   feed();

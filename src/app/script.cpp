@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/binding.h"
+#include "engine/text.h"
 
 namespace kinwell::app {
 namespace {
@@ -134,7 +135,7 @@ void RegisterBuiltins() {
         engine::Args args;
         for (size_t i = 1; i < a.size(); ++i) args.push_back(TokenToArg(a[i]));
         try {
-          ctx.session.Act([&] { action->invoke(target->self, args); });
+          ctx.session.ActWhenWritable(a[0].text, [&] { action->invoke(target->self, args); });
         } catch (const engine::BindingError& e) {
           ctx.Error(fmt::format("{}.{}: {}", object, name, e.what()));
         }
@@ -184,7 +185,7 @@ void RegisterBuiltins() {
         } else {
           return ctx.Error(fmt::format("unknown kind '{}' (int, float or text)", kind));
         }
-        ctx.session.Act([&] { ctx.session.Prefs().Set(key, v); });
+        ctx.session.ActWhenWritable("pref-set " + key, [&] { ctx.session.Prefs().Set(key, v); });
       });
   RegisterScriptCommand("prefs", "prefs", "print every stored key, sorted",
       [](ScriptContext& ctx, const std::vector<Token>&) {
@@ -341,6 +342,7 @@ int RunScript(Session& session, std::istream& in, std::ostream& out) {
   std::string line;
   while (std::getline(in, line)) {
     ++ctx.line;
+    line = engine::CleanText(line, fmt::format("script line {}", ctx.line));
     std::string err;
     auto tokens = Tokenize(line, &err);
     if (!tokens) {
@@ -361,7 +363,9 @@ int RunScript(Session& session, std::istream& in, std::ostream& out) {
       ctx.Error(e.what());
     }
     // Worker continuations posted by the command are run before the next one.
-    if (session.IsOpen()) session.Act([&] { session.Loop().DrainPosted(); });
+    if (session.IsOpen()) session.Act("worker answers", [&] { session.Loop().DrainPosted(); });
+    // A failed action says so; the app was already reopened from the store.
+    for (const auto& message : session.TakeFailures()) ctx.Error(message);
     out.flush();
   }
   return ctx.failed ? 1 : 0;

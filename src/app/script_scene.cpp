@@ -50,7 +50,8 @@ void Input(ScriptContext& ctx, const std::string& target, const engine::UserInpu
   engine::GameObject* node = RefNode(ctx, target);
   if (!node) return;
   std::string err;
-  ctx.session.Act([&] { err = engine::ApplyInput(*node, in); });
+  ctx.session.ActWhenWritable(fmt::format("{} {}", engine::InputKindName(in.kind), node->name),
+                              [&] { err = engine::ApplyInput(*node, in); });
   if (!err.empty()) ctx.Error(fmt::format("{} {}: {}", engine::InputKindName(in.kind), target, err));
 }
 

@@ -19,6 +19,7 @@
 #include "core/AppManager.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
+#include "engine/text.h"
 
 namespace kinwell::app {
 namespace {
@@ -37,16 +38,22 @@ struct Shared {
   uint64_t version = 1;
   uint64_t frames = 0;  // frames finished (their snapshot taken)
   size_t soundCount = 0;
+  // Failed actions so far and the last one's message: the page shows it when the count grows.
+  uint64_t failures = 0;
+  std::string failure;
   bool stopping = false;
   // Set by HTTP threads; done on the main thread between frames.
   std::function<void()> betweenFrames;
   std::promise<std::string>* betweenDone = nullptr;
   NotificationWatcher* notifications = nullptr;  // poked when a request may have delivered some
+  // Launches of the app since the server started: a restart asked for by a view that saw
+  // launch N happens once, however often it is asked.
+  uint64_t launch = 1;
 };
 
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(engine::DumpJson(body), "application/json");
 }
 void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
   Reply(res, status, json{{"error", why}});
@@ -55,12 +62,14 @@ void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
 // Runs `fn` on the main thread at the start of the next frame and waits for the frame after
 // it to be drawn; returns fn's result, or nullopt when the app did not answer in time.
 std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn,
-                                     uint64_t* versionAfter = nullptr) {
+                                     uint64_t* versionAfter = nullptr, bool ownAction = false) {
   auto result = std::make_shared<std::promise<std::string>>();
   auto frame = std::make_shared<uint64_t>(0);
   auto fut = result->get_future();
   {
-    std::lock_guard lock(sh.mu);
+    std::unique_lock lock(sh.mu);
+    // While a restart replaces the loop, a request waits for the new one.
+    sh.cv.wait_for(lock, std::chrono::seconds(5), [&] { return sh.loop || sh.stopping; });
     if (!sh.loop || sh.stopping) return std::nullopt;
     sh.loop->Post([fn = std::move(fn), result, frame, &sh] {
       {
@@ -75,7 +84,7 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
         r = e.what();
       }
       result->set_value(r);
-    });
+    }, ownAction);
   }
   if (fut.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
   std::string r = fut.get();
@@ -86,12 +95,15 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
   return r;
 }
 
-// Runs `fn` on the main thread between two frames (restart, view change) and waits for it.
+// Runs `fn` on the main thread between two frames (a restart) and waits for it; one asked
+// for while another runs waits its turn.
 std::optional<std::string> RunBetweenFrames(Shared& sh, std::function<void()> fn) {
   std::promise<std::string> done;
   auto fut = done.get_future();
   {
-    std::lock_guard lock(sh.mu);
+    std::unique_lock lock(sh.mu);
+    sh.cv.wait_for(lock, std::chrono::seconds(10),
+                   [&] { return sh.stopping || (!sh.betweenFrames && sh.loop); });
     if (sh.stopping || sh.betweenFrames || !sh.loop) return std::nullopt;
     sh.betweenFrames = std::move(fn);
     sh.betweenDone = &done;
@@ -167,19 +179,22 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     } catch (const std::exception&) {
       return Refuse(res, "'after' and 'sounds' must be whole numbers");
     }
-    std::string scene;
-    uint64_t version;
+    std::string scene, failure;
+    uint64_t version, failures;
     {
       std::unique_lock lock(sh.mu);
       sh.cv.wait_for(lock, std::chrono::seconds(20), [&] { return sh.version > after || sh.stopping; });
       scene = sh.scene;
       version = sh.version;
+      failures = sh.failures;
+      failure = sh.failure;
     }
     size_t next = 0;
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
-    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}};
-    std::string body = meta.dump();
+    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next},
+              {"failures", failures}, {"failure", failure}};
+    std::string body = engine::DumpJson(meta);
     body.pop_back();
     body += ",\"scene\":" + scene + "}";
     res.set_content(body, "application/json");
@@ -195,46 +210,86 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     if (!in) return Refuse(res, err);
     const uint64_t id = (*j)["node"].get<uint64_t>();
     uint64_t version = 0;
-    auto r = RunOnMain(sh, [&session, id, input = *in]() -> std::string {
-      auto* scene = session.Scene();
-      if (!scene) return "the app is not running";
-      engine::GameObject* node = scene->FindById(id);
-      if (!node) return fmt::format("no node {}", id);
-      engine::PrefsAction action(session.Runtime().prefs);
-      return engine::ApplyInput(*node, input);
-    }, &version);
-    if (!r) return Refuse(res, "the app did not answer", 503);
-    if (!r->empty()) return Refuse(res, *r);
+    // A store another program holds is waited for here, off the frame; the input runs once
+    // the lock is gone, or is refused with nothing changed.
+    const auto until = Clock::now() + std::chrono::duration<double>(Session::kLockWait);
+    for (;;) {
+      auto outcome = std::make_shared<Session::Outcome>();
+      auto r = RunOnMain(sh, [&session, id, input = *in, outcome]() -> std::string {
+        auto* scene = session.Scene();
+        if (!scene) return "the app is not running";
+        engine::GameObject* node = scene->FindById(id);
+        if (!node) return fmt::format("no node {}", id);
+        std::string refused;
+        *outcome = session.Act(fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
+                               [&] { refused = engine::ApplyInput(*node, input); }, true);
+        return refused;
+      }, &version, true);
+      if (!r) return Refuse(res, "the app did not answer", 503);
+      if (!outcome->ran) {
+        const double left = std::chrono::duration<double>(until - Clock::now()).count();
+        if (left > 0 && session.Prefs().WaitWritable(left)) continue;
+        session.Logger().Error("an input was not run: the store stayed locked");
+        return Refuse(res, outcome->message, 503);
+      }
+      if (!outcome->ok) return Refuse(res, outcome->message, 500);
+      if (!r->empty()) return Refuse(res, *r);
+      break;
+    }
     Reply(res, 200, json{{"ok", true}, {"version", version}});
   });
 
-  server.Post("/api/restart", [&](const httplib::Request&, httplib::Response& res) {
-    auto r = RunBetweenFrames(sh, [&session] {
+  // {"launch": N} (the launch the asking view shows) makes a second click a no-op;
+  // {"aspect": A} (that view's shape) is what the relaunched screens classify.
+  server.Post("/api/restart", [&](const httplib::Request& req, httplib::Response& res) {
+    auto j = req.body.empty() ? std::optional<json>(json::object()) : Body(req, res);
+    if (!j) return;
+    std::optional<uint64_t> seen;
+    if (j->contains("launch")) {
+      if (!(*j)["launch"].is_number_unsigned()) return Refuse(res, "'launch' must be a launch number");
+      seen = (*j)["launch"].get<uint64_t>();
+    }
+    std::optional<double> aspect;
+    if (j->contains("aspect")) {
+      if (!(*j)["aspect"].is_number()) return Refuse(res, "'aspect' must be a number");
+      aspect = (*j)["aspect"].get<double>();
+      if (!(*aspect > 0.1 && *aspect < 10)) return Refuse(res, "'aspect' is out of range");
+    }
+    bool restarted = false;
+    auto r = RunBetweenFrames(sh, [&] {
+      {
+        std::lock_guard lock(sh.mu);
+        if (seen && *seen != sh.launch) return;  // that launch was already restarted
+        ++sh.launch;
+      }
+      if (aspect) session.Runtime().viewAspect = *aspect;
       session.Quit();
       session.Launch();
+      restarted = true;
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     if (!r->empty()) return Refuse(res, *r, 500);
-    Reply(res, 200, json{{"ok", true}});
+    std::lock_guard lock(sh.mu);
+    Reply(res, 200, json{{"ok", true}, {"restarted", restarted}, {"launch", sh.launch}});
   });
 
+  // A new view (a second tab, another window shape) joins the running app as it is: the
+  // screens keep the shape they were made for until the user restarts the app.
   server.Post("/api/view", [&](const httplib::Request& req, httplib::Response& res) {
     auto j = Body(req, res);
     if (!j) return;
     if (!j->contains("aspect") || !(*j)["aspect"].is_number()) return Refuse(res, "'aspect' must be a number");
     const double aspect = (*j)["aspect"].get<double>();
     if (!(aspect > 0.1 && aspect < 10)) return Refuse(res, "'aspect' is out of range");
-    bool relaunched = false;
-    auto r = RunBetweenFrames(sh, [&session, aspect, &relaunched] {
-      // The screens classify the view once, when they are created.
-      if (std::abs(session.Runtime().viewAspect - aspect) < 0.01) return;
-      session.Runtime().viewAspect = aspect;
-      session.Quit();
-      session.Launch();
-      relaunched = true;
+    // Shared: a late answer must not write into this handler's frame.
+    auto shown = std::make_shared<double>(0);
+    auto r = RunOnMain(sh, [&session, shown] {
+      *shown = session.Runtime().viewAspect;
+      return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
-    Reply(res, 200, json{{"ok", true}, {"relaunched", relaunched}});
+    std::lock_guard lock(sh.mu);
+    Reply(res, 200, json{{"ok", true}, {"relaunched", false}, {"aspect", *shown}, {"launch", sh.launch}});
   });
 
   server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
@@ -245,6 +300,10 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
+    {
+      std::lock_guard lock(sh.mu);
+      info["launch"] = sh.launch;
+    }
     Reply(res, 200, info);
   });
 
@@ -310,9 +369,11 @@ void Publish(Session& session, Shared& sh) {
   size_t sounds = 0;
   session.Sound().Since(SIZE_MAX, &sounds);
   std::lock_guard lock(sh.mu);
-  if (scene != sh.scene || sounds != sh.soundCount) {
+  if (scene != sh.scene || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
     sh.scene = std::move(scene);
     sh.soundCount = sounds;
+    sh.failures = session.FailureCount();
+    sh.failure = session.LastFailure();
     ++sh.version;
   }
   ++sh.frames;

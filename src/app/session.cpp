@@ -1,7 +1,9 @@
 #include "app/session.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -94,11 +96,15 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 }
 
 Session::~Session() {
-  engine::RuntimeScope scope(&rt_);
-  if (IsOpen()) Quit();
-  services_.clear();
-  services::SetCurrentServices(nullptr);
-  prefs_.reset();
+  {
+    engine::RuntimeScope scope(&rt_);
+    if (IsOpen()) Quit();
+    services_.clear();
+    services::SetCurrentServices(nullptr);
+    prefs_.reset();
+  }
+  // Last, after the scope has put back what it found (this session's own runtime): nothing
+  // may reach the runtime of a session that is gone.
   engine::Runtime::Install(previous_ == &rt_ ? nullptr : previous_);
 }
 
@@ -117,18 +123,102 @@ void Session::Launch() {
   scene_ = std::move(scene);
   rt_.scene = scene_.get();
   for (auto& s : services_) s->OnLaunch();
-  Act([&] { scene_->AwakeAll(); });
-  Act([&] { scene_->StartAll(); });
+  // Every start-up handler is a step of its own: one that fails leaves nothing behind and
+  // the others still run. A launch, its first frame included, reloads nothing, so a failing
+  // step cannot loop.
+  struct Launching {
+    bool& flag;
+    bool was = std::exchange(flag, true);
+    ~Launching() { flag = was; }
+  } launching{launching_};
+  const engine::Scene::StepRunner step = [this](engine::Component& c, const char* handler,
+                                                const std::function<void()>& run) {
+    Act(fmt::format("start-up {}.{}", c.ClassName(), handler), run);
+  };
+  scene_->AwakeAll(step);
+  scene_->StartAll(step);
   Frame(kFrame);
 }
+
+Session::Outcome Session::Act(const std::string& name, const std::function<void()>& fn, bool eager) {
+  engine::RuntimeScope scope(&rt_);
+  engine::PrefStore& prefs = *prefs_;
+  const bool outermost = !prefs.InAction();
+  if (outermost && eager) {
+    const engine::SaveResult begun = prefs.BeginActionNow();
+    if (!begun.ok()) return Outcome{false, false, engine::SaveFailureMessage(begun)};
+  } else {
+    prefs.BeginAction();
+  }
+  std::exception_ptr refused;
+  try {
+    fn();
+  } catch (const engine::BindingError& e) {
+    refused = std::current_exception();
+    prefs.FailAction(fmt::format("{}: {}", name, e.what()));
+  } catch (const std::exception& e) {
+    prefs.FailAction(fmt::format("{}: {}", name, e.what()));
+  } catch (...) {
+    prefs.FailAction(fmt::format("{}: an unknown exception", name));
+  }
+  const engine::SaveResult result = prefs.EndAction();
+  if (refused) std::rethrow_exception(refused);  // arguments refused before anything ran
+  if (!outermost || result.ok()) return Outcome{};
+  Failed(name, result);
+  return Outcome{false, true, engine::SaveFailureMessage(result)};
+}
+
+Session::Outcome Session::ActWhenWritable(const std::string& name, const std::function<void()>& fn,
+                                          double wait) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+  for (;;) {
+    Outcome o = Act(name, fn, true);
+    if (o.ran) return o;
+    const double left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !prefs_->WaitWritable(left)) {
+      log_.Error(fmt::format("action '{}' was not run: the store stayed locked", name));
+      Report(o.message);
+      return o;
+    }
+  }
+}
+
+void Session::Report(const std::string& message) {
+  // Kept for whoever reads them next; a page that never does keeps only the latest ones.
+  if (failures_.size() >= 64) failures_.erase(failures_.begin());
+  failures_.push_back(message);
+  lastFailure_ = message;
+  ++failureCount_;
+}
+
+void Session::Failed(const std::string& name, const engine::SaveResult& result) {
+  log_.Error(fmt::format("action '{}' failed, nothing was saved: {}", name, result.detail));
+  Report(engine::SaveFailureMessage(result));
+  // The action may have changed the screens and the loaded lists before it failed: the open
+  // app is made again from what the store holds.
+  if (launching_ || closing_ || !IsOpen()) return;
+  if (ticking_) {
+    reloadPending_ = true;
+  } else {
+    Reload();
+  }
+}
+
+void Session::Reload() {
+  reloadPending_ = false;
+  log_.Warning("the app is reopened from the store after a failed action");
+  Quit();
+  Launch();
+}
+
+std::vector<std::string> Session::TakeFailures() { return std::exchange(failures_, {}); }
 
 void Session::Quit() {
   engine::RuntimeScope scope(&rt_);
   if (!scene_) return;
-  {
-    engine::PrefsAction action(rt_.prefs);
-    scene_->Clear();
-  }
+  closing_ = true;  // a failed close reloads nothing
+  Act("close the app", [&] { scene_->Clear(); });
+  closing_ = false;
   scene_.reset();
   rt_.scene = nullptr;
   // A closed app keeps no routines, delayed actions or game time.
@@ -140,9 +230,15 @@ void Session::Quit() {
 void Session::Frame(double dt) {
   engine::RuntimeScope scope(&rt_);
   if (options_.waitForWorkers) engine::WaitForWorkers();
-  engine::PrefsAction action(rt_.prefs);
+  ticking_ = true;
   if (virtual_) virtual_->Advance(engine::TimeSpan::FromSeconds(dt));
-  loop_->Tick(dt);
+  loop_->BeginFrame(dt);
+  // Worker answers and the page's input each commit on their own, so an input learns its
+  // own outcome; the rest of the frame is one more action.
+  loop_->DrainPosted([this](const std::function<void()>& fn) { Act("worker answer", fn); });
+  Act("frame", [&] { loop_->FinishFrame(); });
+  ticking_ = false;
+  if (reloadPending_) Reload();
 }
 
 void Session::Advance(double seconds) {

@@ -1,6 +1,7 @@
 #pragma once
 // One run of the app with its data directory: the engine services, the stand-ins, and
 // the scene while the app is open. Used by `kinwell serve`, `kinwell script` and tests.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,13 +57,32 @@ class Session {
   void Frame(double dt);
   // Frames of 1/60 s until `seconds` of game time have passed.
   void Advance(double seconds);
-  // Runs `fn` as one user action: its writes land as one transaction.
-  template <typename F>
-  void Act(F&& fn) {
-    engine::RuntimeScope scope(&rt_);
-    engine::PrefsAction action(rt_.prefs);
-    fn();
-  }
+  // How a user action ended. `ran` is false when it never started (the store was locked).
+  struct Outcome {
+    bool ok = true;
+    bool ran = true;
+    std::string message;  // for the user: "Something went wrong; nothing was saved."
+  };
+  // Runs `fn` as one user action named `name`: its writes land as one transaction. When it
+  // throws or its commit fails, none of them land, the error is logged with the name, and
+  // the open app is reloaded from the store (after the frame when one is running), so what
+  // is shown is what is stored. Inside another action the outermost one decides. `eager`
+  // takes the store's write lock before `fn` runs. A BindingError (arguments refused) is
+  // rethrown after the rollback.
+  Outcome Act(const std::string& name, const std::function<void()>& fn, bool eager = false);
+  Outcome Act(const std::function<void()>& fn) { return Act("action", fn); }
+  // How long a user action waits, off the frame, for a store another program holds.
+  static constexpr double kLockWait = 2.0;
+  // Act with `eager`, waiting up to `wait` seconds (this thread blocks; no frame runs) while
+  // the store is locked; an action that never ran is logged and reported as failed.
+  Outcome ActWhenWritable(const std::string& name, const std::function<void()>& fn,
+                          double wait = kLockWait);
+  // Messages of failed actions since the last call (the script prints them, the page shows
+  // the last one).
+  std::vector<std::string> TakeFailures();
+  // Failed actions so far; the page shows a message when it grows.
+  uint64_t FailureCount() const { return failureCount_; }
+  const std::string& LastFailure() const { return lastFailure_; }
 
   engine::Runtime& Runtime() { return rt_; }
   engine::Scene* Scene() { return scene_.get(); }
@@ -92,6 +112,17 @@ class Session {
   std::unique_ptr<engine::Scene> scene_;
   engine::Runtime rt_;
   engine::Runtime* previous_ = nullptr;
+
+  void Failed(const std::string& name, const engine::SaveResult& result);
+  void Report(const std::string& message);
+  void Reload();
+  bool launching_ = false;
+  bool closing_ = false;
+  bool ticking_ = false;
+  bool reloadPending_ = false;
+  std::vector<std::string> failures_;
+  uint64_t failureCount_ = 0;
+  std::string lastFailure_;
 };
 
 }  // namespace kinwell::app

@@ -41,26 +41,26 @@ class AppManager : public kinwell::engine::Component {
   std::unique_ptr<LevelProgress> levelProgress;
 
   // Wired by the layout; any of them may be absent while its screen is not built.
-  NotificationsManager* notificationsManager = nullptr;
-  TasksManager* tasksManager = nullptr;
-  UI_Manager* UI = nullptr;
-  ::UI_ProfilePage* UI_ProfilePage = nullptr;
-  UI_Endorphins* UI_endorphins = nullptr;
-  TemplateHolder* templateHolder = nullptr;
-  UI_CreateTask* ui_CreateTask = nullptr;
-  UI_CreateCTask* ui_CreateCTask = nullptr;
-  UI_CTask_AddSubTask* ui_CTask_AddSubTask = nullptr;
-  MultiTaskOpened* multiTaskOpened = nullptr;
-  IconChoiceManager* iconChoiceManager = nullptr;
-  UI_WeekTask* ui_WeekTask = nullptr;
-  IntroIconChoice* introIconChoice = nullptr;
-  UI_AchievementsManager* ui_AchievementsManager = nullptr;
-  UI_NameTask* ui_NameTask = nullptr;
-  RecentHugsManager* recentHugsManager = nullptr;
+  kinwell::engine::Ref<NotificationsManager> notificationsManager;
+  kinwell::engine::Ref<TasksManager> tasksManager;
+  kinwell::engine::Ref<UI_Manager> UI;
+  kinwell::engine::Ref<::UI_ProfilePage> UI_ProfilePage;
+  kinwell::engine::Ref<UI_Endorphins> UI_endorphins;
+  kinwell::engine::Ref<TemplateHolder> templateHolder;
+  kinwell::engine::Ref<UI_CreateTask> ui_CreateTask;
+  kinwell::engine::Ref<UI_CreateCTask> ui_CreateCTask;
+  kinwell::engine::Ref<UI_CTask_AddSubTask> ui_CTask_AddSubTask;
+  kinwell::engine::Ref<MultiTaskOpened> multiTaskOpened;
+  kinwell::engine::Ref<IconChoiceManager> iconChoiceManager;
+  kinwell::engine::Ref<UI_WeekTask> ui_WeekTask;
+  kinwell::engine::Ref<IntroIconChoice> introIconChoice;
+  kinwell::engine::Ref<UI_AchievementsManager> ui_AchievementsManager;
+  kinwell::engine::Ref<UI_NameTask> ui_NameTask;
+  kinwell::engine::Ref<RecentHugsManager> recentHugsManager;
   EndorphinsCurve* endorphinsCurve = nullptr;
-  UI_Fetcher* ui_Fetcher = nullptr;
-  AchievementsManager* achievementsManager = nullptr;
-  LoadingScreen* loadingScreen = nullptr;
+  kinwell::engine::Ref<UI_Fetcher> ui_Fetcher;
+  kinwell::engine::Ref<AchievementsManager> achievementsManager;
+  kinwell::engine::Ref<LoadingScreen> loadingScreen;
 
   void Awake() override;  // InitSingleton
   void Start() override;  // InitNotifications

@@ -146,28 +146,43 @@ void Animation::Apply() {
   }
 }
 
-std::vector<Animation*> Animations::WithId(const std::string& id) {
+namespace {
+bool IsUnder(const GameObject* node, const GameObject* root) {
+  for (; node; node = node->parent)
+    if (node == root) return true;
+  return false;
+}
+}  // namespace
+
+std::vector<Animation*> Animations::WithId(const std::string& id, const GameObject* within) {
   std::vector<Animation*> out;
   if (Scene* s = ActiveScene())
     for (auto* a : s->animations)
-      if (a->id == id && !a->gameObject->markedForDestroy) out.push_back(a);
+      if (a->id == id && !Doomed(a->gameObject) && (!within || IsUnder(a->gameObject, within)))
+        out.push_back(a);
   return out;
 }
 
-int Animations::Restart(const std::string& id) {
-  auto all = WithId(id);
+int Animations::Restart(const std::string& id, const GameObject* within) {
+  auto all = WithId(id, within);
   for (auto* a : all) a->Restart();
   return static_cast<int>(all.size());
 }
-int Animations::PlayForward(const std::string& id) {
-  auto all = WithId(id);
+int Animations::PlayForward(const std::string& id, const GameObject* within) {
+  auto all = WithId(id, within);
   for (auto* a : all) a->PlayForward();
   return static_cast<int>(all.size());
 }
-int Animations::PlayBackwards(const std::string& id) {
-  auto all = WithId(id);
+int Animations::PlayBackwards(const std::string& id, const GameObject* within) {
+  auto all = WithId(id, within);
   for (auto* a : all) a->PlayBackwards();
   return static_cast<int>(all.size());
+}
+
+bool Animations::AnyTransitionPlaying(const Scene& scene) {
+  for (auto* a : scene.animations)
+    if (a->transition && a->IsPlaying() && !Doomed(a->gameObject)) return true;
+  return false;
 }
 
 void Animations::TickAll(Scene& scene, double dt) {
@@ -192,6 +207,7 @@ KINWELL_REGISTER_CLASS(Animation,
     .Field("delay", &Animation::delay)
     .Field("playOnAwake", &Animation::playOnAwake)
     .Field("applyStartOnAwake", &Animation::applyStartOnAwake)
+    .Field("transition", &Animation::transition)
     .Field("tracks", &Animation::tracks)
     .Action("Restart", &Animation::Restart)
     .Action("PlayForward", &Animation::PlayForward)

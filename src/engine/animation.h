@@ -32,6 +32,8 @@ class Animation : public Component {
   bool playOnAwake = false;
   // Applies the tracks' start values when created, so a hidden-at-first element starts hidden.
   bool applyStartOnAwake = false;
+  // Moves a screen, sheet, modal or popup: input waits while it plays (its delay included).
+  bool transition = false;
   std::vector<AnimationTrack> tracks;
 
   void Awake() override;
@@ -60,12 +62,15 @@ class Animation : public Component {
   double elapsed_ = 0;  // 0 .. duration
 };
 
-// Animations by text id, in the active scene.
+// Animations by text id, in the active scene; with `within`, only those inside that node,
+// so that a window moves its own pieces and not another open window's.
 struct Animations {
-  static int Restart(const std::string& id);
-  static int PlayForward(const std::string& id);
-  static int PlayBackwards(const std::string& id);
-  static std::vector<Animation*> WithId(const std::string& id);
+  static int Restart(const std::string& id, const GameObject* within = nullptr);
+  static int PlayForward(const std::string& id, const GameObject* within = nullptr);
+  static int PlayBackwards(const std::string& id, const GameObject* within = nullptr);
+  static std::vector<Animation*> WithId(const std::string& id, const GameObject* within = nullptr);
+  // True while a transition animation plays.
+  static bool AnyTransitionPlaying(const Scene& scene);
   // Ticks every live animation of `scene`; true when any is still playing.
   static void TickAll(Scene& scene, double dt);
   static bool AnyPlaying(const Scene& scene);

@@ -116,14 +116,16 @@ std::string FieldToText(const T& v) {
     out.push_back('"');
     return out;
   } else {
-    return nlohmann::json(v).dump();
+    return nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 }
 
 template <typename F>
-bool BindRef(F*& slot, GameObject* target);
+class Ref;
 template <typename F>
-GameObject* RefNode(F* slot);
+bool BindRef(Ref<F>& slot, GameObject* target);
+template <typename F>
+GameObject* RefNode(const Ref<F>& slot);
 
 template <typename F>
 std::string RefTypeName() {
@@ -172,27 +174,28 @@ class ClassBuilder {
     return *this;
   }
 
-  // A member `F* T::*` bound to the component F on the named object (or the node itself
-  // when F is GameObject).
+  // A member `const Template* T::*`: the layout names a template.
+  ClassBuilder& Ref(const std::string& name, const Template* T::*member) {
+    RefInfo r;
+    r.name = name;
+    r.wants = "a template";
+    r.bind = [](void*, GameObject*) { return false; };
+    r.node = [](const void*) -> GameObject* { return nullptr; };
+    r.bindTemplate = [member](void* o, const Template* t) { static_cast<T*>(o)->*member = t; };
+    info_.references[name] = std::move(r);
+    return *this;
+  }
+
+  // A member `Ref<F> T::*` bound to the component F on the named object (or the node
+  // itself when F is GameObject).
   template <typename F>
-  ClassBuilder& Ref(const std::string& name, F* T::*member) {
-    if constexpr (std::is_same_v<std::remove_const_t<F>, Template>) {
-      RefInfo r;
-      r.name = name;
-      r.wants = "a template";
-      r.bind = [](void*, GameObject*) { return false; };
-      r.node = [](const void*) -> GameObject* { return nullptr; };
-      r.bindTemplate = [member](void* o, const Template* t) { static_cast<T*>(o)->*member = t; };
-      info_.references[name] = std::move(r);
-      return *this;
-    } else {
+  ClassBuilder& Ref(const std::string& name, ::kinwell::engine::Ref<F> T::*member) {
     info_.references[name] = RefInfo{name, [member](void* o, GameObject* target) -> bool {
       return BindRef(static_cast<T*>(o)->*member, target);
     }, RefTypeName<F>(), [member](const void* o) -> GameObject* {
       return RefNode(static_cast<const T*>(o)->*member);
     }, {}};
     return *this;
-    }
   }
 
   ~ClassBuilder() { ClassRegistry::Get().Add(std::move(info_)); }

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/animation.h"
+#include "engine/runtime.h"
+
 namespace kinwell::engine {
 
 const char* InputKindName(InputKind k) {
@@ -24,12 +27,32 @@ bool Interactable(const GameObject& n) {
     if (o->group && !o->group->interactable) return false;
   return true;
 }
+double GameTime() {
+  auto* rt = Runtime::TryCurrent();
+  return rt && rt->loop ? rt->loop->Time() : 0;
+}
+bool Gated(InputKind k) {
+  return k == InputKind::Tap || k == InputKind::Toggle || k == InputKind::Drag;
+}
 }  // namespace
 
+void InputGate::HoldFor(double seconds) {
+  if (Scene* scene = ActiveScene())
+    scene->inputHoldUntil = std::max(scene->inputHoldUntil, GameTime() + seconds);
+}
+
+bool InputGate::Closed() {
+  const Scene* scene = ActiveScene();
+  if (!scene) return false;
+  return GameTime() < scene->inputHoldUntil - 1e-9 || Animations::AnyTransitionPlaying(*scene);
+}
+
 std::string ApplyInput(GameObject& node, const UserInput& in) {
-  if (node.markedForDestroy || !node.ActiveInHierarchy())
+  if (Doomed(&node) || !node.ActiveInHierarchy())
     return fmt::format("'{}' is not shown", node.name);
   if (!Interactable(node)) return fmt::format("'{}' does not take input now", node.name);
+  if (Gated(in.kind) && InputGate::Closed())
+    return fmt::format("'{}' does not take input while the screen moves", node.name);
   switch (in.kind) {
     case InputKind::Tap:
       if (!node.button || node.button->onClick.empty())

@@ -20,6 +20,15 @@ struct UserInput {
 };
 
 std::string ApplyInput(GameObject& node, const UserInput& input);
+
+// Taps, switches and drags wait while a transition animation moves a screen, sheet, modal
+// or popup (whichever is on top, for its whole length) and while a controller's hold runs.
+// Typing and sliding go on: they confirm nothing, and refusing them would lose text.
+struct InputGate {
+  // Refuses those inputs for at least `seconds` of game time from now.
+  static void HoldFor(double seconds);
+  static bool Closed();
+};
 const char* InputKindName(InputKind k);
 
 }  // namespace kinwell::engine

@@ -1,5 +1,7 @@
 #include "engine/layout.h"
 
+#include "engine/snapshot.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -42,11 +44,23 @@ struct PendingEvent {
 
 using NameMap = std::multimap<std::string, GameObject*>;
 
+struct PendingName {
+  std::string target;
+  std::string where;
+};
+
+bool AnyText(const GameObject& n) {
+  if (n.text) return true;
+  for (const auto& c : n.children)
+    if (AnyText(*c)) return true;
+  return false;
+}
+
 const std::set<std::string>& NodeKeys() {
   static const std::set<std::string> keys = {
       "name", "active", "class", "rect", "position", "scale", "alpha", "text", "image",
       "button", "slider", "toggle", "input", "scroll", "layoutGroup", "group", "drag",
-      "components", "children", "comment"};
+      "label", "valueText", "role", "components", "children", "comment"};
   return keys;
 }
 
@@ -62,6 +76,8 @@ struct Builder {
   NameMap byName;
   std::vector<PendingRef> refs;
   std::vector<PendingEvent> events;
+  std::vector<PendingName> names;  // nodes a label reads its text from
+  std::vector<std::string> unnamed;  // controls that show no text and have no label
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
     throw LayoutError(fmt::format("{}: {}: {}", file, where, what));
@@ -267,6 +283,7 @@ struct Builder {
       Bindings(obj->drag->onEndDrag, p, "onEndDrag", 1, here + " drag");
     }
     byName.emplace(obj->name, obj.get());
+    Access(*obj, j, here);
     if (j.contains("components")) {
       if (!j["components"].is_array()) Fail(here, "'components' must be a list");
       for (const auto& cj : j["components"]) Component(*obj, cj, here);
@@ -277,7 +294,32 @@ struct Builder {
       for (const auto& ch : j["children"])
         obj->AddChild(Node(ch, fmt::format("{}/children[{}]", here, i++)));
     }
+    if (NeedsName(*obj, j)) unnamed.push_back(here);
     return obj;
+  }
+
+  // Role, label and value text; the names a label reads from are checked with the references.
+  void Access(GameObject& obj, const nlohmann::json& j, const std::string& here) {
+    obj.role = Str(j, "role", "", here);
+    if (!obj.role.empty() && !AccessRoles().count(obj.role))
+      Fail(here, fmt::format("unknown role '{}'", obj.role));
+    for (auto [key, slot] : {std::pair{"label", &obj.label}, std::pair{"valueText", &obj.valueText}}) {
+      *slot = Str(j, key, "", here);
+      std::vector<std::string> refs;
+      if (j.contains(key) && (slot->empty() || !AccessNames(*slot, &refs)))
+        Fail(here, fmt::format("'{}' must be a text, with a node name inside each {{}}", key));
+      for (auto& r : refs) names.push_back(PendingName{r, fmt::format("{} {}", here, key)});
+    }
+    if (obj.role == "dialog" && obj.label.empty())
+      Fail(here, "a dialog needs a 'label' (its title)");
+  }
+
+  // A bound button, a switch, a slider, an input field or a drag area that shows no text.
+  static bool NeedsName(const GameObject& obj, const nlohmann::json& j) {
+    if (!obj.label.empty() || obj.role == "backdrop" || obj.role == "decorative") return false;
+    const bool bound = obj.button && j["button"].contains("onClick") && !j["button"]["onClick"].is_null();
+    if (!bound && !obj.toggle && !obj.slider && !obj.input && !obj.drag) return false;
+    return obj.slider || obj.input || obj.drag || !AnyText(obj);
   }
 
   void Component(GameObject& obj, const nlohmann::json& cj, const std::string& where) {
@@ -373,6 +415,10 @@ struct Builder {
         Fail(p.where, fmt::format("reference '{}': object '{}' has no {}", p.ref->name, p.target,
                                   p.ref->wants));
     }
+    for (const auto& n : names) {
+      std::string err;
+      if (!Lookup(n.target, &err)) Fail(n.where, fmt::format("'{{{}}}' {}", n.target, err));
+    }
     for (const auto& e : events) {
       const auto dot = e.call.rfind('.');
       if (dot == std::string::npos || dot == 0 || dot + 1 == e.call.size())
@@ -398,6 +444,8 @@ struct Builder {
                                   b.action->arity, e.args.size() + e.extra));
       e.slot->push_back(std::move(b));
     }
+    if (!unnamed.empty())
+      Fail(unnamed.front(), "a control without text needs a 'label' (what a screen reader calls it)");
   }
 };
 

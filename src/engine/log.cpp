@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/runtime.h"
+#include "engine/text.h"
 
 namespace kinwell::engine {
 
@@ -27,16 +28,21 @@ const char* Logger::Tag(LogLevel level) {
 }
 
 void Logger::Write(LogLevel level, const std::string& message) {
-  std::string line = fmt::format("[{}] {}", Tag(level), message);
-  std::lock_guard lock(mu_);
-  if (stderr_) fmt::print(stderr, "{}\n", line);
-  if (file_) {
-    const Runtime* rt = Runtime::TryCurrent();
-    const std::string stamp = rt && rt->clock ? rt->clock->Now().ToLogString() : "";
-    fmt::print(file_, "{} {}\n", stamp, line);
-    std::fflush(file_);
+  // A log line may quote user text; it never carries broken bytes.
+  std::string line = fmt::format("[{}] {}", Tag(level),
+                                 IsValidUtf8(message) ? message : RepairUtf8(message));
+  {
+    std::lock_guard lock(mu_);
+    if (stderr_) fmt::print(stderr, "{}\n", line);
+    if (file_) {
+      const Runtime* rt = Runtime::TryCurrent();
+      const std::string stamp = rt && rt->clock ? rt->clock->Now().ToLogString() : "";
+      fmt::print(file_, "{} {}\n", stamp, line);
+      std::fflush(file_);
+    }
+    captured_.push_back(line);
   }
-  captured_.push_back(std::move(line));
+  if (onWrite) onWrite(line);
 }
 
 std::vector<std::string> Logger::Drain() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ class Logger {
   std::vector<std::string> Peek() const;
 
   static const char* Tag(LogLevel level);
+
+  // Called on the writing thread after each line is kept; tests use it to make a step fail at
+  // a known point.
+  std::function<void(const std::string& line)> onWrite;
 
  private:
   mutable std::mutex mu_;

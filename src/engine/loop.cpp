@@ -21,14 +21,18 @@ struct CurrentScope {
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() {
-  // Failures are not thrown out of a frame: the routine ends and the log says why.
+  // Failures are not thrown out of a frame: the routine ends, the log says why, and the
+  // action it ran in is rolled back.
+  std::string why = "routine failed";
   try {
     throw;
   } catch (const std::exception& e) {
-    if (auto* rt = Runtime::TryCurrent(); rt && rt->log)
-      rt->log->Error(std::string("routine failed: ") + e.what());
+    why += std::string(": ") + e.what();
   } catch (...) {
-    if (auto* rt = Runtime::TryCurrent(); rt && rt->log) rt->log->Error("routine failed");
+  }
+  if (auto* rt = Runtime::TryCurrent()) {
+    if (rt->log) rt->log->Error(why);
+    if (rt->prefs) rt->prefs->FailAction(why);
   }
 }
 
@@ -60,10 +64,10 @@ FrameLoop* FrameLoop::Current() {
   return rt ? rt->loop : nullptr;
 }
 
-void FrameLoop::Post(std::function<void()> fn) {
+void FrameLoop::Post(std::function<void()> fn, bool ownAction) {
   {
     std::lock_guard lock(postMu_);
-    posted_.push_back(std::move(fn));
+    posted_.push_back(Posted{std::move(fn), ownAction});
   }
   postCv_.notify_all();
 }
@@ -73,16 +77,20 @@ bool FrameLoop::HasPosted() const {
   return !posted_.empty();
 }
 
-void FrameLoop::DrainPosted() {
+void FrameLoop::DrainPosted(const PostedWrapper& wrap) {
   for (;;) {
-    std::function<void()> fn;
+    Posted p;
     {
       std::lock_guard lock(postMu_);
       if (posted_.empty()) return;
-      fn = std::move(posted_.front());
+      p = std::move(posted_.front());
       posted_.pop_front();
     }
-    fn();
+    if (wrap && !p.ownAction) {
+      wrap(p.fn);
+    } else {
+      p.fn();
+    }
   }
 }
 
@@ -111,11 +119,20 @@ void FrameLoop::RunHooks(std::vector<Hook>& list) {
 
 void FrameLoop::Tick(double dt) {
   CurrentScope scope(this);
+  BeginFrame(dt);
+  DrainPosted();
+  FinishFrame();
+}
+
+void FrameLoop::BeginFrame(double dt) {
   ++frame_;
   deltaTime_ = dt * timeScale;
   time_ += deltaTime_;
   unscaledTime_ += dt;
-  DrainPosted();
+}
+
+void FrameLoop::FinishFrame() {
+  CurrentScope scope(this);
   RunHooks(updates_);
   RunRoutines();
   RunInvokes();
@@ -269,6 +286,7 @@ InvokeId Behaviour::Invoke(std::function<void()> fn, double seconds) {
   return Loop().Invoke(this, std::move(fn), seconds);
 }
 void Behaviour::CancelInvoke(InvokeId id) { Loop().CancelInvoke(id); }
+bool Behaviour::IsPending(InvokeId id) const { return Loop().IsPending(id); }
 void Behaviour::CancelAllInvokes() { Loop().CancelAllInvokes(this); }
 
 }  // namespace kinwell::engine

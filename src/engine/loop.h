@@ -74,14 +74,21 @@ class FrameLoop {
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
 
-  // Thread-safe: runs `fn` on the main thread at the start of the next frame.
-  void Post(std::function<void()> fn);
+  // Thread-safe: runs `fn` on the main thread at the start of the next frame. `ownAction`:
+  // fn opens its own action, so a drain's wrapper leaves it alone.
+  void Post(std::function<void()> fn, bool ownAction = false);
   bool HasPosted() const;
-  // Runs what was posted now, outside a frame (between script commands).
-  void DrainPosted();
+  // Runs what was posted now, outside a frame (between script commands). `wrap`, when
+  // given, runs each posted fn that has no action of its own.
+  using PostedWrapper = std::function<void(const std::function<void()>&)>;
+  void DrainPosted(const PostedWrapper& wrap = {});
 
-  // One frame of `dt` real seconds; game time moves by dt × timeScale.
+  // One frame of `dt` real seconds; game time moves by dt × timeScale. The same as
+  // BeginFrame, DrainPosted, FinishFrame, which the app calls apart so that every posted
+  // task is an action of its own.
   void Tick(double dt);
+  void BeginFrame(double dt);
+  void FinishFrame();
 
   double Time() const { return time_; }
   double UnscaledTime() const { return unscaledTime_; }
@@ -154,7 +161,11 @@ class FrameLoop {
   std::vector<std::pair<HookId, std::function<bool()>>> activity_;
   std::condition_variable postCv_;
   mutable std::mutex postMu_;
-  std::deque<std::function<void()>> posted_;
+  struct Posted {
+    std::function<void()> fn;
+    bool ownAction = false;
+  };
+  std::deque<Posted> posted_;
   std::vector<Hook> updates_, lates_, ends_;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;
@@ -177,6 +188,7 @@ class Behaviour {
   InvokeId Invoke(std::function<void()> fn, double seconds);
   void CancelInvoke(InvokeId id);
   void CancelAllInvokes();
+  bool IsPending(InvokeId id) const;
 
  protected:
   FrameLoop& Loop() const;

@@ -9,6 +9,7 @@
 #include "engine/animation.h"
 #include "engine/layout.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 
 namespace kinwell::engine {
 namespace {
@@ -34,7 +35,7 @@ GameObject* GameObject::Find(const std::string& childName) const {
 
 void GameObject::SetText(const std::string& t) {
   if (!text) text.emplace();
-  text->text = t;
+  text->text = IsValidUtf8(t) ? t : RepairUtf8(t);  // nothing broken is ever shown
 }
 
 void GameObject::SetSprite(const std::string& sprite) {
@@ -78,7 +79,7 @@ void Raise(const Event& event, const std::optional<Arg>& extra) {
   // Copied: an action may destroy the widget that raised it.
   const Event copy = event;
   for (const auto& b : copy) {
-    if (!b.action || !b.self) continue;
+    if (!b.action || !b.self || !b.target) continue;
     Args args = b.args;
     if (extra) args.push_back(*extra);
     try {
@@ -112,9 +113,9 @@ void TogglePart::SetIsOn(bool on) {
 }
 
 void InputPart::SetTextWithoutNotify(const std::string& t) {
-  text = characterLimit > 0 && static_cast<int>(t.size()) > characterLimit
-             ? t.substr(0, static_cast<size_t>(characterLimit))
-             : t;
+  // The limit counts characters as the user sees them; a cut never splits one.
+  text = characterLimit > 0 ? TruncateGraphemes(t, static_cast<size_t>(characterLimit))
+                            : RepairUtf8(t);
 }
 
 void InputPart::SetText(const std::string& t) {
@@ -123,7 +124,23 @@ void InputPart::SetText(const std::string& t) {
   if (text != before) Raise(onChange, Arg(text));
 }
 
+bool Doomed(const GameObject* node) {
+  for (const GameObject* o = node; o; o = o->parent)
+    if (o->markedForDestroy) return true;
+  return false;
+}
+
+namespace {
+void ExpireAll(GameObject& o) {
+  o.Expire();
+  for (auto& c : o.components) c->Expire();
+  for (auto& ch : o.children) ExpireAll(*ch);
+}
+}  // namespace
+
 GameObject::~GameObject() {
+  // Every reference into the subtree reads null before any part of it goes.
+  ExpireAll(*this);
   // Children go first, then this node's components, newest first.
   children.clear();
   while (!components.empty()) components.pop_back();
@@ -185,24 +202,32 @@ void Scene::ForEach(const std::function<void(Component*)>& fn) const {
     if (!r->markedForDestroy) Walk(*r, fn);
 }
 
-void Scene::AwakeAll() {
+void Scene::AwakeAll(const StepRunner& step) {
   std::vector<Component*> pending;
   ForEach([&](Component* c) { if (!c->awoken) pending.push_back(c); });
   for (auto* c : pending) {
     if (c->awoken) continue;  // a nested instantiation already woke it
     c->awoken = true;
-    c->Awake();
+    if (step) {
+      step(*c, "Awake", [c] { c->Awake(); });
+    } else {
+      c->Awake();
+    }
   }
 }
 
-void Scene::StartAll() {
+void Scene::StartAll(const StepRunner& step) {
   std::vector<Component*> pending;
   ForEach([&](Component* c) {
     if (c->awoken && !c->started && c->gameObject->ActiveInHierarchy()) pending.push_back(c);
   });
   for (auto* c : pending) {
     c->started = true;
-    c->Start();
+    if (step) {
+      step(*c, "Start", [c] { c->Start(); });
+    } else {
+      c->Start();
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/binding.h"
 #include "engine/loop.h"
+#include "engine/ref.h"
 
 namespace kinwell::engine {
 
@@ -16,7 +17,7 @@ class Scene;
 
 // A controller on a node. Creation handler (Awake) runs when the scene creates it, the
 // first-frame handler (Start) before its first frame, Update every frame while active.
-class Component : public Behaviour {
+class Component : public Behaviour, public Trackable {
  public:
   ~Component() override = default;
   virtual const std::string& ClassName() const = 0;
@@ -63,7 +64,7 @@ class Scene;
 // An action reached by an event of a widget: the component that declares it and the
 // arguments given in the layout (a change event appends its new value).
 struct EventBinding {
-  Component* target = nullptr;
+  Ref<Component> target;  // a binding whose controller is gone does nothing
   const ActionInfo* action = nullptr;
   void* self = nullptr;
   Args args;
@@ -125,7 +126,7 @@ struct DragPart {
   Event onDrag, onEndDrag;
 };
 
-class GameObject {
+class GameObject : public Trackable {
  public:
   explicit GameObject(std::string name);
   ~GameObject();
@@ -149,6 +150,10 @@ class GameObject {
   std::optional<LayoutGroupPart> layoutGroup;
   std::optional<GroupPart> group;
   std::optional<DragPart> drag;
+  // What assistive technology is told: `label` names the node (an icon button, a picture
+  // that carries meaning), `valueText` says a slider's or a bar's value; "{Node}" in either
+  // stands for the text of that node nearby. `role` is one of AccessRoles().
+  std::string label, valueText, role;
   // Set on the root of a template's copy.
   const Template* fromTemplate = nullptr;
 
@@ -207,9 +212,11 @@ class Scene {
   GameObject* AddRoot(std::unique_ptr<GameObject> obj);
   const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
   // Runs creation handlers of components not yet created, in scene order.
-  void AwakeAll();
+  // Runs one start-up handler of a component; the app wraps each in an action of its own.
+  using StepRunner = std::function<void(Component& c, const char* handler, const std::function<void()>& run)>;
+  void AwakeAll(const StepRunner& step = {});
   // Runs first-frame handlers of created components not yet started, in scene order.
-  void StartAll();
+  void StartAll(const StepRunner& step = {});
   // Marks for destruction; the object goes at the end of the frame.
   void Destroy(GameObject* obj);
   void FlushDestroyed();
@@ -245,6 +252,8 @@ class Scene {
   std::shared_ptr<TemplateStore> templates;
   // Live animations (they add themselves when created), ticked after the routines.
   std::vector<class Animation*> animations;
+  // Game time until which taps wait (see InputGate).
+  double inputHoldUntil = -1;
 
  private:
   void RunStartsAndUpdates();
@@ -260,19 +269,18 @@ class Scene {
 
 namespace kinwell::engine {
 template <typename F>
-bool BindRef(F*& slot, GameObject* target) {
+bool BindRef(Ref<F>& slot, GameObject* target) {
   if constexpr (std::is_same_v<F, GameObject>) {
     slot = target;
-    return target != nullptr;
   } else {
     slot = target ? target->GetComponent<F>() : nullptr;
-    return slot != nullptr;
   }
+  return slot.get() != nullptr;
 }
 
 template <typename F>
-GameObject* RefNode(F* slot) {
-  if constexpr (std::is_same_v<F, GameObject>) return slot;
+GameObject* RefNode(const Ref<F>& slot) {
+  if constexpr (std::is_same_v<F, GameObject>) return slot.get();
   else return slot ? slot->gameObject : nullptr;
 }
 }  // namespace kinwell::engine

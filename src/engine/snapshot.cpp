@@ -5,14 +5,20 @@
 
 #include <fmt/format.h>
 
+#include "engine/text.h"
+
 namespace kinwell::engine {
 namespace {
 
 void Escaped(std::string& out, const std::string& s) {
+  bool plain = true, ascii = true;
+  for (unsigned char c : s) {
+    plain = plain && c >= 0x20 && c != '"' && c != '\\';
+    ascii = ascii && c < 0x80;
+  }
+  // The page is sent valid UTF-8 only.
+  if (!ascii && !IsValidUtf8(s)) return Escaped(out, RepairUtf8(s));
   out += '"';
-  bool plain = true;
-  for (unsigned char c : s)
-    if (c < 0x20 || c == '"' || c == '\\') { plain = false; break; }
   if (plain) {
     out += s;
     out += '"';
@@ -63,7 +69,73 @@ bool AnyLook(const GameObject& n) {
   return false;
 }
 
+const GameObject* Nearest(const GameObject& from, const std::string& name) {
+  for (const GameObject* a = &from; a; a = a->parent) {
+    if (a->name == name) return a;
+    if (const GameObject* f = a->Find(name)) return f;
+  }
+  return nullptr;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
+
+const std::set<std::string>& AccessRoles() {
+  static const std::set<std::string> roles = {"dialog", "screen", "backdrop", "close",
+                                              "stepper", "progress", "decorative"};
+  return roles;
+}
+
+bool AccessNames(const std::string& pattern, std::vector<std::string>* names) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '}') return false;
+    if (pattern[i] != '{') continue;
+    const size_t end = pattern.find('}', i);
+    if (end == std::string::npos || end == i + 1) return false;
+    const std::string name = pattern.substr(i + 1, end - i - 1);
+    if (name.find('{') != std::string::npos) return false;
+    if (names) names->push_back(name);
+    i = end;
+  }
+  return true;
+}
+
+std::string AccessText(const GameObject& node, const std::string& pattern) {
+  std::string raw;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const size_t end = pattern[i] == '{' ? pattern.find('}', i) : std::string::npos;
+    if (end == std::string::npos) { raw += pattern[i]; continue; }
+    const GameObject* src = Nearest(node, pattern.substr(i + 1, end - i - 1));
+    if (src && src->text && src->ActiveInHierarchy()) raw += src->text->text;
+    i = end;
+  }
+  // Parts between commas with one space between words; a part left empty by a hidden node
+  // is dropped with its comma, and a count like "3/5" reads "3 of 5".
+  std::string out, part;
+  auto flush = [&] {
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    if (part.empty()) return;
+    if (!out.empty()) out += ", ";
+    out += part;
+    part.clear();
+  };
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == ',') { flush(); continue; }
+    if (c == ' ' || c == '\n' || c == '\t') {
+      if (!part.empty() && part.back() != ' ') part += ' ';
+      continue;
+    }
+    if (c == '/' && i > 0 && IsDigit(raw[i - 1]) && i + 1 < raw.size() && IsDigit(raw[i + 1])) {
+      part += " of ";
+      continue;
+    }
+    part += c;
+  }
+  flush();
+  return out;
+}
 
 bool IsDrawn(const GameObject& node) { return node.active && AnyLook(node); }
 
@@ -74,6 +146,9 @@ void AppendNodeJson(std::string& out, const GameObject& n) {
   Key(out, "name");
   Escaped(out, n.name);
   if (!n.cssClass.empty()) { Key(out, "cls"); Escaped(out, n.cssClass); }
+  if (!n.role.empty()) { Key(out, "role"); Escaped(out, n.role); }
+  if (!n.label.empty()) { Key(out, "label"); Escaped(out, AccessText(n, n.label)); }
+  if (!n.valueText.empty()) { Key(out, "valueText"); Escaped(out, AccessText(n, n.valueText)); }
   if (n.rect) {
     Key(out, "rect");
     out += '[';

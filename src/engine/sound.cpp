@@ -3,13 +3,16 @@
 namespace kinwell::engine {
 
 void SoundPlayer::Play(const std::string& cue) {
-  std::lock_guard lock(mu_);
-  pending_.push_back(cue);
-  history_.push_back(cue);
-  if (history_.size() > 4096) {  // keep the feed bounded; indices stay absolute
-    history_.erase(history_.begin(), history_.begin() + 2048);
-    base_ += 2048;
+  {
+    std::lock_guard lock(mu_);
+    pending_.push_back(cue);
+    history_.push_back(cue);
+    if (history_.size() > 4096) {  // keep the feed bounded; indices stay absolute
+      history_.erase(history_.begin(), history_.begin() + 2048);
+      base_ += 2048;
+    }
   }
+  if (onPlay) onPlay(cue);
 }
 
 std::vector<std::string> SoundPlayer::Drain() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ class SoundPlayer {
   std::vector<std::string> Drain();
   // Cues played since `since` (a running count), for the web UI's tone feed.
   std::vector<std::string> Since(size_t since, size_t* next) const;
+  // Called after each cue is kept; tests use it to make an action fail at a known point.
+  std::function<void(const std::string& cue)> onPlay;
 
  private:
   mutable std::mutex mu_;

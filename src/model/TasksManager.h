@@ -48,5 +48,5 @@ class TasksManager : public kinwell::engine::Component {
   // dropped, so that nothing fires for a task that is gone).
   static void CancelLoadedTasksNotifications();
 
-  NotificationsManager* notifManager = nullptr;
+  kinwell::engine::Ref<NotificationsManager> notifManager;
 };

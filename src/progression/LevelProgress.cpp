@@ -240,7 +240,7 @@ void LevelProgress::RememberWeekPassed() {
 }
 
 void LevelProgress::InitProfilePageData() {
-  auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage : nullptr;
+  auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage.get() : nullptr;
   if (!page) return;
   page->SetValues(currentLevel, currentWeekIndex + 1, currentGlobalExperience,
                   LevelRequirement(currentLevel), currentWeekStarsExperience, currentWeekGoal,

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/script.h"
+#include "engine/text.h"
 
 namespace kinwell::services {
 namespace {
@@ -18,7 +19,7 @@ void RecordAnalytics(const std::string& dataDir, const nlohmann::json& entry,
   g_lines.push_back(line);
   if (dataDir.empty()) return;
   std::ofstream out(std::filesystem::path(dataDir) / "analytics_events.jsonl", std::ios::app);
-  if (out) out << entry.dump() << '\n';
+  if (out) out << engine::DumpJson(entry) << '\n';
 }
 
 std::vector<std::string> DrainAnalytics() {
@@ -40,7 +41,7 @@ bool SaveJsonFile(const std::string& path, const nlohmann::json& j) {
   {
     std::ofstream out(tmp, std::ios::trunc);
     if (!out) return false;
-    out << j.dump(2) << '\n';
+    out << engine::DumpJson(j, 2) << '\n';
     if (!out) return false;
   }
   std::error_code ec;

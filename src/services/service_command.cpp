@@ -35,7 +35,7 @@ const bool registered = [] {
         std::string error;
         engine::RuntimeScope scope(&ctx.session.Runtime());
         bool ok = false;
-        ctx.session.Act([&] { ok = s->Apply(args[1].text, values, &error); });
+        ctx.session.Act("service " + args[0].text, [&] { ok = s->Apply(args[1].text, values, &error); });
         if (!ok) ctx.Error(fmt::format("service {}: {}", args[0].text, error));
       });
   return true;

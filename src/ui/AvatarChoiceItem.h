@@ -9,11 +9,11 @@ class IntroIconChoice;
 class AvatarChoiceItem : public kinwell::engine::Component {
   KINWELL_COMPONENT(AvatarChoiceItem)
  public:
-  kinwell::engine::GameObject* outlineImage = nullptr;
-  kinwell::engine::GameObject* personIconImage = nullptr;
-  kinwell::engine::GameObject* selectionCheckMark = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> outlineImage;
+  kinwell::engine::Ref<kinwell::engine::GameObject> personIconImage;
+  kinwell::engine::Ref<kinwell::engine::GameObject> selectionCheckMark;
   std::string outlineSelectedSprite, outlineDeselectedSprite;
-  IntroIconChoice* introIconChoice = nullptr;
+  kinwell::engine::Ref<IntroIconChoice> introIconChoice;
   int assignedPSpriteIndex = 0;
 
   void InitElement(IntroIconChoice* chooser, const std::string& outlineSelected,

@@ -24,13 +24,13 @@ class C_TaskItem : public kinwell::engine::Component {
   float iterationsAdding = 0.075f, iterationsDelay = 0.0055f;
   float delayBetweenAnimations = 1.8f, delayBeforeDestruction = 0.4f;
 
-  Node* defaultTaskName = nullptr;
-  Node* customTaskName = nullptr;
-  Node* timeRemaining = nullptr;
-  Node* progress = nullptr;
-  Node* progressBar = nullptr;
-  kinwell::engine::Animation* swipeOutPanel = nullptr;
-  kinwell::engine::Animation* shrinkPanel = nullptr;
+  kinwell::engine::Ref<Node> defaultTaskName;
+  kinwell::engine::Ref<Node> customTaskName;
+  kinwell::engine::Ref<Node> timeRemaining;
+  kinwell::engine::Ref<Node> progress;
+  kinwell::engine::Ref<Node> progressBar;
+  kinwell::engine::Ref<kinwell::engine::Animation> swipeOutPanel;
+  kinwell::engine::Ref<kinwell::engine::Animation> shrinkPanel;
 
   void UpdateTaskUI(const std::shared_ptr<ComplexTask>& task);
   void OnChange_UpdateTaskUI(const std::shared_ptr<ComplexTask>& task);

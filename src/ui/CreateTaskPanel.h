@@ -6,8 +6,8 @@
 class CreateTaskPanel : public kinwell::engine::Component {
   KINWELL_COMPONENT(CreateTaskPanel)
  public:
-  kinwell::engine::GameObject* actualPanelHolder = nullptr;
-  kinwell::engine::Animation* slideInAnimation = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> actualPanelHolder;
+  kinwell::engine::Ref<kinwell::engine::Animation> slideInAnimation;
 
   void OnClick_CreateNewTask();
   void SetPanelHolderZeroPosition();

@@ -5,8 +5,8 @@
 class DataBoxes : public kinwell::engine::Component {
   KINWELL_COMPONENT(DataBoxes)
  public:
-  kinwell::engine::GameObject* tasksCompletedVariable = nullptr;
-  kinwell::engine::GameObject* weeksCompletedVariable = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> tasksCompletedVariable;
+  kinwell::engine::Ref<kinwell::engine::GameObject> weeksCompletedVariable;
 
   void Awake() override { Show(); }
   // The level progress's figures (the stored ones while it is not built yet).

@@ -8,8 +8,8 @@ class GenderChoice : public kinwell::engine::Component {
   enum class Gender : int { Male = 1, Female = 2 };
 
   int selectedGender = 1;
-  kinwell::engine::GameObject* outline_male = nullptr;
-  kinwell::engine::GameObject* outline_female = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> outline_male;
+  kinwell::engine::Ref<kinwell::engine::GameObject> outline_female;
 
   void OnClick_ClickedGender(int chosenGender);
 };

@@ -2,6 +2,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/UI_CreateTask.h"
@@ -72,9 +73,10 @@ void IconChoiceManager::OpenSelectionPanel(const PersonIconById& selectedElement
   DeselectAll();
   SelectIconChoiceElementByChosen(selectedElement);
   buttonsInteractable = true;
+  hide_.Cancel(*this);
   taskui::Show(iconChoicePanel, true);
   taskui::Restart(darkFadeIn);
-  Animations::Restart("modelPerson_open");
+  Animations::Restart("modelPerson_open", gameObject);
   const std::string label = MM::GetHugPersonLastLabel(relationship);
   if (personNameLabelInputField && personNameLabelInputField->input)
     personNameLabelInputField->input->SetTextWithoutNotify(label);
@@ -84,15 +86,15 @@ void IconChoiceManager::OpenSelectionPanel(const PersonIconById& selectedElement
 void IconChoiceManager::IconWasSelected(IconChoiceElement* selectedElement,
                                         const PersonIconById& entry) {
   selectedPersonIconById = entry;
-  for (auto* e : iconChoiceElements) e->SetUpSelected(e == selectedElement);
+  for (auto& e : iconChoiceElements) e->SetUpSelected(e == selectedElement);
 }
 
 void IconChoiceManager::DeselectAll() {
-  for (auto* e : iconChoiceElements) e->SetUpSelected(false);
+  for (auto& e : iconChoiceElements) e->SetUpSelected(false);
 }
 
 void IconChoiceManager::SelectIconChoiceElementByChosen(const PersonIconById& chosen) {
-  for (auto* e : iconChoiceElements) {
+  for (auto& e : iconChoiceElements) {
     if (e->personIconById.id != chosen.id) continue;
     e->SetUpSelected(true);
     selectedPersonIconById = e->personIconById;
@@ -113,6 +115,8 @@ void IconChoiceManager::InputField_HandlePersonLabel(const std::string& newLabel
 void IconChoiceManager::OnClick_ConfirmSelectedElement() {
   if (!buttonsInteractable) return;
   buttonsInteractable = false;
+  // A label of spaces only counts as none.
+  recordedLabelForPerson = kinwell::engine::TrimSpaces(recordedLabelForPerson);
   MM::SetHugPersonLastLabel(assignedHugPerson, recordedLabelForPerson);
   if (workingOnTaskType == TaskType::SimpleTask) {
     UI_CreateTask* screen = ui_CreateTask;
@@ -143,20 +147,21 @@ void IconChoiceManager::OnClick_CloseSelectionPanel() {
 
 void IconChoiceManager::Close() {
   taskui::Backwards(darkFadeIn);
-  Animations::Restart("modelPerson_close");
-  Invoke([this] { taskui::Show(iconChoicePanel, false); }, kHideDelay);
+  Animations::Restart("modelPerson_close", gameObject);
+  hide_.Schedule(*this, [this] { taskui::Show(iconChoicePanel, false); }, kHideDelay);
 }
 
 // ---- name panel ----
 
 void UI_NameTask::OpenNameTaskPanel(TaskType taskType) {
   buttonsInteractable = true;
+  hide_.Cancel(*this);
   lastChosenTaskType = taskType;
   if (taskNameInputField && taskNameInputField->input)
     taskNameInputField->input->SetTextWithoutNotify("");
   taskui::Show(nameTaskPanel, true);
   taskui::Restart(darkFadeIn);
-  Animations::Restart("nameTask_open");
+  Animations::Restart("nameTask_open", gameObject);
 }
 
 void UI_NameTask::InputField_ManageInput(const std::string& text) {
@@ -186,8 +191,8 @@ void UI_NameTask::OnClick_Cancel() {
 
 void UI_NameTask::Close() {
   taskui::Backwards(darkFadeIn);
-  Animations::Restart("nameTask_close");
-  Invoke([this] { taskui::Show(nameTaskPanel, false); }, kHideDelay);
+  Animations::Restart("nameTask_close", gameObject);
+  hide_.Schedule(*this, [this] { taskui::Show(nameTaskPanel, false); }, kHideDelay);
 }
 
 KINWELL_REGISTER_CLASS(IconChoiceElement,

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/TaskUiWidgets.h"
 // The person label and avatar panel, and the task name panel, shared by the creation screens.
 #include <optional>
 #include <string>
@@ -20,13 +21,13 @@ class IconChoiceElement : public kinwell::engine::Component {
   using GameObject = kinwell::engine::GameObject;
 
   PersonIconById personIconById;
-  IconChoiceManager* iconChoiceManager = nullptr;
-  GameObject* chosenIcon = nullptr;
-  GameObject* selectionImage = nullptr;
+  kinwell::engine::Ref<IconChoiceManager> iconChoiceManager;
+  kinwell::engine::Ref<GameObject> chosenIcon;
+  kinwell::engine::Ref<GameObject> selectionImage;
   std::string imageSelected = "frame_selected";
   std::string imageDeselected = "frame_deselected";
-  GameObject* checkMark = nullptr;
-  GameObject* elementButton = nullptr;  // the element's tap area
+  kinwell::engine::Ref<GameObject> checkMark;
+  kinwell::engine::Ref<GameObject> elementButton;  // the element's tap area
   bool selected = false;
 
   void SetUpImage(const PersonIconById& entry, IconChoiceManager* manager, bool selectedState);
@@ -42,22 +43,22 @@ class IconChoiceManager : public kinwell::engine::Component {
 
   static constexpr double kHideDelay = 0.4;
 
-  std::vector<IconChoiceElement*> iconChoiceElements;
+  std::vector<kinwell::engine::Ref<IconChoiceElement>> iconChoiceElements;
   TaskType workingOnTaskType = TaskType::SimpleTask;
   HugPerson assignedHugPerson = HugPerson::None;
   std::optional<PersonIconById> selectedPersonIconById;
   std::string recordedLabelForPerson;
   bool buttonsInteractable = false;
 
-  UI_CreateTask* ui_CreateTask = nullptr;
-  UI_CTask_AddSubTask* ui_CTask_AddSubTask = nullptr;
-  TemplateHolder* templateHolder = nullptr;
-  GameObject* iconChoicePanel = nullptr;
-  GameObject* itemsHolder = nullptr;
-  GameObject* personNameLabelInputField = nullptr;
-  GameObject* HugPerson_NamePersonTxt = nullptr;
-  GameObject* HugPerson_ChooseAvatarTxt = nullptr;
-  Animation* darkFadeIn = nullptr;
+  kinwell::engine::Ref<UI_CreateTask> ui_CreateTask;
+  kinwell::engine::Ref<UI_CTask_AddSubTask> ui_CTask_AddSubTask;
+  kinwell::engine::Ref<TemplateHolder> templateHolder;
+  kinwell::engine::Ref<GameObject> iconChoicePanel;
+  kinwell::engine::Ref<GameObject> itemsHolder;
+  kinwell::engine::Ref<GameObject> personNameLabelInputField;
+  kinwell::engine::Ref<GameObject> HugPerson_NamePersonTxt;
+  kinwell::engine::Ref<GameObject> HugPerson_ChooseAvatarTxt;
+  kinwell::engine::Ref<Animation> darkFadeIn;
 
   void Awake() override;
 
@@ -72,6 +73,7 @@ class IconChoiceManager : public kinwell::engine::Component {
 
  private:
   void Close();
+  taskui::PendingHide hide_;
 };
 
 class UI_NameTask : public kinwell::engine::Component {
@@ -84,9 +86,9 @@ class UI_NameTask : public kinwell::engine::Component {
 
   TaskType lastChosenTaskType = TaskType::SimpleTask;
   bool buttonsInteractable = false;
-  GameObject* nameTaskPanel = nullptr;
-  GameObject* taskNameInputField = nullptr;
-  Animation* darkFadeIn = nullptr;
+  kinwell::engine::Ref<GameObject> nameTaskPanel;
+  kinwell::engine::Ref<GameObject> taskNameInputField;
+  kinwell::engine::Ref<Animation> darkFadeIn;
 
   void OpenNameTaskPanel(TaskType taskType);
   void InputField_ManageInput(const std::string& text);
@@ -95,4 +97,5 @@ class UI_NameTask : public kinwell::engine::Component {
 
  private:
   void Close();
+  taskui::PendingHide hide_;
 };

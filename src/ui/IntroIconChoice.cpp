@@ -36,15 +36,16 @@ void IntroIconChoice::Awake() {
 }
 
 void IntroIconChoice::OpenIconChoicePanel(bool intro) {
+  answered_ = false;
   if (introIconChoicePanel) introIconChoicePanel->SetActive(true);
   if (introIconChoice_holder) introIconChoice_holder->SetActive(intro);
   if (profilePageIconChoice_holder) profilePageIconChoice_holder->SetActive(!intro);
   if (intro) return;
   DeselectAll();
   selectedSpriteId = MemoryManager_Core::GetSavedPersonIconId();
-  for (auto* item : avatarChoiceItems)
+  for (auto& item : avatarChoiceItems)
     if (item->assignedPSpriteIndex == selectedSpriteId) item->SetSelected(true);
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) {
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) {
     ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
     if (ui->chooseAvatar_open) ui->chooseAvatar_open->Restart();
     ui->MainButton_MoveOut();
@@ -53,22 +54,30 @@ void IntroIconChoice::OpenIconChoicePanel(bool intro) {
 
 void IntroIconChoice::StoreAndShowSelected() {
   MemoryManager_Core::SetSavedPersonIconId(selectedSpriteId);
-  if (auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage : nullptr)
+  if (auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage.get() : nullptr)
     page->SetPersonIconPageIcon();
 }
 
+// Each form answers once per opening: a second tap while the page leaves does nothing.
+bool IntroIconChoice::Answer() {
+  if (answered_) return false;
+  answered_ = true;
+  return true;
+}
+
 void IntroIconChoice::OnClick_ConfirmSelectedSprite() {
-  if (selectedSpriteId == -1) return;
+  if (selectedSpriteId == -1 || !Answer()) return;
   StoreAndShowSelected();
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) ui->GoToIntro_4();
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) ui->GoToIntro_4();
 }
 
 void IntroIconChoice::OnClick_ChooseLater() {
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) ui->GoToIntro_4();
+  if (!Answer()) return;
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) ui->GoToIntro_4();
 }
 
 void IntroIconChoice::CloseProfileForm() {
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI : nullptr) {
+  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) {
     ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
     if (ui->chooseAvatar_close) ui->chooseAvatar_close->Restart();
     ui->MainButton_MoveIn();
@@ -76,12 +85,14 @@ void IntroIconChoice::CloseProfileForm() {
 }
 
 void IntroIconChoice::OnClick_ChooseIcon() {
-  if (selectedSpriteId == -1) return;
+  if (selectedSpriteId == -1 || !Answer()) return;
   StoreAndShowSelected();
   CloseProfileForm();
 }
 
-void IntroIconChoice::OnClick_Cancel() { CloseProfileForm(); }
+void IntroIconChoice::OnClick_Cancel() {
+  if (Answer()) CloseProfileForm();
+}
 
 void IntroIconChoice::SetSelectedSpriteId(int id) {
   selectedSpriteId = id;
@@ -89,11 +100,11 @@ void IntroIconChoice::SetSelectedSpriteId(int id) {
 }
 
 void IntroIconChoice::DeselectAll() {
-  for (auto* item : avatarChoiceItems) item->SetSelected(false);
+  for (auto& item : avatarChoiceItems) item->SetSelected(false);
 }
 
 void IntroIconChoice::DeselectAllExceptThisItem(AvatarChoiceItem* chosenItem) {
-  for (auto* item : avatarChoiceItems)
+  for (auto& item : avatarChoiceItems)
     if (item != chosenItem) item->SetSelected(false);
 }
 

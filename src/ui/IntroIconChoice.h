@@ -11,13 +11,13 @@ class IntroIconChoice : public kinwell::engine::Component {
   KINWELL_COMPONENT(IntroIconChoice)
  public:
   int selectedSpriteId = -1;  // -1: nothing picked
-  kinwell::engine::GameObject* confirmButtonBlock = nullptr;
-  std::vector<AvatarChoiceItem*> avatarChoiceItems;
+  kinwell::engine::Ref<kinwell::engine::GameObject> confirmButtonBlock;
+  std::vector<kinwell::engine::Ref<AvatarChoiceItem>> avatarChoiceItems;
   std::string outlineSelected, outlineDeselected;
-  kinwell::engine::GameObject* scrollViewHolder = nullptr;
-  kinwell::engine::GameObject* introIconChoicePanel = nullptr;
-  kinwell::engine::GameObject* introIconChoice_holder = nullptr;
-  kinwell::engine::GameObject* profilePageIconChoice_holder = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> scrollViewHolder;
+  kinwell::engine::Ref<kinwell::engine::GameObject> introIconChoicePanel;
+  kinwell::engine::Ref<kinwell::engine::GameObject> introIconChoice_holder;
+  kinwell::engine::Ref<kinwell::engine::GameObject> profilePageIconChoice_holder;
 
   // Builds the list of avatars.
   void Awake() override;
@@ -32,6 +32,8 @@ class IntroIconChoice : public kinwell::engine::Component {
   void DeselectAllExceptThisItem(AvatarChoiceItem* chosenItem);
 
  private:
+  bool Answer();
+  bool answered_ = false;  // confirmed, put off or cancelled since the chooser opened
   void StoreAndShowSelected();
   void CloseProfileForm();
 };

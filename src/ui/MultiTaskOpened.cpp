@@ -91,6 +91,44 @@ void MultiTaskOpened::OnClick_CloseCTaskInspectionPanel() {
   if (complexTaskCloseAnim) complexTaskCloseAnim->Restart();
 }
 
+C_TaskItem* MultiTaskOpened::FollowCard() {
+  if (C_TaskItem* card = underlyingItem) return card;
+  if (!currentComplexTask) return nullptr;
+  if (auto* scene = kinwell::engine::ActiveScene())
+    for (auto* card : scene->FindAll<C_TaskItem>()) {
+      if (kinwell::engine::Doomed(card->gameObject) || !card->currentComplexTask ||
+          card->currentComplexTask->taskID != currentComplexTask->taskID)
+        continue;
+      underlyingItem = card;
+      Adopt(card->currentComplexTask);
+      return card;
+    }
+  Log().Info(fmt::format("Complex task {0}: no card shows it any more, its panel closes",
+                         currentComplexTask->taskID));
+  currentComplexTask.reset();
+  taskui::DestroyChildren(componentsHolder);
+  OnClick_CloseCTaskInspectionPanel();
+  return nullptr;
+}
+
+// The rows point into the record of the card that went; they move to the same sub-tasks of
+// the live record (every hug was stored at once, so both hold the same counts).
+void MultiTaskOpened::Adopt(const std::shared_ptr<ComplexTask>& record) {
+  if (!record || record == currentComplexTask) return;
+  if (componentsHolder)
+    for (auto& child : componentsHolder->children) {
+      auto* row = child->GetComponentInChildren<MTaskSubItem>();
+      if (!row) continue;
+      const auto& old = currentComplexTask->components;
+      for (size_t i = 0; i < old.size() && i < record->components.size(); ++i)
+        if (old[i] == row->assignedTask) {
+          row->assignedTask = record->components[i];
+          break;
+        }
+    }
+  currentComplexTask = record;
+}
+
 void MultiTaskOpened::UpdateComplexTask() {
   if (currentComplexTask) MemoryManager_Core::UpdateExistingComplexTask(*currentComplexTask);
 }
@@ -98,14 +136,16 @@ void MultiTaskOpened::UpdateComplexTask() {
 void MultiTaskOpened::CheckComplexTaskCompleted() {
   if (!currentComplexTask || currentComplexTask->taskID == completedTaskID_) return;
   // The hug is stored before anything else, so it survives the app closing now.
+  C_TaskItem* live = FollowCard();
+  if (!currentComplexTask) return;
   UpdateComplexTask();
-  if (underlyingItem) underlyingItem->OnChange_UpdateTaskUI(underlyingItem->currentComplexTask);
+  if (live) live->OnChange_UpdateTaskUI(live->currentComplexTask);
   for (const auto& sub : currentComplexTask->components)
     if (sub && sub->currentProgress < sub->totalReqProgress) return;
 
   completedTaskID_ = currentComplexTask->taskID;
   const auto task = currentComplexTask;  // kept alive through the reload of the lists
-  C_TaskItem* card = underlyingItem;
+  kinwell::engine::Ref<C_TaskItem> card = live;
   // Rewards, floating text, removal and the endorphins come from the task lifecycle; the
   // panel's own steps run where it puts them, after the lists are reloaded.
   TasksManager::CompleteComplexTask(*task, [this, card] {
@@ -138,6 +178,8 @@ void MTaskSubItem::SetValues(const std::shared_ptr<TaskToDo>& task, MultiTaskOpe
 }
 
 void MTaskSubItem::OnClick_AddHug() {
+  // Follows a rebuilt list first, so the hug counts on the record the live card shows.
+  if (multiTaskOpened && !multiTaskOpened->FollowCard()) return;
   if (!assignedTask) return;
   auto* app = AppManager::instance;
   if (assignedTask->currentProgress < assignedTask->totalReqProgress) {

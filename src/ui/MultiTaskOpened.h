@@ -15,17 +15,17 @@ class MultiTaskOpened : public kinwell::engine::Component {
   using Node = kinwell::engine::GameObject;
 
   std::shared_ptr<ComplexTask> currentComplexTask;
-  C_TaskItem* underlyingItem = nullptr;
+  kinwell::engine::Ref<C_TaskItem> underlyingItem;
 
-  Node* complexTaskOpenedPanel = nullptr;
-  Node* componentsHolder = nullptr;
-  Node* taskTimeRemaining = nullptr;
-  Node* defaultTaskName = nullptr;
-  Node* customTaskName = nullptr;
-  Node* multiTaskBlockingPanel = nullptr;
-  Node* closeMultiTaskBtn = nullptr;
-  kinwell::engine::Animation* complexTaskOpenAnim = nullptr;
-  kinwell::engine::Animation* complexTaskCloseAnim = nullptr;
+  kinwell::engine::Ref<Node> complexTaskOpenedPanel;
+  kinwell::engine::Ref<Node> componentsHolder;
+  kinwell::engine::Ref<Node> taskTimeRemaining;
+  kinwell::engine::Ref<Node> defaultTaskName;
+  kinwell::engine::Ref<Node> customTaskName;
+  kinwell::engine::Ref<Node> multiTaskBlockingPanel;
+  kinwell::engine::Ref<Node> closeMultiTaskBtn;
+  kinwell::engine::Ref<kinwell::engine::Animation> complexTaskOpenAnim;
+  kinwell::engine::Ref<kinwell::engine::Animation> complexTaskCloseAnim;
 
   void Awake() override;
   void OpenComplexTask(const std::shared_ptr<ComplexTask>& complexTask, C_TaskItem* underlyingItem);
@@ -34,10 +34,15 @@ class MultiTaskOpened : public kinwell::engine::Component {
   void UpdateComplexTask();
   // The days and hours left, counted again from now (the app's minute tick).
   void RefreshTimeLeft();
+  // The card that shows the opened task now. When the list was rebuilt under the open panel
+  // the panel follows the task to its new card and that card's record; when no card shows
+  // the task any more the panel closes and this is null.
+  C_TaskItem* FollowCard();
 
   static constexpr float kTabletRowScale = 1.15f;
 
  private:
+  void Adopt(const std::shared_ptr<ComplexTask>& record);
   // The task whose completion already ran: rows filled afterwards, or the task opened again
   // while its card leaves, must not pay the rewards a second time.
   std::string completedTaskID_;
@@ -50,14 +55,14 @@ class MTaskSubItem : public kinwell::engine::Component {
   using Node = kinwell::engine::GameObject;
 
   std::shared_ptr<TaskToDo> assignedTask;
-  MultiTaskOpened* multiTaskOpened = nullptr;
+  kinwell::engine::Ref<MultiTaskOpened> multiTaskOpened;
 
-  Node* HugPersonImage = nullptr;
-  Node* PersonLabel = nullptr;
-  Node* HugsProgress = nullptr;
-  Node* PersonNameLabel = nullptr;
-  Node* PersonNameBackground = nullptr;
-  Node* btnAddHug = nullptr;
+  kinwell::engine::Ref<Node> HugPersonImage;
+  kinwell::engine::Ref<Node> PersonLabel;
+  kinwell::engine::Ref<Node> HugsProgress;
+  kinwell::engine::Ref<Node> PersonNameLabel;
+  kinwell::engine::Ref<Node> PersonNameBackground;
+  kinwell::engine::Ref<Node> btnAddHug;
 
   void SetValues(const std::shared_ptr<TaskToDo>& assignedTask, MultiTaskOpened* multiTaskOpened);
   void OnClick_AddHug();

@@ -28,7 +28,7 @@ float PageSwiper::ScreenWidth() const {
 }
 
 void PageSwiper::Start() {
-  GameObject* pages = content ? content : gameObject;
+  GameObject* pages = content ? content.get() : gameObject;
   panelsLocations.clear();
   panelsRectTransforms.clear();
   for (auto& page : pages->children) {
@@ -96,10 +96,10 @@ void PageSwiper::DotClicked(int page) {
 }
 
 void PageSwiper::SetActiveDot(int dotNumber) {
-  for (auto* dot : interactiveDots)
+  for (auto& dot : interactiveDots)
     if (dot->dotImage && dot->dotImage->image) dot->dotImage->image->color = dotDisabled;
   if (dotNumber >= 1 && dotNumber <= static_cast<int>(interactiveDots.size())) {
-    auto* dot = interactiveDots[static_cast<size_t>(dotNumber - 1)];
+    PageSwiper_InteractiveDot* dot = interactiveDots[static_cast<size_t>(dotNumber - 1)];
     if (dot->dotImage && dot->dotImage->image) dot->dotImage->image->color = dotEnabled;
   }
 }

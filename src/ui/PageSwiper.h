@@ -21,11 +21,11 @@ class PageSwiper : public kinwell::engine::Component {
   int currentPage = 1;
   std::string dotEnabled = "#7c5cd6", dotDisabled = "#d9cff3";
   std::vector<float> panelsLocations;
-  kinwell::engine::GameObject* content = nullptr;
-  std::vector<PageSwiper_InteractiveDot*> interactiveDots;
+  kinwell::engine::Ref<kinwell::engine::GameObject> content;
+  std::vector<kinwell::engine::Ref<PageSwiper_InteractiveDot>> interactiveDots;
   const kinwell::engine::Template* dotTemplate = nullptr;
-  kinwell::engine::GameObject* holderForDots = nullptr;
-  std::vector<kinwell::engine::GameObject*> panelsRectTransforms;
+  kinwell::engine::Ref<kinwell::engine::GameObject> holderForDots;
+  std::vector<kinwell::engine::Ref<kinwell::engine::GameObject>> panelsRectTransforms;
   float x_pos = 0;
   bool canSwipe = true;
 

@@ -7,9 +7,9 @@ class PageSwiper;
 class PageSwiper_InteractiveDot : public kinwell::engine::Component {
   KINWELL_COMPONENT(PageSwiper_InteractiveDot)
  public:
-  PageSwiper* instance = nullptr;
+  kinwell::engine::Ref<PageSwiper> instance;
   int assignedPage = 0;  // 1 .. totalPages; 0: not set up
-  kinwell::engine::GameObject* dotImage = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> dotImage;
 
   void InitDot(PageSwiper* pager, int page);
   void OnClick_DotPressed();

@@ -25,16 +25,21 @@ void NotificationModalWindow::SetUpNotification(const std::string& header, const
                                                 NotificationType) {
   SetText(notifHeaderTxt, header);
   SetText(notifBodyTxt, body);
-  Animations::Restart("notification_show");
-  Animations::Restart("notification_open_background");
+  Animations::Restart("notification_show", gameObject);
+  Animations::Restart("notification_open_background", gameObject);
   Invoke([this] { Inokable_ShowCloseBtn(); }, kCloseButtonDelay);
 }
 
-void NotificationModalWindow::Inokable_ShowCloseBtn() { Animations::Restart("closeBtn_popIn"); }
+void NotificationModalWindow::Inokable_ShowCloseBtn() {
+  Animations::Restart("closeBtn_popIn", gameObject);
+}
 
+// Only this window's pieces move: another window open over or under it stays as it is.
 void NotificationModalWindow::OnClick_CloseNotification() {
-  Animations::PlayForward("notification_hide");
-  Animations::PlayBackwards("notification_open_background");
+  if (closing_) return;
+  closing_ = true;
+  Animations::PlayForward("notification_hide", gameObject);
+  Animations::PlayBackwards("notification_open_background", gameObject);
   if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
   Invoke([this] { DestroyOwn(gameObject); }, kRemoveDelay);
 }

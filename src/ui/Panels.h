@@ -10,8 +10,8 @@
 class NotificationModalWindow : public kinwell::engine::Component {
   KINWELL_COMPONENT(NotificationModalWindow)
  public:
-  kinwell::engine::GameObject* notifHeaderTxt = nullptr;
-  kinwell::engine::GameObject* notifBodyTxt = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> notifHeaderTxt;
+  kinwell::engine::Ref<kinwell::engine::GameObject> notifBodyTxt;
 
   void SetUpNotification(const std::string& header, const std::string& body,
                          NotificationType notificationType);
@@ -20,14 +20,17 @@ class NotificationModalWindow : public kinwell::engine::Component {
 
   static constexpr double kCloseButtonDelay = 0.5;
   static constexpr double kRemoveDelay = 0.7;
+
+ private:
+  bool closing_ = false;  // a second tap on close does nothing
 };
 
 class TextPanel : public kinwell::engine::Component {
   KINWELL_COMPONENT(TextPanel)
  public:
-  kinwell::engine::GameObject* signText = nullptr;
-  kinwell::engine::Animation* animFade = nullptr;
-  kinwell::engine::Animation* animMove = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> signText;
+  kinwell::engine::Ref<kinwell::engine::Animation> animFade;
+  kinwell::engine::Ref<kinwell::engine::Animation> animMove;
 
   void SetText(const std::string& txt);
   static constexpr float kLifetime = 3.f;
@@ -42,8 +45,8 @@ class DestroyIt : public kinwell::engine::Component {
 class LoadingScreen : public kinwell::engine::Component {
   KINWELL_COMPONENT(LoadingScreen)
  public:
-  kinwell::engine::GameObject* loadingScreenPanel = nullptr;
-  kinwell::engine::Animation* loadingScreen_slideOut = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> loadingScreenPanel;
+  kinwell::engine::Ref<kinwell::engine::Animation> loadingScreen_slideOut;
 
   void Awake() override;
   void SetLoadingState(bool state);
@@ -54,16 +57,16 @@ class LoadingScreen : public kinwell::engine::Component {
 class UI_PanelsManager : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_PanelsManager)
  public:
-  kinwell::engine::GameObject* introductionPanel_1 = nullptr;
-  kinwell::engine::GameObject* introductionPanel_2 = nullptr;
-  kinwell::engine::GameObject* profilePage = nullptr;
-  kinwell::engine::GameObject* achievementsSlidingPanel = nullptr;
-  kinwell::engine::GameObject* subChoiceCreateTask = nullptr;
-  kinwell::engine::GameObject* creatingTaskPanel = nullptr;
-  kinwell::engine::GameObject* creatingMultyTaskPanel = nullptr;
-  kinwell::engine::GameObject* creatingMultyTaskAddPeronPanel = nullptr;
-  kinwell::engine::GameObject* taskCreated = nullptr;
-  kinwell::engine::GameObject* multyTaskCreated = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> introductionPanel_1;
+  kinwell::engine::Ref<kinwell::engine::GameObject> introductionPanel_2;
+  kinwell::engine::Ref<kinwell::engine::GameObject> profilePage;
+  kinwell::engine::Ref<kinwell::engine::GameObject> achievementsSlidingPanel;
+  kinwell::engine::Ref<kinwell::engine::GameObject> subChoiceCreateTask;
+  kinwell::engine::Ref<kinwell::engine::GameObject> creatingTaskPanel;
+  kinwell::engine::Ref<kinwell::engine::GameObject> creatingMultyTaskPanel;
+  kinwell::engine::Ref<kinwell::engine::GameObject> creatingMultyTaskAddPeronPanel;
+  kinwell::engine::Ref<kinwell::engine::GameObject> taskCreated;
+  kinwell::engine::Ref<kinwell::engine::GameObject> multyTaskCreated;
 
   void OnClick_CloseHint_1();
   void OnClick_CloseHint_2();

@@ -56,8 +56,10 @@ void RecentHugsManager::OnTaskCompleted(HugPerson selectedHugPerson, const std::
 void RecentHugsManager::OnClick_OpenRecentHugsPanel() {
   if (activeRecentHugsP) return;
   activeRecentHugsP = true;
+  // Reopened while its close still runs: the panel comes in again and stays.
+  const bool wasClosing = hide_.Cancel(*this);
   taskui::Show(RecentHugsPanel, true);
-  if (recentHugsPBlockingPanel && !recentHugsPBlockingPanel->active) {
+  if (recentHugsPBlockingPanel && (!recentHugsPBlockingPanel->active || wasClosing)) {
     taskui::Show(recentHugsPBlockingPanel, true);
     taskui::Restart(recentHugsP_open);
   }
@@ -67,7 +69,7 @@ void RecentHugsManager::OnClick_CloseRecentHugsPanel() {
   if (!activeRecentHugsP) return;
   activeRecentHugsP = false;
   taskui::Restart(recentHugsP_close);
-  Invoke([this] {
+  hide_.Schedule(*this, [this] {
     taskui::Show(recentHugsPBlockingPanel, false);
     taskui::Show(RecentHugsPanel, false);
   }, kPanelHideDelay);

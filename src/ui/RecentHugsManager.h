@@ -7,6 +7,7 @@
 #include "engine/animation.h"
 #include "engine/object.h"
 #include "model/Enums.h"
+#include "ui/TaskUiWidgets.h"
 
 class UI_CreateTask;
 
@@ -22,19 +23,19 @@ class RecentHugsManager : public kinwell::engine::Component {
   bool activeRecentHugsP = false;
   int32_t hugsLimitForPerson = 20;
 
-  GameObject* OpenRecentHugsButton = nullptr;
-  GameObject* RecentHugsPanel = nullptr;
-  GameObject* recentHugsPBlockingPanel = nullptr;
-  GameObject* HugPersonTxt = nullptr;
-  GameObject* NameLabelTxt = nullptr;
-  GameObject* LastHugsTxt = nullptr;
-  GameObject* HugPersonAvatar = nullptr;
-  GameObject* SuggestedToMakeHugsTxt = nullptr;
-  Animation* recentHugsButton_open = nullptr;
-  Animation* recentHugsButton_close = nullptr;
-  Animation* recentHugsP_open = nullptr;
-  Animation* recentHugsP_close = nullptr;
-  UI_CreateTask* createTask = nullptr;
+  kinwell::engine::Ref<GameObject> OpenRecentHugsButton;
+  kinwell::engine::Ref<GameObject> RecentHugsPanel;
+  kinwell::engine::Ref<GameObject> recentHugsPBlockingPanel;
+  kinwell::engine::Ref<GameObject> HugPersonTxt;
+  kinwell::engine::Ref<GameObject> NameLabelTxt;
+  kinwell::engine::Ref<GameObject> LastHugsTxt;
+  kinwell::engine::Ref<GameObject> HugPersonAvatar;
+  kinwell::engine::Ref<GameObject> SuggestedToMakeHugsTxt;
+  kinwell::engine::Ref<Animation> recentHugsButton_open;
+  kinwell::engine::Ref<Animation> recentHugsButton_close;
+  kinwell::engine::Ref<Animation> recentHugsP_open;
+  kinwell::engine::Ref<Animation> recentHugsP_close;
+  kinwell::engine::Ref<UI_CreateTask> createTask;
 
   void CheckSelectedPerson(HugPerson selectedHugPerson, const std::string& personLabel,
                            const std::string& assignedAvatarSprite);
@@ -44,4 +45,7 @@ class RecentHugsManager : public kinwell::engine::Component {
                        int32_t hugsCompleted);
   void OnClick_OpenRecentHugsPanel();
   void OnClick_CloseRecentHugsPanel();
+
+ private:
+  taskui::PendingHide hide_;
 };

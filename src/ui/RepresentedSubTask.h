@@ -20,19 +20,19 @@ class RepresentedSubTask : public kinwell::engine::Component {
   bool oneTimeDeleted = false;  // true while the row can still be deleted
   float delayBetweenAnimations = 1.8f, delayBeforeDestruction = 0.4f;
 
-  Node* PersonImage = nullptr;
-  Node* PersonToHug = nullptr;
-  Node* RepsAmount = nullptr;
-  Node* labelPanel = nullptr;
-  Node* personLabelTxt = nullptr;
-  Node* DeletePanel = nullptr;
-  Node* DeleteButton = nullptr;
-  Node* deletePersonCoverSprite = nullptr;
-  kinwell::engine::Animation* closeBtnAnimation = nullptr;
-  kinwell::engine::Animation* labelAnimation_open = nullptr;
-  kinwell::engine::Animation* labelAnimation_close = nullptr;
-  kinwell::engine::Animation* shrinkMainPanel = nullptr;
-  kinwell::engine::Animation* swipeOutAnimation = nullptr;
+  kinwell::engine::Ref<Node> PersonImage;
+  kinwell::engine::Ref<Node> PersonToHug;
+  kinwell::engine::Ref<Node> RepsAmount;
+  kinwell::engine::Ref<Node> labelPanel;
+  kinwell::engine::Ref<Node> personLabelTxt;
+  kinwell::engine::Ref<Node> DeletePanel;
+  kinwell::engine::Ref<Node> DeleteButton;
+  kinwell::engine::Ref<Node> deletePersonCoverSprite;
+  kinwell::engine::Ref<kinwell::engine::Animation> closeBtnAnimation;
+  kinwell::engine::Ref<kinwell::engine::Animation> labelAnimation_open;
+  kinwell::engine::Ref<kinwell::engine::Animation> labelAnimation_close;
+  kinwell::engine::Ref<kinwell::engine::Animation> shrinkMainPanel;
+  kinwell::engine::Ref<kinwell::engine::Animation> swipeOutAnimation;
 
   void SetValues(const std::shared_ptr<TaskToDo>& subTask,
                  std::vector<std::shared_ptr<TaskToDo>>* holdingList);

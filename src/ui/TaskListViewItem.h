@@ -17,17 +17,17 @@ class TaskListViewItem : public kinwell::engine::Component {
   using DateTime = kinwell::engine::DateTime;
   using TimeSpan = kinwell::engine::TimeSpan;
 
-  GameObject* defaultTaskName = nullptr;
-  GameObject* customTaskName = nullptr;
-  GameObject* txtPersonToHug = nullptr;
-  GameObject* txtTaskProgress = nullptr;
-  GameObject* txtPersonNameLabel = nullptr;
-  GameObject* timeLeftTxt = nullptr;
-  GameObject* progressBar = nullptr;
-  GameObject* personIcon = nullptr;
-  GameObject* addProgressButton = nullptr;  // the hug control
-  Animation* swipeOutPanel = nullptr;
-  Animation* shrinkPanel = nullptr;
+  kinwell::engine::Ref<GameObject> defaultTaskName;
+  kinwell::engine::Ref<GameObject> customTaskName;
+  kinwell::engine::Ref<GameObject> txtPersonToHug;
+  kinwell::engine::Ref<GameObject> txtTaskProgress;
+  kinwell::engine::Ref<GameObject> txtPersonNameLabel;
+  kinwell::engine::Ref<GameObject> timeLeftTxt;
+  kinwell::engine::Ref<GameObject> progressBar;
+  kinwell::engine::Ref<GameObject> personIcon;
+  kinwell::engine::Ref<GameObject> addProgressButton;  // the hug control
+  kinwell::engine::Ref<Animation> swipeOutPanel;
+  kinwell::engine::Ref<Animation> shrinkPanel;
 
   // The record shared with the store's list; the card changes it in place.
   std::shared_ptr<TaskToDo> assignedTask;

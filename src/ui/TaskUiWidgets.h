@@ -1,6 +1,7 @@
 #pragma once
 // Small widget helpers shared by the task screens: every one accepts a missing node.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,25 @@ inline void Restart(kinwell::engine::Animation* a) {
 inline void Backwards(kinwell::engine::Animation* a) {
   if (a) a->PlayBackwards();
 }
+// A panel's own delayed hide after its close. Opening the panel again cancels it, so an old
+// close never hides the panel shown since.
+class PendingHide {
+ public:
+  void Schedule(kinwell::engine::Behaviour& owner, std::function<void()> hide, double seconds) {
+    owner.CancelInvoke(id_);
+    id_ = owner.Invoke(std::move(hide), seconds);
+  }
+  // True when a hide was still waiting.
+  bool Cancel(kinwell::engine::Behaviour& owner) {
+    const bool waiting = id_ != 0 && owner.IsPending(id_);
+    owner.CancelInvoke(id_);
+    id_ = 0;
+    return waiting;
+  }
+
+ private:
+  kinwell::engine::InvokeId id_ = 0;
+};
 inline void DestroyObject(kinwell::engine::GameObject* obj) {
   if (auto* scene = kinwell::engine::ActiveScene(); scene && obj) scene->Destroy(obj);
 }

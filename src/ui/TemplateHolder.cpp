@@ -64,7 +64,7 @@ void TemplateHolder::OnDestroy() {
 GameObject* TemplateHolder::Create(const Template* tpl, GameObject* parent) {
   auto* scene = kinwell::engine::ActiveScene();
   if (!scene) return nullptr;
-  return scene->Instantiate(tpl, parent ? parent : popupLayer);
+  return scene->Instantiate(tpl, parent ? parent : popupLayer.get());
 }
 
 std::optional<PersonIconById> TemplateHolder::GetProperPersonSpriteById(int id) {

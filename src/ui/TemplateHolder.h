@@ -49,7 +49,7 @@ class TemplateHolder : public kinwell::engine::Component {
   const Template* achievementItem = nullptr;
   std::string GoogleServices, iOSServices;  // pictures of the game-services button
   // Where floating texts, modal windows and popups are placed (over every screen).
-  kinwell::engine::GameObject* popupLayer = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> popupLayer;
 
   // Installs the floating text and modal message presenters.
   void Awake() override;

@@ -28,7 +28,7 @@ void UI_AchievementsManager::DeleteOldContents() {
 
 void UI_AchievementsManager::CreateAchievementItems() {
   achievementItems.clear();
-  auto* holder = AppManager::instance ? AppManager::instance->templateHolder : nullptr;
+  auto* holder = AppManager::instance ? AppManager::instance->templateHolder.get() : nullptr;
   if (!holder || !itemsHolder) {
     kinwell::engine::Log().Warning("Achievements panel: no template holder or items holder");
     return;
@@ -45,7 +45,7 @@ void UI_AchievementsManager::CreateAchievementItems() {
 
 void UI_AchievementsManager::CheckAchievementItems() {
   int unlocked = 0;
-  for (auto* item : achievementItems)
+  for (auto& item : achievementItems)
     if (item->CheckAchievementState()) ++unlocked;
   if (achievementsCounterStartTxt && achievementsCounterStartTxt->text)
     achievementsCounterStartTxt->text->text = fmt::format("{0}", unlocked);
@@ -63,12 +63,12 @@ void UI_AchievementsManager::OnPanelOpen_InitUncheckedAchievements() {
 }
 
 void UI_AchievementsManager::OnPanelClose() {
-  for (auto* item : achievementItems) item->DisableExclMark();
+  for (auto& item : achievementItems) item->DisableExclMark();
 }
 
 AchievementItem* UI_AchievementsManager::GetAchievementItemByAchievementType(
     AchievementSpecified achType) {
-  for (auto* item : achievementItems)
+  for (auto& item : achievementItems)
     if (item->specified == achType) return item;
   return nullptr;
 }
@@ -113,6 +113,11 @@ bool AchievementItem::CheckAchievementState() {
     achievementImage->image->color = s == AchievementState::Unlocked ? "#ffffff" : achievementLocked;
   if (achievementTitle && achievementTitle->text)
     achievementTitle->text->text = s == AchievementState::Hidden ? "hidden.." : representedAchievement.description;
+  if (achievementStateTxt) {
+    const bool unlocked = s == AchievementState::Unlocked;
+    achievementStateTxt->SetText(unlocked ? "Unlocked" : "Locked");
+    achievementStateTxt->cssClass = unlocked ? "ach-state unlocked" : "ach-state locked";
+  }
   return s == AchievementState::Unlocked;
 }
 
@@ -154,6 +159,7 @@ KINWELL_REGISTER_CLASS(AchievementItem,
     .Field("achievementLocked", &AchievementItem::achievementLocked)
     .Ref("achievementImage", &AchievementItem::achievementImage)
     .Ref("achievementTitle", &AchievementItem::achievementTitle)
+    .Ref("achievementStateTxt", &AchievementItem::achievementStateTxt)
     .Ref("achievementRecievedMark", &AchievementItem::achievementRecievedMark)
     .Ref("scaleOut", &AchievementItem::scaleOut)
     .Action("DisableExclMark", &AchievementItem::DisableExclMark)

@@ -18,10 +18,10 @@ class UI_AchievementsManager : public kinwell::engine::Component {
  public:
   enum class AchievementState : int32_t { Locked = 0, Unlocked = 1, Hidden = 2 };
 
-  kinwell::engine::GameObject* itemsHolder = nullptr;
-  kinwell::engine::GameObject* achievementsCounterStartTxt = nullptr;
-  kinwell::engine::GameObject* achievementsCounterEndTxt = nullptr;
-  std::vector<AchievementItem*> achievementItems;
+  kinwell::engine::Ref<kinwell::engine::GameObject> itemsHolder;
+  kinwell::engine::Ref<kinwell::engine::GameObject> achievementsCounterStartTxt;
+  kinwell::engine::Ref<kinwell::engine::GameObject> achievementsCounterEndTxt;
+  std::vector<kinwell::engine::Ref<AchievementItem>> achievementItems;
 
   void InitProcess();
   void DeleteOldContents();
@@ -39,12 +39,13 @@ class AchievementItem : public kinwell::engine::Component {
 
   AchievementSpecified specified = AchievementSpecified::None;
   AchievementState state = AchievementState::Locked;
-  kinwell::engine::GameObject* achievementImage = nullptr;
-  kinwell::engine::GameObject* achievementTitle = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> achievementImage;
+  kinwell::engine::Ref<kinwell::engine::GameObject> achievementTitle;
+  kinwell::engine::Ref<kinwell::engine::GameObject> achievementStateTxt;  // "Locked" / "Unlocked", not tint alone
   AchievementEntry representedAchievement;
   std::string achievementLocked = "#d6d1e0";  // tint of a locked or hidden picture
-  kinwell::engine::GameObject* achievementRecievedMark = nullptr;
-  kinwell::engine::Animation* scaleOut = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> achievementRecievedMark;
+  kinwell::engine::Ref<kinwell::engine::Animation> scaleOut;
   static constexpr double kMarkHideSeconds = 0.5;
 
   void SetValues(const AchievementEntry& entry);

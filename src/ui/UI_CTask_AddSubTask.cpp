@@ -6,6 +6,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
@@ -64,6 +65,7 @@ void UI_CTask_AddSubTask::ShowReps() {
 }
 
 void UI_CTask_AddSubTask::SetDefaultData() {
+  closed_ = false;
   amountOfReps = kDefaultReps;
   ShowReps();
   if (repsAmountSliderManager && repsAmountSliderManager->slider)
@@ -92,7 +94,7 @@ void UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons(bool assignLastUsedIcons)
     }
   }
   if (assignLastUsedIcons)
-    for (auto* card : hugPeopleCards) card->ShowStoredAvatar();
+    for (auto& card : hugPeopleCards) card->ShowStoredAvatar();
   if (order.empty()) return;
   if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
     DeselectAllExceptGivenItem(first);
@@ -110,12 +112,12 @@ void UI_CTask_AddSubTask::OnSelected_HandleHugPerson(HugPerson choice, const Per
 }
 
 void UI_CTask_AddSubTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (card != item) card->SetItemSelected(false);
 }
 
 UI_HugPersonItem* UI_CTask_AddSubTask::GetProperCardByHugType(int hugType) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (static_cast<int>(card->assignedHugPerson) == hugType) return card;
   return nullptr;
 }
@@ -126,7 +128,7 @@ void UI_CTask_AddSubTask::InputField_HandleAmountOfReps(float amount) {
 }
 
 void UI_CTask_AddSubTask::InputField_HandlePersonLabel(const std::string& label) {
-  chosenHugPersonLabel = label;
+  chosenHugPersonLabel = kinwell::engine::TrimSpaces(label);
 }
 
 void UI_CTask_AddSubTask::OnClick_AmountOfReps_Plus() {
@@ -138,11 +140,16 @@ void UI_CTask_AddSubTask::OnClick_AmountOfReps_Minus() {
 }
 
 void UI_CTask_AddSubTask::OnClick_CancelSubTask() {
+  if (closed_) return;
+  closed_ = true;
   if (AppManager::instance && AppManager::instance->ui_CreateCTask)
     AppManager::instance->ui_CreateCTask->CloseAddSubTaskPanel();
 }
 
 void UI_CTask_AddSubTask::OnClick_AddSubTask() {
+  // One sub-task per opening of the sheet: a second tap while it slides out adds nothing.
+  if (closed_) return;
+  closed_ = true;
   auto* app = AppManager::instance;
   UI_CreateCTask* screen = app ? app->ui_CreateCTask : nullptr;
   // Ids of the rows already on the screen count as taken.

@@ -22,13 +22,13 @@ class UI_CTask_AddSubTask : public kinwell::engine::Component {
   std::string chosenHugPersonLabel;
   int amountOfReps = kDefaultReps;
   PersonIconById personIconById;
-  UI_HugPersonItem* lastHugPersonItemSelected = nullptr;
-  std::vector<UI_HugPersonItem*> hugPeopleCards;
+  kinwell::engine::Ref<UI_HugPersonItem> lastHugPersonItemSelected;
+  std::vector<kinwell::engine::Ref<UI_HugPersonItem>> hugPeopleCards;
 
-  Node* cardsHolder = nullptr;
-  Node* hugPersonScrollRect = nullptr;
-  Node* repsChosenTxt = nullptr;
-  Node* repsAmountSliderManager = nullptr;
+  kinwell::engine::Ref<Node> cardsHolder;
+  kinwell::engine::Ref<Node> hugPersonScrollRect;
+  kinwell::engine::Ref<Node> repsChosenTxt;
+  kinwell::engine::Ref<Node> repsAmountSliderManager;
 
   void Awake() override;
   void SetDefaultData();
@@ -52,6 +52,7 @@ class UI_CTask_AddSubTask : public kinwell::engine::Component {
   void ScrollToBottom();
 
  private:
+  bool closed_ = false;  // added or cancelled since the sheet opened
   void ScrollTo(float x, float y);
   void ShowReps();
 };

@@ -4,6 +4,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/RepresentedSubTask.h"
@@ -43,6 +44,7 @@ void UI_CreateCTask::InitCalendarDays() {
 }
 
 void UI_CreateCTask::SetDefaultData() {
+  created_ = false;
   subTasks.clear();
   chosenTaskName.clear();
   UpdateSubTasksList();
@@ -67,7 +69,9 @@ void UI_CreateCTask::OnClick_EditTaskName() {
     AppManager::instance->ui_NameTask->OpenNameTaskPanel(TaskType::ComplexTask);
 }
 
-void UI_CreateCTask::InputField_HandleTaskName(const std::string& name) {
+void UI_CreateCTask::InputField_HandleTaskName(const std::string& typed) {
+  // A name of spaces only counts as none.
+  const std::string name = kinwell::engine::TrimSpaces(typed);
   chosenTaskName = name;
   taskui::SetText(taskName, name.empty() ? strDefaultName : name);
 }
@@ -75,9 +79,10 @@ void UI_CreateCTask::InputField_HandleTaskName(const std::string& name) {
 void UI_CreateCTask::ShowSheet(bool on) {
   CancelInvoke(sheetHide_);
   sheetHide_ = 0;
-  auto* sheet = addSubTask_open ? addSubTask_open->gameObject : nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> sheet =
+      addSubTask_open ? addSubTask_open->gameObject : nullptr;
   if (on) taskui::Show(sheet, true);
-  else if (sheet) sheetHide_ = Invoke([sheet] { sheet->SetActive(false); }, kSheetCloseSeconds);
+  else if (sheet) sheetHide_ = Invoke([sheet] { taskui::Show(sheet, false); }, kSheetCloseSeconds);
 }
 
 void UI_CreateCTask::OpenAddSubTaskPanel() {
@@ -118,6 +123,9 @@ void UI_CreateCTask::UpdateSubTasksList() {
 }
 
 void UI_CreateCTask::OnClick_CreateComplexTask() {
+  // A second tap while the screen slides out would make a second task sharing these very
+  // sub-task records; the next opening re-arms the button.
+  if (created_) return;
   auto* app = AppManager::instance;
   if (subTasks.size() < static_cast<size_t>(kMinSubTasks)) {
     if (app) app->CreateNotification("", strTooFewSubTasks, NotificationType::Error);
@@ -129,6 +137,7 @@ void UI_CreateCTask::OnClick_CreateComplexTask() {
   const std::string start = kinwell::engine::Now().ToStored();
   // The last second of the chosen day.
   const std::string end = (expirationDate.AddDays(1) - TimeSpan::FromSeconds(1)).ToStored();
+  created_ = true;
   MM::SaveComplexTask(ComplexTask(taskID, start, end, subTasks, chosenTaskName));
   MM::UpdateAllTasks();
   if (app && app->UI) {

@@ -27,15 +27,15 @@ class UI_CreateCTask : public kinwell::engine::Component {
   kinwell::engine::DateTime expirationDate;
   std::vector<kinwell::engine::DateTime> days;
 
-  Node* taskName = nullptr;
-  Node* chosenDateSliderManager = nullptr;
-  Node* daysChoiceMinDay = nullptr;
-  Node* daysChoiceMaxDay = nullptr;
-  Node* daysChoiceChosenDay = nullptr;
-  Node* subTasksHolder = nullptr;
-  Node* clickBlockingPanel = nullptr;
-  kinwell::engine::Animation* addSubTask_open = nullptr;
-  kinwell::engine::Animation* addSubTask_close = nullptr;
+  kinwell::engine::Ref<Node> taskName;
+  kinwell::engine::Ref<Node> chosenDateSliderManager;
+  kinwell::engine::Ref<Node> daysChoiceMinDay;
+  kinwell::engine::Ref<Node> daysChoiceMaxDay;
+  kinwell::engine::Ref<Node> daysChoiceChosenDay;
+  kinwell::engine::Ref<Node> subTasksHolder;
+  kinwell::engine::Ref<Node> clickBlockingPanel;
+  kinwell::engine::Ref<kinwell::engine::Animation> addSubTask_open;
+  kinwell::engine::Ref<kinwell::engine::Animation> addSubTask_close;
 
   void Awake() override;
   void SetDefaultData();
@@ -50,6 +50,7 @@ class UI_CreateCTask : public kinwell::engine::Component {
   void OnClick_CreateComplexTask();
 
  private:
+  bool created_ = false;  // a task was made since the screen opened
   void SheetClosing();
   // The editor sheet is drawn only while open or closing, so its cards stay out of the page.
   void ShowSheet(bool on);

@@ -7,6 +7,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "model/TasksManager.h"
@@ -170,6 +171,7 @@ void UI_CreateTask::BuildCards() {
 }
 
 void UI_CreateTask::SetDefaultData() {
+  created_ = false;
   chosenHugPersonLabel.clear();
   chosenTaskName.clear();
   taskui::SetText(taskName, strDefaultTaskName);
@@ -210,7 +212,7 @@ void UI_CreateTask::SortCardsAndSetLastUsedIcons(bool selectFirst) {
     ++place;
     card->ChangeSelectedName(MM::GetHugPersonLastLabel(static_cast<HugPerson>(rel)));
   }
-  for (auto* card : hugPeopleCards) card->ShowStoredAvatar();
+  for (auto& card : hugPeopleCards) card->ShowStoredAvatar();
   if (!selectFirst || order.empty()) return;
   if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
     DeselectAllExceptGivenItem(first);
@@ -242,12 +244,12 @@ void UI_CreateTask::OnSelected_HandleHugPerson(HugPerson choice, const PersonIco
 }
 
 void UI_CreateTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (card != item) card->SetItemSelected(false);
 }
 
 UI_HugPersonItem* UI_CreateTask::GetProperCardByHugType(int hugType) {
-  for (auto* card : hugPeopleCards)
+  for (auto& card : hugPeopleCards)
     if (static_cast<int>(card->assignedHugPerson) == hugType) return card;
   return nullptr;
 }
@@ -288,13 +290,15 @@ void UI_CreateTask::OnClick_EditTaskName() {
     app->ui_NameTask->OpenNameTaskPanel(TaskType::SimpleTask);
 }
 
-void UI_CreateTask::InputField_HandleTaskName(const std::string& name) {
+void UI_CreateTask::InputField_HandleTaskName(const std::string& typed) {
+  // A name of spaces only counts as none.
+  const std::string name = kinwell::engine::TrimSpaces(typed);
   chosenTaskName = name;
   taskui::SetText(taskName, name.empty() ? strDefaultTaskName : name);
 }
 
 void UI_CreateTask::InputField_HandlePersonLabel(const std::string& label) {
-  chosenHugPersonLabel = label;
+  chosenHugPersonLabel = kinwell::engine::TrimSpaces(label);
 }
 
 void UI_CreateTask::IconSelected(const PersonIconById& personById, const std::string& newLabel) {
@@ -313,6 +317,8 @@ void UI_CreateTask::Refuse(const std::string& message, bool logIt) {
 }
 
 void UI_CreateTask::OnClick_CreateTask() {
+  // A second tap while the screen slides out makes nothing; the next opening re-arms it.
+  if (created_) return;
   if (chosenHugPerson == HugPerson::None)
     return Refuse("You need to choose hug person to create task.", true);
   if (amountOfReps <= 0) return Refuse("Set amount of hugs bigger than 0.", true);
@@ -330,6 +336,7 @@ void UI_CreateTask::OnClick_CreateTask() {
     Log().Error("The creation screen has no task lifecycle; the task was not made");
     return;
   }
+  created_ = true;
   MM::PeekLastUsedPerson(chosenHugPerson);
   MM::SetHugPersonAssignedAvatarId(chosenHugPerson, personIconById.id);
   if (auto* app = App(); app && app->UI) app->UI->OnTaskCreated();
@@ -360,7 +367,7 @@ void UI_CalendarButton::SetUp(UI_CalendarDate* owner, DateTime date) {
 
 void UI_CalendarButton::SetPressed(bool state) {
   pressed = state;
-  GameObject* bg = background ? background : gameObject;
+  GameObject* bg = background ? background.get() : gameObject;
   if (bg && calendar) {
     if (!bg->image) bg->image.emplace();
     bg->image->color = state ? calendar->colorPressed : calendar->colorUnpressed;
@@ -383,7 +390,7 @@ void UI_CalendarDate::AddDaysForThisWeek(const std::vector<DateTime>& dates) {
   if (!scene || !dayButtonTemplate) return;
   for (DateTime d : dates) {
     auto* button = scene->Instantiate<UI_CalendarButton>(dayButtonTemplate,
-                                                         buttonsHolder ? buttonsHolder : gameObject);
+                                                         buttonsHolder ? buttonsHolder.get() : gameObject);
     if (!button) continue;
     button->SetUp(this, d);
     buttons.push_back(button);
@@ -391,7 +398,7 @@ void UI_CalendarDate::AddDaysForThisWeek(const std::vector<DateTime>& dates) {
 }
 
 void UI_CalendarDate::OnButtonPressed(UI_CalendarButton* button) {
-  for (auto* b : buttons) b->SetPressed(b == button);
+  for (auto& b : buttons) b->SetPressed(b == button);
 }
 
 KINWELL_REGISTER_CLASS(UI_HugPersonItem,

@@ -23,18 +23,18 @@ class UI_HugPersonItem : public kinwell::engine::Component {
   TaskType appliedTaskType = TaskType::SimpleTask;
   PersonIconById personIconById;
   std::string assignedPersonName;
-  GameObject* HugPersonText = nullptr;
-  GameObject* NameText = nullptr;
-  GameObject* personIconImage = nullptr;
-  GameObject* imageSelected = nullptr;
-  GameObject* imageDeselected = nullptr;
-  GameObject* greenSelection = nullptr;
-  GameObject* greenSelectionCheckMark = nullptr;
-  GameObject* ChooseAvatarButton = nullptr;
-  GameObject* cardButton = nullptr;  // the card's tap area
+  kinwell::engine::Ref<GameObject> HugPersonText;
+  kinwell::engine::Ref<GameObject> NameText;
+  kinwell::engine::Ref<GameObject> personIconImage;
+  kinwell::engine::Ref<GameObject> imageSelected;
+  kinwell::engine::Ref<GameObject> imageDeselected;
+  kinwell::engine::Ref<GameObject> greenSelection;
+  kinwell::engine::Ref<GameObject> greenSelectionCheckMark;
+  kinwell::engine::Ref<GameObject> ChooseAvatarButton;
+  kinwell::engine::Ref<GameObject> cardButton;  // the card's tap area
 
-  UI_CreateTask* createTask = nullptr;
-  UI_CTask_AddSubTask* addSubTask = nullptr;
+  kinwell::engine::Ref<UI_CreateTask> createTask;
+  kinwell::engine::Ref<UI_CTask_AddSubTask> addSubTask;
 
   void InitCard(UI_CreateTask* owner, int i_HugPerson, const std::string& name);
   // The sub-task editor of complex task creation drives its own selection.
@@ -71,20 +71,20 @@ class UI_CreateTask : public kinwell::engine::Component {
   int32_t amountOfReps = CONST_defaultHugsAmountSliderValue;
   DateTime expirationDate;
   PersonIconById personIconById;
-  UI_HugPersonItem* lastHugPersonItemSelected = nullptr;
-  std::vector<UI_HugPersonItem*> hugPeopleCards;
+  kinwell::engine::Ref<UI_HugPersonItem> lastHugPersonItemSelected;
+  std::vector<kinwell::engine::Ref<UI_HugPersonItem>> hugPeopleCards;
   std::vector<DateTime> days;
 
-  GameObject* taskName = nullptr;
-  GameObject* cardsHolder = nullptr;
-  GameObject* hugPersonScrollRect = nullptr;
-  GameObject* repsChosenTxt = nullptr;
-  GameObject* repsAmountSliderManager = nullptr;
-  GameObject* chosenDateSliderManager = nullptr;
-  GameObject* daysChoiceMinDay = nullptr;
-  GameObject* daysChoiceMaxDay = nullptr;
-  GameObject* daysChoiceChosenDay = nullptr;
-  TasksManager* tasksManager = nullptr;
+  kinwell::engine::Ref<GameObject> taskName;
+  kinwell::engine::Ref<GameObject> cardsHolder;
+  kinwell::engine::Ref<GameObject> hugPersonScrollRect;
+  kinwell::engine::Ref<GameObject> repsChosenTxt;
+  kinwell::engine::Ref<GameObject> repsAmountSliderManager;
+  kinwell::engine::Ref<GameObject> chosenDateSliderManager;
+  kinwell::engine::Ref<GameObject> daysChoiceMinDay;
+  kinwell::engine::Ref<GameObject> daysChoiceMaxDay;
+  kinwell::engine::Ref<GameObject> daysChoiceChosenDay;
+  kinwell::engine::Ref<TasksManager> tasksManager;
 
   void Awake() override;
 
@@ -115,6 +115,7 @@ class UI_CreateTask : public kinwell::engine::Component {
   int CardPlace(const UI_HugPersonItem* card) const;
 
  private:
+  bool created_ = false;  // a task was made since the screen opened
   void BuildCards();
   void Refuse(const std::string& message, bool logIt);
   void ShowReps();
@@ -124,8 +125,8 @@ class UI_CreateTask : public kinwell::engine::Component {
 class UI_CalendarButton : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_CalendarButton)
  public:
-  kinwell::engine::GameObject* dayTxt = nullptr;
-  kinwell::engine::GameObject* background = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> dayTxt;
+  kinwell::engine::Ref<kinwell::engine::GameObject> background;
   class UI_CalendarDate* calendar = nullptr;
   kinwell::engine::DateTime day;
   bool available = true;
@@ -142,11 +143,11 @@ class UI_CalendarDate : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_CalendarDate)
  public:
   const kinwell::engine::Template* dayButtonTemplate = nullptr;
-  kinwell::engine::GameObject* buttonsHolder = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> buttonsHolder;
   std::string colorPressed = "#7c5cd6";
   std::string colorUnpressed = "#ffffff";
-  UI_CreateTask* createTask = nullptr;
-  std::vector<UI_CalendarButton*> buttons;
+  kinwell::engine::Ref<UI_CreateTask> createTask;
+  std::vector<kinwell::engine::Ref<UI_CalendarButton>> buttons;
 
   void Awake() override;
   void AddDaysForThisWeek(const std::vector<kinwell::engine::DateTime>& days);

@@ -7,8 +7,8 @@
 class UI_Endorphins : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_Endorphins)
  public:
-  kinwell::engine::GameObject* endorphinsBar = nullptr;
-  kinwell::engine::Animation* foundationPunch = nullptr;
+  kinwell::engine::Ref<kinwell::engine::GameObject> endorphinsBar;
+  kinwell::engine::Ref<kinwell::engine::Animation> foundationPunch;
   float delayBeforeAnimation = 0.8f;
   float iterationsDelay = 0.025f;
   int iterations = 200;

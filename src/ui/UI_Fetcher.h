@@ -14,26 +14,26 @@ class UI_Fetcher : public kinwell::engine::Component {
 
   DeviceType currentDeviceType = DeviceType::MobileLong;
   float aspectRatio = 0;
-  kinwell::engine::CanvasScaler* currentCanvasScaler = nullptr;
+  kinwell::engine::Ref<kinwell::engine::CanvasScaler> currentCanvasScaler;
   static constexpr float TabletMinValue = 0.65f;
   static constexpr float MobileShortMinValue = 0.5f;
   float iPhoneXSMax = 0.426f, SamsungGalaxyNote9 = 0.486f, MotorollaMotoE = 0.562f,
         LGNexus4 = 0.6f, iPadPro12_9 = 0.749f;
 
-  Node* proxy_editBtn = nullptr;
-  Node* proxy_timeTaskTxt = nullptr;
-  Node* proxy_M_editBtn = nullptr;
-  Node* proxy_multiTaskTxt = nullptr;
-  Node* editBtnSimpTask = nullptr;
-  Node* timeTaskTxt = nullptr;
-  Node* timeTask_Text = nullptr;
-  Node* simp_softDivider = nullptr;
-  Node* editBtnMultiTask = nullptr;
-  Node* multiTaskTxt = nullptr;
-  Node* multiTask_Text = nullptr;
-  Node* m_softDivider = nullptr;
-  Node* mTaskLayoutGroup = nullptr;
-  Node* topProfileData = nullptr;
+  kinwell::engine::Ref<Node> proxy_editBtn;
+  kinwell::engine::Ref<Node> proxy_timeTaskTxt;
+  kinwell::engine::Ref<Node> proxy_M_editBtn;
+  kinwell::engine::Ref<Node> proxy_multiTaskTxt;
+  kinwell::engine::Ref<Node> editBtnSimpTask;
+  kinwell::engine::Ref<Node> timeTaskTxt;
+  kinwell::engine::Ref<Node> timeTask_Text;
+  kinwell::engine::Ref<Node> simp_softDivider;
+  kinwell::engine::Ref<Node> editBtnMultiTask;
+  kinwell::engine::Ref<Node> multiTaskTxt;
+  kinwell::engine::Ref<Node> multiTask_Text;
+  kinwell::engine::Ref<Node> m_softDivider;
+  kinwell::engine::Ref<Node> mTaskLayoutGroup;
+  kinwell::engine::Ref<Node> topProfileData;
 
   void Awake() override;
   void ConfigureDeviceType();

@@ -5,6 +5,7 @@
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "core/AppManager.h"
+#include "engine/input.h"
 #include "engine/layout.h"
 #include "engine/runtime.h"
 #include "model/ClassCollection.h"
@@ -131,6 +132,11 @@ void UI_Manager::CheckCreateTaskPanel() {
 }
 
 void UI_Manager::Create_CreateTaskPanel_WithAnimation() {
+  // Two cards finishing their removal close together both find the list empty: one
+  // create-task card is enough.
+  if (auto* scene = kinwell::engine::ActiveScene())
+    for (auto* card : scene->FindAll<CreateTaskPanel>())
+      if (!kinwell::engine::Doomed(card->gameObject)) return;
   auto* t = Templates();
   GameObject* row = AddRow(t ? t->CreateTaskP : nullptr);
   Show(additionalCreateTaskBtn, false);
@@ -138,22 +144,31 @@ void UI_Manager::Create_CreateTaskPanel_WithAnimation() {
     card->InitSpawnAnimation();
 }
 
+// The input gate refuses taps for at least `defaultTime` and while any transition moves,
+// whichever screen is on top; the overlay shows that time on the main screen.
 void UI_Manager::WaitForAWhile(float defaultTime) {
-  CancelInvoke(inputBlock_);
+  kinwell::engine::InputGate::HoldFor(defaultTime);
   Show(antiClickBlockingPanel, true);
-  inputBlock_ = Invoke([this] { Show(antiClickBlockingPanel, false); }, defaultTime);
+  StopRoutine(inputBlock_);
+  inputBlock_ = StartRoutine(HideBlockerWhenInputOpens());
+}
+
+kinwell::engine::Routine UI_Manager::HideBlockerWhenInputOpens() {
+  do co_await kinwell::engine::NextFrame{};
+  while (kinwell::engine::InputGate::Closed());
+  Show(antiClickBlockingPanel, false);
 }
 
 // --- the main button -------------------------------------------------------------------------
 
 void UI_Manager::MainButton_ToBackState() {
   backState_ = true;
-  for (auto* a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Restart(a);
+  for (auto& a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Restart(a);
 }
 
 void UI_Manager::MainButton_ToMainState() {
   backState_ = false;
-  for (auto* a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Backwards(a);
+  for (auto& a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Backwards(a);
 }
 
 void UI_Manager::MainButton_MoveIn() { Restart(buttonMoveOut); }
@@ -286,6 +301,7 @@ void UI_Manager::CheckUncheckedAchievements() {
 // --- intro -----------------------------------------------------------------------------------
 
 void UI_Manager::StartIntroProcess() {
+  introEnded_ = false;
   Show(mainPanel, true);
   Show(introP_1_TutorialPage, true);
   ClassCollection::InitLevelProgress(MM::GetCurrentLevel(), MM::GetCurrentWeekIndex());
@@ -309,6 +325,8 @@ void UI_Manager::OnClick_ToIntro_3() {
 }
 
 void UI_Manager::GoToIntro_4() {
+  // A second confirm on the avatar page (the page is still in view) ends nothing twice.
+  if (introEnded_) return;
   WaitForAWhile(kInputBlockSeconds);
   Invoke([this] { Invokable_ReturnIconChoiceToPosition(); }, 0.3);
   OnClick_EndIntro();
@@ -317,6 +335,8 @@ void UI_Manager::GoToIntro_4() {
 void UI_Manager::Invokable_ReturnIconChoiceToPosition() { Restart(chooseAvatar_close); }
 
 void UI_Manager::OnClick_EndIntro() {
+  if (introEnded_) return;
+  introEnded_ = true;
   WaitForAWhile(kInputBlockSeconds);
   Show(introP_1_TutorialPage, false);
   Show(introP_2_Gender, false);

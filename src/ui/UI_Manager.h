@@ -17,42 +17,43 @@ class UI_Manager : public kinwell::engine::Component {
   using Animation = kinwell::engine::Animation;
 
   static inline const std::string strAnalytics = "analytics";
+  // The least a transition holds taps back; the gate holds them for the whole animation.
   static constexpr float kInputBlockSeconds = 0.2f;
 
-  GameObject* MP_scrollViewHolder = nullptr;
-  GameObject* additionalCreateTaskBtn = nullptr;
-  GameObject* antiClickBlockingPanel = nullptr;
-  GameObject* mainPanel = nullptr;
-  GameObject* introP_1_TutorialPage = nullptr;
-  GameObject* introP_2_Gender = nullptr;
-  GenderChoice* genderChoice = nullptr;
-  GameObject* achievementspanel = nullptr;
-  GameObject* AchievementsBlockingPanel = nullptr;
-  GameObject* achievementsCloseBtn = nullptr;
-  GameObject* AchievementsUnchecked = nullptr;
-  GameObject* subchoiceScrollRect = nullptr;
-  GameObject* achievementsScrollRect = nullptr;
-  GameObject* mainButton = nullptr;
-  GameObject* GDRP_Panel = nullptr;
-  GameObject* AnalyticsSwitch = nullptr;
+  kinwell::engine::Ref<GameObject> MP_scrollViewHolder;
+  kinwell::engine::Ref<GameObject> additionalCreateTaskBtn;
+  kinwell::engine::Ref<GameObject> antiClickBlockingPanel;
+  kinwell::engine::Ref<GameObject> mainPanel;
+  kinwell::engine::Ref<GameObject> introP_1_TutorialPage;
+  kinwell::engine::Ref<GameObject> introP_2_Gender;
+  kinwell::engine::Ref<GenderChoice> genderChoice;
+  kinwell::engine::Ref<GameObject> achievementspanel;
+  kinwell::engine::Ref<GameObject> AchievementsBlockingPanel;
+  kinwell::engine::Ref<GameObject> achievementsCloseBtn;
+  kinwell::engine::Ref<GameObject> AchievementsUnchecked;
+  kinwell::engine::Ref<GameObject> subchoiceScrollRect;
+  kinwell::engine::Ref<GameObject> achievementsScrollRect;
+  kinwell::engine::Ref<GameObject> mainButton;
+  kinwell::engine::Ref<GameObject> GDRP_Panel;
+  kinwell::engine::Ref<GameObject> AnalyticsSwitch;
 
-  Animation* subCreateTask_open = nullptr;
-  Animation* subCreateTask_close = nullptr;
-  Animation* createTaskPanel_open = nullptr;
-  Animation* createTaskPanel_close = nullptr;
-  Animation* createCTaskPanel_open = nullptr;
-  Animation* createCTaskPanel_close = nullptr;
-  Animation* achievements_open = nullptr;
-  Animation* achievements_close = nullptr;
-  Animation* genderPanel_open = nullptr;
-  Animation* chooseAvatar_open = nullptr;
-  Animation* chooseAvatar_close = nullptr;
-  Animation* ButtonScaleIn = nullptr;
-  Animation* ThreeBarsFO = nullptr;
-  Animation* PersonIconFO = nullptr;
-  Animation* BackArrowFadeIn = nullptr;
-  Animation* buttonMoveOut = nullptr;
-  Animation* mainButtonPressed = nullptr;
+  kinwell::engine::Ref<Animation> subCreateTask_open;
+  kinwell::engine::Ref<Animation> subCreateTask_close;
+  kinwell::engine::Ref<Animation> createTaskPanel_open;
+  kinwell::engine::Ref<Animation> createTaskPanel_close;
+  kinwell::engine::Ref<Animation> createCTaskPanel_open;
+  kinwell::engine::Ref<Animation> createCTaskPanel_close;
+  kinwell::engine::Ref<Animation> achievements_open;
+  kinwell::engine::Ref<Animation> achievements_close;
+  kinwell::engine::Ref<Animation> genderPanel_open;
+  kinwell::engine::Ref<Animation> chooseAvatar_open;
+  kinwell::engine::Ref<Animation> chooseAvatar_close;
+  kinwell::engine::Ref<Animation> ButtonScaleIn;
+  kinwell::engine::Ref<Animation> ThreeBarsFO;
+  kinwell::engine::Ref<Animation> PersonIconFO;
+  kinwell::engine::Ref<Animation> BackArrowFadeIn;
+  kinwell::engine::Ref<Animation> buttonMoveOut;
+  kinwell::engine::Ref<Animation> mainButtonPressed;
 
   // The consent last handed to the analytics mediator (see ApplyAnalyticsConsent).
   bool analyticsEnabled = true;
@@ -123,6 +124,8 @@ class UI_Manager : public kinwell::engine::Component {
   static void Backwards(Animation* a);
   static void Show(GameObject* o, bool on);
 
-  kinwell::engine::InvokeId inputBlock_ = 0;
+  kinwell::engine::Routine HideBlockerWhenInputOpens();
+  kinwell::engine::RoutineId inputBlock_ = 0;
+  bool introEnded_ = false;  // the intro's end runs once
   bool backState_ = false;
 };

@@ -41,7 +41,7 @@ void PressedAnimation() {
   if (auto* ui = MainScreen()) ui->PlayMainButtonPressedAnimation();
 }
 IPlatformAchievement* Platform() {
-  auto* am = AppManager::instance ? AppManager::instance->achievementsManager : nullptr;
+  auto* am = AppManager::instance ? AppManager::instance->achievementsManager.get() : nullptr;
   return am ? am->Achievement.get() : nullptr;
 }
 const char* StateName(UI_ProfilePage::ServicesButtonState s) {
@@ -124,7 +124,7 @@ void UI_ProfilePage::ManageProfileStarsDifficulty(int32_t currentDiff) {
 }
 
 void UI_ProfilePage::SetPersonIconPageIcon() {
-  auto* holder = AppManager::instance ? AppManager::instance->templateHolder : nullptr;
+  auto* holder = AppManager::instance ? AppManager::instance->templateHolder.get() : nullptr;
   if (!holder) return;
   auto icon = holder->GetProperPersonSpriteById(MemoryManager_Core::GetSavedPersonIconId());
   if (!icon) return;
@@ -150,6 +150,7 @@ void UI_ProfilePage::OnClick_CloseProfilePage() {
 }
 
 void UI_ProfilePage::OnCLick_ChangeDifficulty() {
+  diffAnswered_ = false;
   auto* lp = Progress();
   currentChosenDifficulty = lp ? static_cast<int32_t>(lp->currentDifficulty)
                                : MemoryManager_Core::GetCurrentDifficultyInt();
@@ -178,12 +179,17 @@ void UI_ProfilePage::ManageChosenDifficulty(int32_t difficulty) {
 }
 
 void UI_ProfilePage::OnClick_CancelDiffChange() {
+  if (diffAnswered_) return;
+  diffAnswered_ = true;
   BlockClicks();
   Restart(changeDifficultyP_close);
   PressedAnimation();
 }
 
 void UI_ProfilePage::OnClick_ConfirmChange() {
+  // Once per opening of the panel: a second confirm resets no week a second time.
+  if (diffAnswered_) return;
+  diffAnswered_ = true;
   ManageProfileStarsDifficulty(currentChosenDifficulty);
   Restart(changeDifficultyP_close);
   auto* lp = Progress();
@@ -206,7 +212,7 @@ void UI_ProfilePage::OnClick_ConfirmChange() {
 }
 
 void UI_ProfilePage::OnClick_ChangeIcon() {
-  auto* chooser = AppManager::instance ? AppManager::instance->introIconChoice : nullptr;
+  auto* chooser = AppManager::instance ? AppManager::instance->introIconChoice.get() : nullptr;
   if (!chooser) {
     Log().Warning("OnClick_ChangeIcon(): no avatar chooser on the screen");
     return;
@@ -215,7 +221,7 @@ void UI_ProfilePage::OnClick_ChangeIcon() {
 }
 
 void UI_ProfilePage::CheckConnectedToServices() {
-  auto* holder = AppManager::instance ? AppManager::instance->templateHolder : nullptr;
+  auto* holder = AppManager::instance ? AppManager::instance->templateHolder.get() : nullptr;
   if (holder) SetSprite(servicesImage, holder->GoogleServices);
   const int auth = kinwell::engine::Prefs().GetInt(Helper::strIsAuth, 0);
   SetServicesButtonState(auth == 1 ? ServicesButtonState::Disconnect : ServicesButtonState::Connect);

@@ -17,45 +17,45 @@ class UI_ProfilePage : public kinwell::engine::Component {
 
   enum class ServicesButtonState : int32_t { Connect = 0, Disconnect = 1, Hidden = 2 };
 
-  GameObject* profilePage = nullptr;
-  Animation* profilePage_open = nullptr;
-  Animation* profilePage_close = nullptr;
-  GameObject* changeDifficultyPanel = nullptr;
-  Animation* changeDifficultyP_open = nullptr;
-  Animation* changeDifficultyP_close = nullptr;
+  kinwell::engine::Ref<GameObject> profilePage;
+  kinwell::engine::Ref<Animation> profilePage_open;
+  kinwell::engine::Ref<Animation> profilePage_close;
+  kinwell::engine::Ref<GameObject> changeDifficultyPanel;
+  kinwell::engine::Ref<Animation> changeDifficultyP_open;
+  kinwell::engine::Ref<Animation> changeDifficultyP_close;
 
-  GameObject* levelTxt = nullptr;
-  GameObject* hugTasksCompletedTxt = nullptr;
-  GameObject* hugTasksFailedTxt = nullptr;
-  GameObject* weeksCompletedTxt = nullptr;
-  GameObject* levelCurrExpTxt = nullptr;
-  GameObject* levelReqExpTxt = nullptr;
-  GameObject* currentDifficulty = nullptr;
-  GameObject* currentDifficultyVariable = nullptr;
-  GameObject* levelCurrExpBar = nullptr;
-  GameObject* star2Img = nullptr;
-  GameObject* star3Img = nullptr;
+  kinwell::engine::Ref<GameObject> levelTxt;
+  kinwell::engine::Ref<GameObject> hugTasksCompletedTxt;
+  kinwell::engine::Ref<GameObject> hugTasksFailedTxt;
+  kinwell::engine::Ref<GameObject> weeksCompletedTxt;
+  kinwell::engine::Ref<GameObject> levelCurrExpTxt;
+  kinwell::engine::Ref<GameObject> levelReqExpTxt;
+  kinwell::engine::Ref<GameObject> currentDifficulty;
+  kinwell::engine::Ref<GameObject> currentDifficultyVariable;
+  kinwell::engine::Ref<GameObject> levelCurrExpBar;
+  kinwell::engine::Ref<GameObject> star2Img;
+  kinwell::engine::Ref<GameObject> star3Img;
   std::string sprite_star_on = "icon_star";
   std::string sprite_star_off = "icon_star_empty";
 
-  GameObject* upperData_LevelTxt = nullptr;
-  GameObject* upperData_ActiveTasksTxt = nullptr;
-  GameObject* upperData_ProgressBarTxt = nullptr;
-  GameObject* personIconMainPage = nullptr;
-  GameObject* personIconProfilePage = nullptr;
+  kinwell::engine::Ref<GameObject> upperData_LevelTxt;
+  kinwell::engine::Ref<GameObject> upperData_ActiveTasksTxt;
+  kinwell::engine::Ref<GameObject> upperData_ProgressBarTxt;
+  kinwell::engine::Ref<GameObject> personIconMainPage;
+  kinwell::engine::Ref<GameObject> personIconProfilePage;
 
-  GameObject* diffBoxImg_Easy = nullptr;
-  GameObject* diffBoxImg_Medium = nullptr;
-  GameObject* diffBoxImg_Hard = nullptr;
+  kinwell::engine::Ref<GameObject> diffBoxImg_Easy;
+  kinwell::engine::Ref<GameObject> diffBoxImg_Medium;
+  kinwell::engine::Ref<GameObject> diffBoxImg_Hard;
   std::string boxSelected = "diff_box_selected";
   std::string boxDeselected = "diff_box_deselected";
 
-  GameObject* connectToServicesBtn = nullptr;
-  GameObject* servicesImage = nullptr;
-  GameObject* QuitServicesImage = nullptr;
+  kinwell::engine::Ref<GameObject> connectToServicesBtn;
+  kinwell::engine::Ref<GameObject> servicesImage;
+  kinwell::engine::Ref<GameObject> QuitServicesImage;
 
-  GameObject* dataBoxObject = nullptr;
-  DataBoxes* currentDataBoxes = nullptr;
+  kinwell::engine::Ref<GameObject> dataBoxObject;
+  kinwell::engine::Ref<DataBoxes> currentDataBoxes;
 
   int32_t currentChosenDifficulty = 0;
   ServicesButtonState currentBtnState = ServicesButtonState::Connect;
@@ -85,5 +85,6 @@ class UI_ProfilePage : public kinwell::engine::Component {
   void OnClick_ConnectToServices();
 
  private:
+  bool diffAnswered_ = false;  // confirmed or cancelled since the panel opened
   void BlockClicks();
 };

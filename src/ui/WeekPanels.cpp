@@ -24,17 +24,6 @@ AppManager* App() { return AppManager::instance; }
 void BlockInput() {
   if (auto* app = App(); app && app->UI) app->UI->WaitForAWhile(0.2f);
 }
-bool IsUnder(const GameObject* node, const GameObject* root) {
-  for (; node; node = node->parent)
-    if (node == root) return true;
-  return false;
-}
-// Restarts (or plays forward) the animations of `id` inside `root` only, so that one popup
-// does not move another one's pieces.
-void PlayInside(const GameObject* root, const std::string& id, bool restart) {
-  for (Animation* a : Animations::WithId(id))
-    if (IsUnder(a->gameObject, root)) restart ? a->Restart() : a->PlayForward();
-}
 }  // namespace
 
 // ---- week card ----
@@ -88,17 +77,19 @@ void WeekTaskBox::OnClick_OpenWeekTask() {
 
 void UI_WeekTask::OpenWeekTaskPanel(int weekNumber, int currentProgress, int totalReqProgress,
                                     int reward, bool weekCompleted) {
+  // An earlier close still waiting to hide a look must not hide the panel shown now.
+  StopAllRoutines();
   BlockInput();
   GameObject *number, *progress, *rewardTxt, *bar;
   if (weekCompleted) {
     taskui::Show(weekTaskpanel_passed, true);
-    Animations::Restart("weekTaskCompletedPanel_open");
+    Animations::Restart("weekTaskCompletedPanel_open", gameObject);
     taskui::Restart(weekTaskCompleted_fadeIn);
     number = out_weekNumberTxt, progress = out_progressTxt, rewardTxt = out_rewardTxt,
     bar = out_expProgressBar;
   } else {
     taskui::Show(weekTaskpanel_inProgress, true);
-    Animations::Restart("weekTaskOpenedPanel_open");
+    Animations::Restart("weekTaskOpenedPanel_open", gameObject);
     taskui::Restart(weekTaskInProgress_fadeIn);
     number = in_weekNumberTxt, progress = in_progressTxt, rewardTxt = in_rewardTxt,
     bar = in_expProgressBar;
@@ -115,17 +106,17 @@ void UI_WeekTask::OnClick_ClosePanel() {
   const bool inProgress = weekTaskpanel_inProgress && weekTaskpanel_inProgress->active;
   BlockInput();
   if (inProgress) {
-    Animations::Restart("weekTaskOpenedPanel_close");
+    Animations::Restart("weekTaskOpenedPanel_close", gameObject);
     taskui::Backwards(weekTaskInProgress_fadeIn);
   } else {
-    Animations::Restart("weekTaskCompletedPanel_close");
+    Animations::Restart("weekTaskCompletedPanel_close", gameObject);
     taskui::Backwards(weekTaskCompleted_fadeIn);
   }
   StopAllRoutines();
   StartRoutine(HideLater(inProgress ? weekTaskpanel_inProgress : weekTaskpanel_passed));
 }
 
-Routine UI_WeekTask::HideLater(GameObject* look) {
+Routine UI_WeekTask::HideLater(kinwell::engine::Ref<GameObject> look) {
   co_await WaitSeconds{defaultTimeDelayToDisable};
   taskui::Show(look, false);
 }
@@ -151,7 +142,7 @@ void ExpGainPanel::SetValuesAndStart(int32_t toWeek, int32_t toLevel, int32_t we
     if (auto icon = app->templateHolder->GetProperPersonSpriteById(
             MemoryManager_Core::GetSavedPersonIconId()))
       personProfileSprite = icon->sprite;
-  PlayInside(gameObject, "task_complete_panel_show", true);
+  Animations::Restart("task_complete_panel_show", gameObject);
   taskui::Show(weekPassedTxt, false);
   taskui::Show(levelPassedTxt, false);
   taskui::Show(buttonOkay, false);
@@ -248,7 +239,7 @@ Routine ExpGainPanel::Counting() {
 void ExpGainPanel::OnClick_ClosePanel() {
   if (closing) return;
   closing = true;
-  PlayInside(gameObject, "task_complete_panel_hide", false);
+  Animations::PlayForward("task_complete_panel_hide", gameObject);
   if (auto* app = App()) {
     app->MakeButtonClickSound();
     app->MakeHideModalSound();

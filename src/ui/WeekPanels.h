@@ -13,13 +13,13 @@ class WeekTaskBox : public kinwell::engine::Component {
  public:
   using GameObject = kinwell::engine::GameObject;
 
-  GameObject* progressTxt = nullptr;
-  GameObject* timeLeftTxt = nullptr;
-  GameObject* timeLeft_OnCompletedTxt = nullptr;
-  GameObject* endorphinesRewardTxt = nullptr;
-  GameObject* progressBarImg = nullptr;
-  GameObject* panelCompleted = nullptr;
-  GameObject* openButton = nullptr;  // the card's tap area
+  kinwell::engine::Ref<GameObject> progressTxt;
+  kinwell::engine::Ref<GameObject> timeLeftTxt;
+  kinwell::engine::Ref<GameObject> timeLeft_OnCompletedTxt;
+  kinwell::engine::Ref<GameObject> endorphinesRewardTxt;
+  kinwell::engine::Ref<GameObject> progressBarImg;
+  kinwell::engine::Ref<GameObject> panelCompleted;
+  kinwell::engine::Ref<GameObject> openButton;  // the card's tap area
   int32_t currentWeekExp = 0;
   int32_t goalWeekExp = 0;
   int32_t currentWeekIndex = 0;
@@ -42,25 +42,25 @@ class UI_WeekTask : public kinwell::engine::Component {
   using Animation = kinwell::engine::Animation;
 
   float defaultTimeDelayToDisable = 0.5f;
-  GameObject* weekTaskpanel_inProgress = nullptr;
-  GameObject* weekTaskpanel_passed = nullptr;
-  Animation* weekTaskInProgress_fadeIn = nullptr;
-  Animation* weekTaskCompleted_fadeIn = nullptr;
-  GameObject* in_weekNumberTxt = nullptr;
-  GameObject* in_progressTxt = nullptr;
-  GameObject* in_rewardTxt = nullptr;
-  GameObject* in_expProgressBar = nullptr;
-  GameObject* out_weekNumberTxt = nullptr;
-  GameObject* out_progressTxt = nullptr;
-  GameObject* out_rewardTxt = nullptr;
-  GameObject* out_expProgressBar = nullptr;
+  kinwell::engine::Ref<GameObject> weekTaskpanel_inProgress;
+  kinwell::engine::Ref<GameObject> weekTaskpanel_passed;
+  kinwell::engine::Ref<Animation> weekTaskInProgress_fadeIn;
+  kinwell::engine::Ref<Animation> weekTaskCompleted_fadeIn;
+  kinwell::engine::Ref<GameObject> in_weekNumberTxt;
+  kinwell::engine::Ref<GameObject> in_progressTxt;
+  kinwell::engine::Ref<GameObject> in_rewardTxt;
+  kinwell::engine::Ref<GameObject> in_expProgressBar;
+  kinwell::engine::Ref<GameObject> out_weekNumberTxt;
+  kinwell::engine::Ref<GameObject> out_progressTxt;
+  kinwell::engine::Ref<GameObject> out_rewardTxt;
+  kinwell::engine::Ref<GameObject> out_expProgressBar;
 
   void OpenWeekTaskPanel(int weekNumber, int currentProgress, int totalReqProgress, int reward,
                          bool weekCompleted);
   void OnClick_ClosePanel();
 
  private:
-  kinwell::engine::Routine HideLater(GameObject* look);
+  kinwell::engine::Routine HideLater(kinwell::engine::Ref<GameObject> look);
 };
 
 class ExpGainPanel : public kinwell::engine::Component {
@@ -73,20 +73,20 @@ class ExpGainPanel : public kinwell::engine::Component {
   static constexpr double kLevelUpPause = 1.5;
   static constexpr double kDestroyDelay = 0.7;
 
-  GameObject* WeekLevelNameAndGain = nullptr;
-  GameObject* expTxt = nullptr;
-  GameObject* progressBar = nullptr;
-  GameObject* person_calendarImage = nullptr;
+  kinwell::engine::Ref<GameObject> WeekLevelNameAndGain;
+  kinwell::engine::Ref<GameObject> expTxt;
+  kinwell::engine::Ref<GameObject> progressBar;
+  kinwell::engine::Ref<GameObject> person_calendarImage;
   std::string calendarSprite = "icon_calendar";
   std::string personProfileSprite;
-  GameObject* weekPassedTxt = nullptr;
-  GameObject* levelPassedTxt = nullptr;
-  GameObject* buttonOkay = nullptr;
-  GameObject* decorCircle = nullptr;
-  Animation* weekPassedAnim = nullptr;
-  Animation* levelPassedAnim = nullptr;
-  Animation* levelGainedAnim = nullptr;
-  Animation* buttonOkayAnim = nullptr;
+  kinwell::engine::Ref<GameObject> weekPassedTxt;
+  kinwell::engine::Ref<GameObject> levelPassedTxt;
+  kinwell::engine::Ref<GameObject> buttonOkay;
+  kinwell::engine::Ref<GameObject> decorCircle;
+  kinwell::engine::Ref<Animation> weekPassedAnim;
+  kinwell::engine::Ref<Animation> levelPassedAnim;
+  kinwell::engine::Ref<Animation> levelGainedAnim;
+  kinwell::engine::Ref<Animation> buttonOkayAnim;
 
   float expToWeek = 0, expToLevel = 0;
   int32_t currentWeek = 0;

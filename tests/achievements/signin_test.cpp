@@ -228,7 +228,7 @@ TEST_F(SignInTest, StreakUnlockedAtStartUpRedrawsThePanel) {
     if (day < 6) device_->Quit();
   }
   ASSERT_EQ(Pref("EnterWeekInARowAchievement", 0), 1);
-  auto* panel = AppManager::instance->ui_AchievementsManager;
+  auto* panel = AppManager::instance->ui_AchievementsManager.get();
   auto* item = panel->GetAchievementItemByAchievementType(AchievementSpecified::LogIntoApp7days);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->achievementImage->image->color, "#ffffff");

@@ -66,8 +66,10 @@ export async function startApp(extraArgs = []) {
   };
 }
 
+// Every screen a journey stops at is also checked with axe-core (checkAccess below).
 export async function shot(page, name) {
   await page.screenshot({path: path.join(artifacts, name + '.png')});
+  await checkAccess(page, name);
 }
 
 // The drawn node named `name` (the renderer puts the node's name in data-name).
@@ -140,4 +142,18 @@ export async function openCreation(page, choice) {
   await settle(page);
   await node(page, choice).click();
   await settle(page, 800);
+}
+
+// axe-core over the page as it stands; fails on any serious or critical finding, naming the
+// rule, the nodes and `where` (the screen the journey is on).
+const axeSource = fs.readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+export async function checkAccess(page, where) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({content: axeSource});
+  const found = await page.evaluate(async () => {
+    const r = await window.axe.run(document, {resultTypes: ['violations']});
+    return r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id} (${v.impact}): ${v.help}\n    ` +
+        v.nodes.slice(0, 6).map((n) => n.target.join(' ') + ' ' + (n.failureSummary || '').split('\n')[1]).join('\n    '));
+  });
+  if (found.length) throw new Error(`accessibility on ${where}:\n  ${found.join('\n  ')}`);
 }

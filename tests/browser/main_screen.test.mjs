@@ -97,6 +97,8 @@ test('the choice sheet and the privacy panel', async () => {
   await shot(page, 'main-07-choice-sheet');
   await node(page, 'MainButton').click();
   await settled(page, 'SubChoiceSheet');
+  // Taps wait while the sheet slides out.
+  await page.waitForTimeout(500);
 
   await node(page, 'MainButton').click();
   await node(page, 'PrivacyTitle').waitFor({state: 'visible'});

@@ -32,6 +32,8 @@ using kinwell::engine::PrefsOpenError;
 using kinwell::engine::PrefStore;
 using kinwell::engine::Runtime;
 using kinwell::engine::RuntimeScope;
+using kinwell::engine::SaveError;
+using kinwell::engine::SaveResult;
 
 namespace {
 
@@ -334,8 +336,9 @@ TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
   }
 }
 
-// Disk full mid-run: writes fail, nothing throws, the cache keeps the values, errors are
-// logged, a failed action leaves nothing behind, and writes succeed again once there is room.
+// Disk full mid-run: writes fail, nothing throws, errors are logged, a failed action leaves
+// nothing behind on disk nor in the cache (what is read is what is stored), and writes succeed
+// again once there is room.
 // A small action first fails at its commit; a large one fails mid-action, when SQLite spills
 // its page cache to the log before the commit (the first action fits, later ones are bigger
 // than the limit and the page cache together).
@@ -380,9 +383,6 @@ TEST_F(PrefsSqlite, FailingWritesAreLoggedAndNeverLandHalfAnAction) {
         store->SetInt("k1", i);
       }
       store->SetString("single", blobFor(0));
-      if (store->GetInt("k1", -1) != kActions || store->GetString("single", "") != blobFor(0)) {
-        return "cache not updated";
-      }
       const auto lines = log.Peek();
       bool sawExpected = false;
       for (const auto& l : lines) {
@@ -394,6 +394,14 @@ TEST_F(PrefsSqlite, FailingWritesAreLoggedAndNeverLandHalfAnAction) {
 
       lim.rlim_cur = saved;
       setrlimit(RLIMIT_FSIZE, &lim);
+      {
+        auto disk = OpenSqlitePrefStore(path);
+        if (store->GetInt("k0", -1) != disk->GetInt("k0", -2) ||
+            store->GetInt("k1", -1) != disk->GetInt("k1", -2) ||
+            store->GetString("blob", "cache") != disk->GetString("blob", "disk"))
+          return "the cache differs from the store";
+        if (store->HasKey("single")) return "a failed lone write stayed in the cache";
+      }
       store->SetInt("after", 1);
       if (log.Drain().size() != lines.size()) return "write failed after room came back";
       return "";
@@ -463,4 +471,37 @@ TEST_F(PrefsSqlite, KilledMidActionKeepsEveryCommittedActionWhole) {
   }
   EXPECT_GT(floor, 0);
   EXPECT_GE(rounds, 3);
+}
+
+// Text another program stored with broken bytes is read repaired, with a warning naming the
+// key; its bytes stay on disk until the key is written again. A thrown action and a failed
+// lone write leave the cache as the store is, new keys included.
+TEST_F(PrefsSqlite, BrokenStoredTextIsRepairedAtReadAndRollbacksRestoreTheCache) {
+  Logger log;
+  log.SetStderr(false);
+  Runtime rt;
+  rt.log = &log;
+  RuntimeScope scope(&rt);
+  Open()->SetString("seed", "x");
+  {
+    RawDb raw(path_);
+    ASSERT_EQ(raw.Exec("INSERT INTO prefs VALUES('HugPersonLastLabel-Mom', 2, CAST(X'416E6EFFC3' AS TEXT))"),
+              SQLITE_OK);
+  }
+  auto store = Open();
+  EXPECT_EQ(store->GetString("HugPersonLastLabel-Mom", ""), "Ann\xEF\xBF\xBD\xEF\xBF\xBD");
+  const auto lines = log.Drain();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("HugPersonLastLabel-Mom"), std::string::npos) << lines[0];
+
+  store->BeginAction();
+  store->SetString("seed", "changed");
+  store->SetString("fresh", "new key");
+  store->FailAction("thrown");
+  const SaveResult r = store->EndAction();
+  EXPECT_EQ(r.error, SaveError::Thrown);
+  EXPECT_EQ(store->GetString("seed", ""), "x");
+  EXPECT_FALSE(store->HasKey("fresh"));
+  EXPECT_EQ(Open()->GetString("seed", ""), "x");
+  EXPECT_FALSE(Open()->HasKey("fresh"));
 }

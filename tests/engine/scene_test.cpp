@@ -15,7 +15,7 @@ using kinwell::test::SceneFixture;
 class Probe : public Component {
   KINWELL_COMPONENT(Probe)
  public:
-  GameObject* label = nullptr;
+  Ref<GameObject> label;
   const Template* item = nullptr;
   std::vector<std::string> calls;
   static inline int destroyed = 0;
@@ -46,17 +46,17 @@ const char* kScene = R"({
      "children": [
       {"name": "Title", "text": "Hello"},
       {"name": "List", "layoutGroup": {"spacing": 10}},
-      {"name": "Go", "button": {"onClick": ["Root.Hit", {"call": "Root.Say", "args": ["hi"]}]}},
-      {"name": "Amount", "slider": {"min": 0, "max": 10, "wholeNumbers": true, "onChange": "Root.Amount"}},
-      {"name": "Switch", "toggle": {"onChange": "Root.Switched"}},
-      {"name": "Field", "input": {"characterLimit": 5, "onChange": "Root.Say"}}
+      {"name": "Go", "label": "Go", "button": {"onClick": ["Root.Hit", {"call": "Root.Say", "args": ["hi"]}]}},
+      {"name": "Amount", "label": "Amount", "slider": {"min": 0, "max": 10, "wholeNumbers": true, "onChange": "Root.Amount"}},
+      {"name": "Switch", "label": "{Title}", "toggle": {"onChange": "Root.Switched"}},
+      {"name": "Field", "label": "Field", "input": {"characterLimit": 5, "onChange": "Root.Say"}}
     ]}
   ],
   "templates": {
     "Card": {"class": "card", "components": [{"class": "Probe", "refs": {"label": "CardText"}}],
              "children": [{"name": "CardText", "text": "card"},
-                          {"name": "CardButton", "button": {"onClick": "Card.Hit"}},
-                          {"name": "CardClose", "button": {"onClick": "Card.DestroySelf"}}]}
+                          {"name": "CardButton", "label": "Hit", "button": {"onClick": "Card.Hit"}},
+                          {"name": "CardClose", "label": "Close", "button": {"onClick": "Card.DestroySelf"}}]}
   }
 })";
 
@@ -137,6 +137,34 @@ TEST(Scene, DestructionWaitsForTheEndOfTheFrame) {
   EXPECT_EQ(Probe::destroyed, 1);
 }
 
+// A reference kept into a list that is rebuilt: null from the moment the row is destroyed
+// (still in the scene until the frame ends) and after it is freed, never a dangling pointer;
+// a tap bound to the gone controller does nothing.
+TEST(Scene, ReferencesReadNullOnceTheirTargetIsDestroyed) {
+  SceneFixture f;
+  f.Open(kScene);
+  auto* root = f.Find("Root")->GetComponent<Probe>();
+  GameObject* card = f.scene->Instantiate(root->item, f.Find("List"));
+  Ref<GameObject> node = card->Find("CardText");
+  Ref<Probe> probe = card->GetComponent<Probe>();
+  Ref<GameObject> copy = node;
+  f.Frames(1);
+  ASSERT_EQ(node.get(), card->Find("CardText"));
+  ASSERT_NE(probe.get(), nullptr);
+  const Event onClick = card->Find("CardButton")->button->onClick;
+  f.scene->Destroy(card);
+  EXPECT_EQ(node.get(), nullptr);
+  EXPECT_EQ(probe.get(), nullptr);
+  EXPECT_EQ(copy.get(), nullptr);
+  f.Frames(1);
+  EXPECT_TRUE(f.Find("List")->children.empty());
+  EXPECT_EQ(node.get(), nullptr);
+  EXPECT_EQ(probe.get(), nullptr);
+  Raise(onClick);  // would call into freed memory with a raw pointer
+  node = f.Find("Title");
+  EXPECT_EQ(node->GetText(), "Hello");
+}
+
 TEST(Scene, WidgetEventsPassTheirValueAndSilentSetsRaiseNothing) {
   SceneFixture f;
   f.Open(kScene);
@@ -174,6 +202,38 @@ TEST(Scene, SnapshotHoldsDrawnNodesOnly) {
   EXPECT_EQ(s.find("Hidden"), std::string::npos);
   EXPECT_NE(s.find(R"("text":"a \"b\"")"), std::string::npos);
   EXPECT_FALSE(nlohmann::json::parse(s, nullptr, false).is_discarded());
+}
+
+// Labels read the texts of nearby nodes as they are now: a copy reads its own, a hidden node
+// reads as nothing (its comma goes with it), and a count reads "N of M".
+TEST(Scene, SnapshotLabelsReadNearbyTextsAsTheyAreNow) {
+  SceneFixture f;
+  f.Open(R"({"objects": [{"name": "Screen", "class": "screen", "role": "dialog", "label": "{Head}", "children": [
+      {"name": "Head", "text": "Week: 2"},
+      {"name": "Row", "children": [{"name": "Who", "text": "Mom"}, {"name": "Tag", "text": "Ana", "active": false},
+        {"name": "Count", "text": "3/5"},
+        {"name": "Bar", "role": "progress", "label": "{Who}, {Tag}, hugs", "valueText": "{Count}  hugs"}]}]}],
+    "templates": {"Card": {"children": [{"name": "Who", "text": "Dad"},
+      {"name": "Pic", "image": "avatar_1", "label": "{Who}, {Tag}"}]}}})");
+  auto* tpl = f.scene->FindTemplate("Card");
+  ASSERT_NE(tpl, nullptr);
+  GameObject* card = f.scene->Instantiate(tpl, f.Find("Screen"));
+  ASSERT_NE(card, nullptr);
+  auto j = nlohmann::json::parse(SceneSnapshot(*f.scene));
+  const auto& screen = j["roots"][0];
+  EXPECT_EQ(screen["role"], "dialog");
+  EXPECT_EQ(screen["label"], "Week: 2");
+  const auto& bar = screen["children"][1]["children"][2];
+  EXPECT_EQ(bar["role"], "progress");
+  EXPECT_EQ(bar["label"], "Mom, hugs");
+  EXPECT_EQ(bar["valueText"], "3 of 5 hugs");
+  EXPECT_EQ(screen["children"][2]["children"][1]["label"], "Dad");  // its own Who, not the screen's
+  f.Find("Tag")->active = true;
+  f.Find("Head")->SetText("Week: 3");
+  j = nlohmann::json::parse(SceneSnapshot(*f.scene));
+  EXPECT_EQ(j["roots"][0]["label"], "Week: 3");
+  EXPECT_EQ(j["roots"][0]["children"][1]["children"][3]["label"], "Mom, Ana, hugs");  // Tag now drawn
+  EXPECT_EQ(j["roots"][0]["children"][2]["children"][1]["label"], "Dad, Ana");  // the nearest Tag
 }
 
 const char* kAnimated = R"({"objects": [{"name": "Panel", "alpha": 0,
@@ -221,6 +281,29 @@ TEST(Animation, RestartMidwayRewindsToTheStart) {
   EXPECT_FLOAT_EQ(panel->alpha, 0);
 }
 
+// Taps wait while a transition plays, its delay included, and while a hold runs; typing
+// goes on.
+TEST(Animation, TransitionsHoldTapsForTheirWholeLength) {
+  SceneFixture f;
+  f.Open(kAnimated);
+  GameObject* panel = f.Find("Panel");
+  auto* anim = panel->GetComponent<Animation>();
+  anim->transition = true;
+  anim->Restart();  // 0.5 s delay, then 1 s
+  EXPECT_TRUE(InputGate::Closed());
+  f.Seconds(1.4);
+  EXPECT_TRUE(InputGate::Closed());
+  EXPECT_NE(ApplyInput(*panel, UserInput(InputKind::Tap)).find("while the screen moves"), std::string::npos);
+  UserInput typing(InputKind::Type);
+  EXPECT_EQ(ApplyInput(*panel, typing).find("while the screen moves"), std::string::npos);
+  f.Seconds(0.2);
+  EXPECT_FALSE(InputGate::Closed());
+  InputGate::HoldFor(0.3);
+  EXPECT_TRUE(InputGate::Closed());
+  f.Seconds(0.35);
+  EXPECT_FALSE(InputGate::Closed());
+}
+
 TEST(Layout, FaultsAreRefusedWithFileElementAndReason) {
   struct Case {
     const char* scene;
@@ -242,6 +325,15 @@ TEST(Layout, FaultsAreRefusedWithFileElementAndReason) {
       {R"({"objects": [{"name": "A", "components": [{"class": "Animation", "fields": {"tracks": [{"property": "glow"}]}}]}]})",
        "field 'tracks' has the wrong type"},
       {R"({"objects": [{"name": "A", "components": [{"class": "Nobody"}]}]})", "no controller of that class"},
+      {R"({"objects": [{"name": "A", "components": [{"class": "Probe"}], "button": {"onClick": "A.Hit"}}]})",
+       "objects[0] 'A': a control without text needs a 'label'"},
+      {R"({"objects": [{"name": "A", "slider": {}, "children": [{"name": "T", "text": "x"}]}]})",
+       "objects[0] 'A': a control without text needs a 'label'"},
+      {R"({"objects": [{"name": "A", "label": "{Nobody} here"}]})", "objects[0] 'A' label: '{Nobody}' names no object 'Nobody'"},
+      {R"({"objects": [{"name": "A", "label": "open {A"}]})", "'label' must be a text, with a node name inside each {}"},
+      {R"({"objects": [{"name": "A", "label": ""}]})", "'label' must be a text"},
+      {R"({"objects": [{"name": "A", "role": "window"}]})", "objects[0] 'A': unknown role 'window'"},
+      {R"({"objects": [{"name": "A", "role": "dialog"}]})", "a dialog needs a 'label' (its title)"},
   };
   for (const auto& c : cases) {
     SceneFixture f;

@@ -10,14 +10,14 @@ namespace {
 constexpr const char* kScene = R"({"objects": [
   {"name": "Canvas", "components": [{"class": "CanvasScaler"}]},
   {"name": "Viewport", "rect": "stretch", "children": [
-    {"name": "Pager", "rect": "stretch",
+    {"name": "Pager", "rect": "stretch", "label": "Pages",
      "drag": {"onDrag": "Pager.OnDrag", "onEndDrag": "Pager.OnEndDrag"},
      "components": [{"class": "PageSwiper", "fields": {"totalPages": 3, "dotEnabled": "on", "dotDisabled": "off"},
        "refs": {"content": "Pager", "dotTemplate": "Dot", "holderForDots": "Dots"}}],
      "children": [{"name": "P1"}, {"name": "P2"}, {"name": "P3"}]}]},
   {"name": "Dots"}
  ],
- "templates": {"Dot": {"image": {"sprite": "", "color": "off"}, "button": {"onClick": "Dot.OnClick_DotPressed"},
+ "templates": {"Dot": {"role": "decorative", "image": {"sprite": "", "color": "off"}, "button": {"onClick": "Dot.OnClick_DotPressed"},
    "components": [{"class": "PageSwiper_InteractiveDot", "refs": {"dotImage": "Dot"}}]}}
 })";
 
@@ -32,7 +32,7 @@ struct PagerFixture : ::testing::Test {
   float X() const { return pager->gameObject->position.x; }
   std::string LitDots() const {
     std::string out;
-    for (auto* d : pager->interactiveDots) out += d->dotImage->image->color == "on" ? '1' : '0';
+    for (auto& d : pager->interactiveDots) out += d->dotImage->image->color == "on" ? '1' : '0';
     return out;
   }
 };

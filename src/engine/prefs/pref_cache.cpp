@@ -31,6 +31,15 @@ void PrefCache::Put(std::string key, PrefValue value) {
   slots_[Slot(entries_.back().key, hash)] = static_cast<uint32_t>(entries_.size());
 }
 
+void PrefCache::Erase(std::string_view key) {
+  if (slots_.empty()) return;
+  const uint32_t at = slots_[Slot(key, Hash(key))];
+  if (at == kEmpty) return;
+  entries_.erase(entries_.begin() + (at - 1));
+  Rehash(slots_.size());
+  next_.store(0, std::memory_order_relaxed);
+}
+
 size_t PrefCache::Slot(std::string_view key, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {

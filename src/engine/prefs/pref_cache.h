@@ -1,6 +1,7 @@
 #pragma once
 // The store's in-memory copy: keys and values in the order they were first written, with an
-// open-addressing index beside them. Keys are never removed.
+// open-addressing index beside them. Keys are removed only when an action that added them is
+// rolled back.
 //
 // A launch reads every task field, in the order the fields were written. Keeping the entries in
 // that order and trying the entry after the last hit before hashing turns those reads into a
@@ -33,6 +34,8 @@ class PrefCache {
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
   // Stores `value` under `key`, replacing what was there.
   void Put(std::string key, PrefValue value);
+  // Removes `key`; the index is rebuilt, so this is for the rare rollback only.
+  void Erase(std::string_view key);
 
   size_t size() const { return entries_.size(); }
   // In the order the keys were first written.

@@ -1,10 +1,14 @@
 #pragma once
 // The preference store: a flat map of text keys to int32, float and text values.
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/prefs/pref_cache.h"
 
@@ -15,6 +19,18 @@ class PrefsOpenError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Why an action's writes did not land.
+enum class SaveError { None, Thrown, Full, Locked, IoError };
+
+struct SaveResult {
+  SaveError error = SaveError::None;
+  std::string detail;  // for the log
+  bool ok() const { return error == SaveError::None; }
+};
+
+// The short text the user is shown for a failed action.
+std::string SaveFailureMessage(const SaveResult& result);
 
 class PrefStore {
  public:
@@ -29,55 +45,77 @@ class PrefStore {
   // Every key and value, sorted by key.
   std::map<std::string, PrefValue> Sorted() const;
 
-  // Outside an action each write is durable when it returns; inside one, the writes
-  // are committed together when the outermost action ends.
+  // Outside an action each write is durable when it returns (a write that fails is logged
+  // and leaves the old value); inside one, the writes are committed together when the
+  // outermost action ends.
   void SetInt(const std::string& key, int32_t v) { Set(key, v); }
   void SetFloat(const std::string& key, float v) { Set(key, v); }
   void SetString(const std::string& key, const std::string& v) { Set(key, v); }
   void Set(const std::string& key, PrefValue v);
 
   void BeginAction();
-  void EndAction();
+  // Opens an outermost action with its transaction at once, so that a store another program
+  // holds is found before anything runs: on failure no action is open.
+  SaveResult BeginActionNow();
+  // The outermost end commits; when that fails, or the action failed, every write of the
+  // action is undone in the store and in the cache. Inner ends return success.
+  SaveResult EndAction();
+  // Marks the open action as failed: its end rolls it back. The first reason is kept.
+  void FailAction(const std::string& reason);
   bool InAction() const { return depth_ > 0; }
+  // Waits up to `seconds` until another program's write lock is gone; callable from any
+  // thread. False when it is still held.
+  virtual bool WaitWritable(double /*seconds*/) { return true; }
 
  protected:
-  // Backend hooks: the cache above is already updated when they run.
-  virtual void Persist(const std::string& key, const PrefValue& v) = 0;
-  virtual void BeginBatch() = 0;
-  virtual void CommitBatch() = 0;
+  // Backend hooks: the cache above is updated only after Persist succeeds.
+  virtual SaveResult Persist(const std::string& key, const PrefValue& v) = 0;
+  virtual SaveResult BeginBatch() = 0;
+  virtual SaveResult CommitBatch() = 0;
+  virtual void RollbackBatch() = 0;
 
   PrefCache values_;
 
  private:
+  void Undo();
+
   int depth_ = 0;
   bool batchOpen_ = false;
+  SaveResult failure_;  // the open action's first failure
+  // The open action's writes with the values they replaced (none: the key was new).
+  std::vector<std::pair<std::string, std::optional<PrefValue>>> undo_;
 };
 
 // Keeps everything in memory; for tests that need no disk.
 class MemoryPrefStore final : public PrefStore {
  protected:
-  void Persist(const std::string&, const PrefValue&) override {}
-  void BeginBatch() override {}
-  void CommitBatch() override {}
+  SaveResult Persist(const std::string&, const PrefValue&) override { return {}; }
+  SaveResult BeginBatch() override { return {}; }
+  SaveResult CommitBatch() override { return {}; }
+  void RollbackBatch() override {}
 };
 
 // SQLite file (WAL, synchronous FULL). Throws PrefsOpenError naming the file and reason.
 std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path);
 
-// Scope of one user action: its writes land as one transaction.
+// Scope of one action: its writes land as one transaction, or none of them when it ends by
+// an exception or its commit fails.
 class PrefsAction {
  public:
   explicit PrefsAction(PrefStore* store) : store_(store) {
     if (store_) store_->BeginAction();
   }
   ~PrefsAction() {
-    if (store_) store_->EndAction();
+    if (!store_) return;
+    if (std::uncaught_exceptions() > exceptions_) store_->FailAction("an exception ended it");
+    store_->EndAction();
   }
   PrefsAction(const PrefsAction&) = delete;
   PrefsAction& operator=(const PrefsAction&) = delete;
 
  private:
   PrefStore* store_;
+  int exceptions_ = std::uncaught_exceptions();
 };
 
 }  // namespace kinwell::engine

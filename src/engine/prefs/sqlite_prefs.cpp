@@ -1,11 +1,14 @@
 // The preference store on a single SQLite file.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <variant>
@@ -13,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 
 namespace kinwell::engine {
 namespace {
@@ -35,9 +39,10 @@ float FloatFromBits(int64_t stored) {
   return f;
 }
 
-// A contended lock waits this long before the write is reported as failed; only another
-// process on the same file can hold it, and the caller is usually the UI thread.
-constexpr int kBusyTimeoutMs = 2000;
+// The main connection runs on the frame, so it waits for another program's lock only a few
+// milliseconds (enough for WaitWritable's own brief hold); longer waits happen off the frame,
+// through WaitWritable on a connection of its own.
+constexpr int kBusyTimeoutMs = 10;
 
 class OpenFailure {
  public:
@@ -96,15 +101,30 @@ class SqlitePrefStore final : public PrefStore {
     if (rollback_ && !sqlite3_get_autocommit(db_)) Step(rollback_);
     for (sqlite3_stmt* s : {upsert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
     if (db_ && sqlite3_close(db_) != SQLITE_OK) LogError("cannot close: " + DbReason(db_));
+    if (probe_) sqlite3_close(probe_);
+  }
+
+  bool WaitWritable(double seconds) override {
+    std::lock_guard lock(probeMu_);
+    if (!probe_) {
+      if (sqlite3_open_v2(OpenName().c_str(), &probe_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(probe_);
+        probe_ = nullptr;
+        return true;  // the main connection will say what is wrong
+      }
+    }
+    sqlite3_busy_timeout(probe_, static_cast<int>(std::clamp(seconds, 0.0, 60.0) * 1000));
+    // Taking the write lock and letting go of it at once: it waits while another holds it.
+    const bool ok = sqlite3_exec(probe_, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!sqlite3_get_autocommit(probe_)) sqlite3_exec(probe_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
   }
 
   // Throws OpenFailure; the caller turns it into PrefsOpenError.
   void Open() {
     if (path_.empty()) throw OpenFailure("no file name");
-    // With URI names on, a relative "file:..." path would be parsed as a URI.
-    const std::string name = path_.rfind("file:", 0) == 0 ? "./" + path_ : path_;
-    const int rc =
-        sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(OpenName().c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw OpenFailure(DbReason(db_));
     sqlite3_extended_result_codes(db_, 1);
     // SQLite quietly falls back to read-only when it may not write the file.
@@ -161,8 +181,7 @@ class SqlitePrefStore final : public PrefStore {
   }
 
  protected:
-  void Persist(const std::string& key, const PrefValue& v) override {
-    if (batchFailed_) return;  // the action is already lost; a lone write would land half of it
+  SaveResult Persist(const std::string& key, const PrefValue& v) override {
     sqlite3_stmt* s = upsert_;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (auto* i = std::get_if<int32_t>(&v)) {
@@ -178,34 +197,43 @@ class SqlitePrefStore final : public PrefStore {
     }
     const bool ok = Step(s);
     sqlite3_clear_bindings(s);
-    if (ok) return;
-    LogError("cannot save '" + Printable(key) + "': " + DbReason(db_));
-    if (inBatch_) {
-      batchFailed_ = true;
-      if (!sqlite3_get_autocommit(db_)) Step(rollback_);
-    }
+    if (ok) return {};
+    return Failure("cannot save '" + Printable(key) + "'");
   }
 
-  void BeginBatch() override {
-    inBatch_ = true;
-    batchFailed_ = false;
-    if (!Step(begin_)) {
-      LogError("cannot start a transaction: " + DbReason(db_));
-      batchFailed_ = true;
-    }
+  SaveResult BeginBatch() override {
+    if (Step(begin_)) return {};
+    return Failure("cannot start a transaction");
   }
 
-  void CommitBatch() override {
-    const bool failed = batchFailed_;
-    inBatch_ = false;
-    batchFailed_ = false;
-    if (failed) return;  // already rolled back and logged
-    if (Step(commit_)) return;
-    LogError("cannot commit an action: " + DbReason(db_));
+  SaveResult CommitBatch() override {
+    if (Step(commit_)) return {};
+    return Failure("cannot commit an action");
+  }
+
+  void RollbackBatch() override {
     if (!sqlite3_get_autocommit(db_)) Step(rollback_);
   }
 
  private:
+  // With URI names on, a relative "file:..." path would be parsed as a URI.
+  std::string OpenName() const { return path_.rfind("file:", 0) == 0 ? "./" + path_ : path_; }
+
+  // Logs the last error of the main connection and says what kind of failure it was.
+  SaveResult Failure(const std::string& what) const {
+    const std::string reason = DbReason(db_);
+    LogError(what + ": " + reason);
+    const int code = sqlite3_errcode(db_) & 0xff;
+    const int sys = sqlite3_system_errno(db_);
+    SaveError kind = SaveError::IoError;
+    if (code == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT) {
+      kind = SaveError::Full;
+    } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+      kind = SaveError::Locked;
+    }
+    return {kind, what + ": " + reason};
+  }
+
   void LogError(const std::string& what) const {
     const std::string line = "preference store " + path_ + ": " + what;
     Runtime* rt = Runtime::TryCurrent();
@@ -287,7 +315,9 @@ class SqlitePrefStore final : public PrefStore {
                  n <= std::numeric_limits<uint32_t>::max()) {
         values_.Put(std::move(key), FloatFromBits(n));
       } else if (kind == kText && type == SQLITE_TEXT) {
-        values_.Put(std::move(key), Text(s, 2));
+        // Repaired here so that no broken text reaches a screen, a log or a writer; the
+        // stored bytes stay until the key is written again.
+        values_.Put(key, CleanText(Text(s, 2), "the stored key '" + Printable(RepairUtf8(key)) + "'"));
       } else {
         throw OpenFailure("key '" + Printable(key) + "' holds a malformed value");
       }
@@ -300,8 +330,8 @@ class SqlitePrefStore final : public PrefStore {
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
-  bool inBatch_ = false;
-  bool batchFailed_ = false;
+  std::mutex probeMu_;
+  sqlite3* probe_ = nullptr;  // another connection, only for WaitWritable
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "engine/runtime.h"
 #include "model/Numbers.h"
+#include "engine/text.h"
 
 namespace kinwell::services {
 namespace fs = std::filesystem;
@@ -189,7 +190,7 @@ void NotificationScheduler::Save() {
   j["notifications"] = json::array();
   for (const auto& n : notifications_) j["notifications"].push_back(ToJson(n));
   std::string error;
-  if (!WriteAtomically(path_, j.dump(2) + "\n", &error)) Warn(error);
+  if (!WriteAtomically(path_, engine::DumpJson(j, 2) + "\n", &error)) Warn(error);
 }
 
 ScheduledNotification* NotificationScheduler::FindLocked(int32_t id) {

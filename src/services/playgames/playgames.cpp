@@ -13,6 +13,7 @@
 
 #include "engine/loop.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 
 namespace kinwell::services::playgames {
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ void WriteJsonFile(const fs::path& path, const json& j) {
   const fs::path tmp = path.string() + fmt::format(".tmp{}", ::getpid());
   {
     std::ofstream out(tmp, std::ios::trunc);
-    out << j.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    out << engine::DumpJson(j, 2) << '\n';
     out.flush();
     if (!out) {
       Warn(fmt::format("playgames: cannot write {}", tmp.string()));
