@@ -2,6 +2,8 @@
 """Writes the web UI's pictures (web/assets/*.svg): avatars, achievement badges and icons."""
 import math
 import os
+import struct
+import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "assets")
 BG = ["#f6c1c8", "#b9d7f4", "#c7e8c3", "#f9dcaa", "#d9c8f2", "#f4b8d6", "#bfe6e3", "#f2e2b6",
@@ -103,6 +105,28 @@ def icons():
     write("icon_endorphins", '<circle cx="100" cy="100" r="80" fill="#f4b8d6"/><path d="M70 110 Q100 140 130 110" stroke="#b2487f" stroke-width="12" fill="none" stroke-linecap="round"/>')
 
 
+def app_icon_png(size):
+    """The home-screen icon: a white heart on purple, as a PNG (phones want raster icons)."""
+    purple, white = (0x7c, 0x5c, 0xd6), (0xff, 0xff, 0xff)
+    rows = []
+    for py in range(size):
+        row = bytearray([0])  # filter: none
+        for px in range(size):
+            # The heart curve (x^2 + y^2 - 1)^3 <= x^2 y^3, over the middle of the square.
+            x = (px + 0.5 - size / 2) / (size * 0.3)
+            y = -(py + 0.5 - size * 0.53) / (size * 0.3)
+            inside = (x * x + y * y - 1) ** 3 - x * x * y ** 3 <= 0
+            row.extend(white if inside else purple)
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+    with open(os.path.join(OUT, f"app_icon_{size}.png"), "wb") as f:
+        f.write(png)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     for i in range(1, 25):
@@ -110,3 +134,5 @@ if __name__ == "__main__":
     for i in range(17):
         achievement(i)
     icons()
+    for size in (180, 192, 512):
+        app_icon_png(size)

@@ -8,7 +8,8 @@ want_tests=0
 [ "${1:-}" = "--tests" ] && want_tests=1
 
 packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libfmt-dev
-          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev libicu-dev)
+          nlohmann-json3-dev libcpp-httplib-dev libcli11-dev libicu-dev
+          libqrencode-dev libssl-dev libnotify-bin)
 if [ "$want_tests" = 1 ]; then
   # The colour emoji font lets the browser tests draw emoji instead of boxes; the sqlite3
   # shell holds the store locked as another program would.

@@ -692,14 +692,25 @@ function refreshNotifications() {
       const li = document.createElement('li');
       const b = document.createElement('button');
       b.type = 'button';
-      b.innerHTML = '<strong dir="auto"></strong><span dir="auto"></span>';
-      b.firstChild.textContent = n.title || '';
-      b.lastChild.textContent = n.text || '';
+      b.innerHTML = '<strong dir="auto"></strong><span dir="auto"></span><time></time>';
+      b.children[0].textContent = n.title || '';
+      b.children[1].textContent = n.text || '';
+      b.children[2].textContent = notificationTime(n.time);
       b.addEventListener('click', () => post('/api/notifications/open', {id: n.id}));
       li.appendChild(b);
       list.appendChild(li);
     }
+    if (window.onNotificationsListed) window.onNotificationsListed(notifications);
   }, 300);
+}
+
+// "MM/dd/yyyy HH:mm:ss" as the panel shows it: "Mon 6 Jan, 14:00".
+function notificationTime(stored) {
+  const m = /^(\d\d)\/(\d\d)\/(\d{4}) (\d\d):(\d\d)/.exec(stored || '');
+  if (!m) return stored || '';
+  const d = new Date(Number(m[3]), Number(m[1]) - 1, Number(m[2]), Number(m[4]), Number(m[5]));
+  const day = d.toLocaleDateString('en-GB', {weekday: 'short', day: 'numeric', month: 'short'});
+  return `${day}, ${m[4]}:${m[5]}`;
 }
 
 // The launch this page shows: a restart asked for it happens once, however often it is clicked.
@@ -737,6 +748,8 @@ for (const b of document.querySelectorAll('#clock button')) {
     const body = b.dataset.days ? {days: Number(b.dataset.days)} : {hours: Number(b.dataset.hours)};
     const r = await post('/api/clock', body);
     if (r.ok) document.getElementById('now').textContent = r.data.now;
+    // Moving the clock may deliver notifications without changing the drawn scene.
+    refreshNotifications();
   });
 }
 

@@ -2,9 +2,7 @@
 // How answers travel: compression by peer, and revalidation of the web folder's files.
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include <httplib.h>
 
 namespace kinwell::app {
 
@@ -16,7 +14,8 @@ std::string GzipFast(const std::string& data);
 std::string BodyETag(const std::string& body);
 // Nothing is compressed for a loopback peer (compressing costs more than the bytes); others
 // get gzip at a low level when they accept it. Files of the web folder carry an ETag and a
-// Cache-Control; a matching If-None-Match gets 304 without a body.
-void InstallTransferHandlers(httplib::Server& server);
+// Cache-Control; a matching If-None-Match gets 304 without a body. The server has one
+// pre-routing handler: `before` (the request guard, when there is one) runs inside it.
+void InstallTransferHandlers(httplib::Server& server, httplib::Server::HandlerWithResponse before = {});
 
 }  // namespace kinwell::app

@@ -7,6 +7,7 @@
 
 #include "app/script.h"
 #include "app/serve.h"
+#include "app/pairing.h"
 #include "app/session.h"
 
 using kinwell::app::Session;
@@ -60,6 +61,20 @@ int main(int argc, char** argv) {
   serve->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
   serve->add_option("--web", serveOptions.webDir, "Web folder (default: found next to the program)");
   logOptions(serve);
+  serve->add_flag("--lan", serveOptions.lan,
+                  "Listen on this machine's network addresses too (--host defaults to 0.0.0.0) and "
+                  "print a pairing address and QR code; other devices need a paired session");
+  std::string localPeers;
+  serve->add_option("--local-peers", localPeers,
+                    "Comma-separated peer addresses that count as this machine and need no "
+                    "pairing (default: every loopback address)");
+  bool noDesktop = false;
+  serve->add_flag("--no-desktop-notifications", noDesktop,
+                  "Do not show delivered notifications on the desktop (freedesktop notifications "
+                  "through notify-send, used when a session bus is there)");
+  bool forgetDevices = false;
+  serve->add_flag("--forget-devices", forgetDevices,
+                  "Forget every paired device (their sessions stop working) and exit");
 
   auto* script = app.add_subcommand("script", "Run a headless session on a virtual clock");
   std::string file = "-";
@@ -77,6 +92,24 @@ int main(int argc, char** argv) {
   options.layoutDir = layoutDir;
 
   if (serve->parsed()) {
+    if (forgetDevices) {
+      const std::string data = options.dataDir.empty() ? kinwell::app::DefaultDataDir() : options.dataDir;
+      const int n = kinwell::app::Pairing::Forget(kinwell::app::Pairing::DevicesFile(data));
+      if (n < 0) {
+        fmt::print(stderr, "kinwell: cannot write {}\n", kinwell::app::Pairing::DevicesFile(data));
+        return 1;
+      }
+      fmt::print("Forgot {} paired device{}.\n", n, n == 1 ? "" : "s");
+      return 0;
+    }
+    serveOptions.desktopNotifications = !noDesktop;
+    if (serveOptions.lan && serve->get_option("--host")->count() == 0) serveOptions.host = "0.0.0.0";
+    for (size_t pos = 0; pos < localPeers.size();) {
+      size_t end = localPeers.find(',', pos);
+      if (end == std::string::npos) end = localPeers.size();
+      if (end > pos) serveOptions.localPeers.push_back(localPeers.substr(pos, end - pos));
+      pos = end + 1;
+    }
     options.virtualClock = virtualClock || !clockStart.empty();
     if (!clockStart.empty()) {
       const auto space = clockStart.find(' ');

@@ -15,7 +15,10 @@
 
 #include "app/http_transfer.h"
 #include "app/scene_diff.h"
+#include "app/desktop_notify.h"
 #include "app/web_api.h"
+#include "app/web_guard.h"
+#include "core/AppManager.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
 #include "engine/text.h"
@@ -54,6 +57,7 @@ struct Shared {
   // Set by HTTP threads; done on the main thread between frames.
   std::function<void()> betweenFrames;
   std::promise<std::string>* betweenDone = nullptr;
+  NotificationWatcher* notifications = nullptr;  // poked when a request may have delivered some
   // Launches of the app since the server started: a restart asked for by a view that saw
   // launch N happens once, however often it is asked.
   uint64_t launch = 1;
@@ -353,11 +357,14 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
       if (auto why = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !why.empty())
         return why;
       session.Virtual()->Advance(engine::TimeSpan::FromHours(hours));
+      // The page shows the jump at once, not at the app's next minute.
+      if (AppManager::instance) AppManager::instance->KeepTimesCurrent();
       now = session.Clock().Now().ToStored();
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     if (!r->empty()) return Refuse(res, *r);
+    if (sh.notifications) sh.notifications->Poke();
     Reply(res, 200, json{{"ok", true}, {"now", now}});
   });
 
@@ -433,6 +440,10 @@ int Serve(Session& session, const ServeOptions& options) {
   std::signal(SIGTERM, OnSignal);
 
   const std::string webDir = engine::FindAssetDir(options.webDir, "KINWELL_WEB", "web");
+  GuardOptions guarded(options.host, options.port);
+  guarded.localPeers = options.localPeers;
+  if (NeedsPairing(options.host, options.lan)) guarded.devicesFile = Pairing::DevicesFile(session.DataDir());
+  WebGuard guard(guarded);
   httplib::Server server;
   // Only files under the web folder are served.
   if (!server.set_mount_point("/", webDir)) {
@@ -446,9 +457,15 @@ int Serve(Session& session, const ServeOptions& options) {
   server.set_write_timeout(kSocketTimeoutSeconds);
   server.set_keep_alive_timeout(kSocketTimeoutSeconds);
   Shared sh;
+  const bool desktop = options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
+  NotificationWatcher watcher(desktop ? "notify-send" : "");
+  sh.notifications = &watcher;
   Routes(server, session, sh, session.Virtual() != nullptr);
-  InstallTransferHandlers(server);
-  server.set_payload_max_length(64 * 1024);
+  // One pre-routing step per server: the transfer handlers run the guard's checks in theirs.
+  InstallGuard(server, guard);
+  InstallTransferHandlers(server, [&guard](const httplib::Request& req, httplib::Response& res) {
+    return guard.Check(req, res);
+  });
   if (!server.bind_to_port(options.host, options.port)) {
     fmt::print(stderr, "kinwell: cannot listen on {}:{}\n", options.host, options.port);
     return 1;
@@ -464,11 +481,21 @@ int Serve(Session& session, const ServeOptions& options) {
     return 1;
   }
   Publish(session, sh);
-  fmt::print("Kinwell is running at http://{}:{}/\n", options.host, options.port);
+  if (guard.CanPair()) fmt::print("{}", PairingBanner(guard.NewPairingUrl()));
+  // Listening on every address: this machine's own screen opens it on loopback.
+  const bool everywhere = options.host == "0.0.0.0" || options.host == "::";
+  fmt::print("Kinwell is running at http://{}:{}/\n", everywhere ? "127.0.0.1" : options.host, options.port);
+  std::fflush(stdout);
+
+  fmt::print("Desktop notifications: {}\n",
+             desktop ? "on (notify-send)"
+                     : !options.desktopNotifications ? "off (--no-desktop-notifications)"
+                                                     : "off (no session bus or no notify-send)");
   std::fflush(stdout);
 
   auto last = Clock::now();
   while (!g_stop) {
+    watcher.MaybePoll(session);
     auto& loop = session.Loop();
     const auto due = loop.NextDue();
     auto since = [&] { return std::chrono::duration<double>(Clock::now() - last).count(); };
@@ -502,6 +529,7 @@ int Serve(Session& session, const ServeOptions& options) {
         err = e.what();
       }
       if (done) done->set_value(err);
+      watcher.Poke();  // a launch delivers what fell due while the app was closed
       Publish(session, sh);
       last = Clock::now();
       continue;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 
@@ -9,6 +10,9 @@ struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 8080;
   std::string webDir;  // empty: found next to the program
+  bool lan = false;    // other machines may reach the app once paired
+  std::vector<std::string> localPeers;  // peers that count as this machine; empty: loopback
+  bool desktopNotifications = true;     // through notify-send when a session bus is there
 };
 
 // Runs the app on the real clock until SIGINT or SIGTERM; returns the exit status.

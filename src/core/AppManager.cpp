@@ -25,6 +25,7 @@
 #include "ui/IconChoiceManager.h"
 #include "ui/RecentHugsManager.h"
 #include "ui/UI_CreateTask.h"
+#include "ui/TaskListViewItem.h"
 #include "ui/WeekPanels.h"
 #include "ui/IntroIconChoice.h"
 #include "ui/UI_ProfilePage.h"
@@ -38,7 +39,44 @@ AppManager::~AppManager() {
 }
 
 void AppManager::Awake() { InitSingleton(); }
-void AppManager::Start() { InitNotifications(); }
+void AppManager::Start() {
+  InitNotifications();
+  StartRoutine(MinuteTicks());
+}
+
+kinwell::engine::Routine AppManager::MinuteTicks() {
+  for (;;) {
+    // To the next whole minute of the wall clock, when the texts' minutes change.
+    using kinwell::engine::TimeSpan;
+    const int64_t into = kinwell::engine::Now().Ticks() % TimeSpan::kTicksPerMinute;
+    co_await kinwell::engine::WaitSeconds{
+        static_cast<double>(TimeSpan::kTicksPerMinute - into) / TimeSpan::kTicksPerSecond};
+    KeepTimesCurrent();
+  }
+}
+
+void AppManager::KeepTimesCurrent() {
+  // During the intro no week runs yet; the intro sets it up.
+  if (!MemoryManager_Core::IsFirstLaunchPromo()) {
+    const int32_t failedBefore = MemoryManager_Core::GetHugTasksFailed();
+    MemoryManager_Core::CheckOverdueTasks(/*startUp=*/false);
+    const bool weekOver = MemoryManager_Core::IsWeekOver();
+    if (weekOver)
+      ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
+                                         MemoryManager_Core::GetCurrentWeekIndex());
+    if (weekOver || MemoryManager_Core::GetHugTasksFailed() != failedBefore) {
+      if (UI) UI->UpdateTasksList();
+      if (UI) UI->CheckUncheckedAchievements();
+      MemoryManager_Addon_2_Achievements::CheckAchievements();
+      if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+    }
+  }
+  if (auto* scene = kinwell::engine::ActiveScene()) {
+    for (auto* card : scene->FindAll<TaskListViewItem>()) card->RefreshTimeLeft();
+    for (auto* week : scene->FindAll<WeekTaskBox>()) week->RefreshTimeLeft();
+  }
+  if (multiTaskOpened) multiTaskOpened->RefreshTimeLeft();
+}
 
 void AppManager::InitSingleton() {
   if (instance != nullptr && instance != this) {

@@ -70,6 +70,9 @@ class AppManager : public kinwell::engine::Component {
   // The daily refresh of a launch; a reset runs it again without signing in.
   void RunDailyRefresh(bool signIn);
   void InitNotifications();
+  // Each minute while the app is open: time texts are counted again, and a deadline or week
+  // end that has passed gets the launch's rules at once (the task fails, the week closes).
+  void KeepTimesCurrent();
   void CheckFirstDifficultyChoiceAndStartDataInitProcess();
   void InvokableInitAchievements();
   void CreateFloatingText(const std::string& text);
@@ -98,4 +101,5 @@ class AppManager : public kinwell::engine::Component {
 
  private:
   void PlayCue(const char* cue);
+  kinwell::engine::Routine MinuteTicks();
 };

@@ -605,10 +605,11 @@ std::string FindAssetDir(const std::string& given, const char* envVar, const std
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
-      if (fs::is_directory(p / name)) return (p / name).string();
-      if (fs::is_directory(p / "share/kinwell" / name)) return (p / "share/kinwell" / name).string();
-    }
+    // Next to the program, then where `cmake --install` puts it (PREFIX/bin and
+    // PREFIX/share/kinwell); a build tree falls through to its sources.
+    const fs::path bin = exe.parent_path();
+    for (const fs::path& p : {bin / name, bin.parent_path() / "share/kinwell" / name})
+      if (fs::is_directory(p)) return p.lexically_normal().string();
   }
   return (fs::path(KINWELL_SOURCE_DIR) / name).string();
 }

@@ -52,8 +52,9 @@ bool SettingBool(const LayoutFiles& layout, const std::string& key);
 // run yet). Throws LayoutError.
 void BuildScene(const LayoutFiles& layout, Scene& scene);
 
-// Finds the layout folder: the given one, $KINWELL_LAYOUT, next to the program, or the
-// source tree it was built from.
+// Finds a data folder (`name`: layout or web): the given one, the environment variable,
+// next to the program, in ../share/kinwell beside it (an installed program), or the source
+// tree it was built from.
 std::string FindAssetDir(const std::string& given, const char* envVar, const std::string& name);
 
 }  // namespace kinwell::engine

@@ -258,6 +258,17 @@ void MemoryManager_Core::SetLastTimeLaunched() {
   Prefs().SetString(strLastDateLaunched, Now().ToStored());
 }
 
+bool MemoryManager_Core::PastWeekEnd(const DateTime& storedEnd, const DateTime& now) {
+  // The stored end has whole seconds; a now inside its last second is still that second.
+  const DateTime nowWhole(now.Ticks() - now.Ticks() % kinwell::engine::TimeSpan::kTicksPerSecond);
+  return nowWhole > storedEnd;
+}
+
+bool MemoryManager_Core::IsWeekOver() {
+  const auto end = DateTime::ParseStored(GetWeekEndDate());
+  return end && PastWeekEnd(*end, Now());
+}
+
 bool MemoryManager_Core::HasNewWeekStarted() {
   const std::string raw = GetWeekEndDate();
   // An unreadable end counts as none: start counting weeks afresh from this one.
@@ -269,10 +280,8 @@ bool MemoryManager_Core::HasNewWeekStarted() {
         fmt::format("Recorded end of week: {0}", end.ToLogString()));
     return true;
   }
-  // The stored end has whole seconds; a now inside its last second is still that second.
   const DateTime now = Now();
-  const DateTime nowWhole(now.Ticks() - now.Ticks() % kinwell::engine::TimeSpan::kTicksPerSecond);
-  if (nowWhole <= *storedEnd) {
+  if (!PastWeekEnd(*storedEnd, now)) {
     Log(fmt::format("DateTime.Now {0} is less than recorded endOfWeek {1}", now.ToLogString(),
                     storedEnd->ToLogString()));
     Log("This week continues.");

@@ -105,6 +105,9 @@ class MemoryManager_Core {
   // 1 male, 2 female; anything else is logged as an error and stored anyway.
   static void SetPersonGender(int32_t gender);
 
+  // Whether the recorded end of week lies in the past (nothing is recorded).
+  static bool IsWeekOver();
+  static bool PastWeekEnd(const kinwell::engine::DateTime& storedEnd, const kinwell::engine::DateTime& now);
   static std::string GetWeekEndDate();
   static void SetWeekEndDate(kinwell::engine::DateTime newWeekEndDate);
   static void SetWeekEndDate(const std::string& newWeekEndDate);
@@ -153,7 +156,9 @@ class MemoryManager_Core {
 
   // Task store (MemoryManager_Core_Tasks.cpp).
   static void UpdateAllTasks();
-  static void CheckOverdueTasks();
+  // `startUp`: a launch reports unreadable deadlines afresh; the check of a running app
+  // (each minute) does not repeat them.
+  static void CheckOverdueTasks(bool startUp = true);
   static void CheckOverdueComplexTasks();
 
   // Running tasks, loaded from the store. Records are shared with the cards, which change

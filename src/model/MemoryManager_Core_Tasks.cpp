@@ -361,10 +361,12 @@ void MemoryManager_Core::UpdateComplexTasks() {
   LoadComplexTasksData();
 }
 
-void MemoryManager_Core::CheckOverdueTasks() {
+void MemoryManager_Core::CheckOverdueTasks(bool startUp) {
   // A start-up check: unreadable deadlines are reported afresh from here.
-  warnedTaskDeadlines.clear();
-  warnedComplexDeadlines.clear();
+  if (startUp) {
+    warnedTaskDeadlines.clear();
+    warnedComplexDeadlines.clear();
+  }
   const DateTime now = Now();
   std::vector<int32_t> expired;
   for (const auto& task : tasks) {

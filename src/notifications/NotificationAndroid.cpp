@@ -120,8 +120,9 @@ void NotificationAndroid::CancelNotification(int32_t id) {
     s->Cancel(id);
     MemoryManager_Core::Log("Cancelled scheduled notification " + std::to_string(id));
   } else if (status == NotificationStatus::Delivered) {
-    s->Cancel(id);
-    MemoryManager_Core::Log("Cancelled delivered notification " + std::to_string(id));
+    // A shown notification stays until the person has seen it: rescheduling at a launch
+    // would otherwise take away, unseen, what arrived while the app was closed.
+    MemoryManager_Core::Log("Kept delivered notification " + std::to_string(id));
   }
 }
 

@@ -64,19 +64,24 @@ void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& comple
     if (auto* row = node->GetComponentInChildren<MTaskSubItem>()) row->SetValues(component, this);
   }
 
-  // Days to the last day and the hours left of today.
-  int days = 0;
-  if (auto end = DateTime::ParseStored(complexTask->taskExpirationTime))
-    days = ClassCollection::CalculateDaysTillCertainDate(*end);
-  else
+  if (!DateTime::ParseStored(complexTask->taskExpirationTime))
     Log().Warning(fmt::format("Complex task {0}: its expiration is not a date", complexTask->taskID));
-  taskui::SetText(taskTimeRemaining,
-                  fmt::format("{0}d {1}h", days, ClassCollection::TimeTillNextDay().Hours()));
+  RefreshTimeLeft();
   ShowName(*complexTask, defaultTaskName, customTaskName);
 
   taskui::Show(multiTaskBlockingPanel, true);
   taskui::Show(closeMultiTaskBtn, true);
   if (complexTaskOpenAnim) complexTaskOpenAnim->Restart();
+}
+
+void MultiTaskOpened::RefreshTimeLeft() {
+  if (!currentComplexTask) return;
+  // Days to the last day and the hours left of today.
+  int days = 0;
+  if (auto end = DateTime::ParseStored(currentComplexTask->taskExpirationTime))
+    days = ClassCollection::CalculateDaysTillCertainDate(*end);
+  taskui::SetText(taskTimeRemaining,
+                  fmt::format("{0}d {1}h", days, ClassCollection::TimeTillNextDay().Hours()));
 }
 
 void MultiTaskOpened::OnClick_CloseCTaskInspectionPanel() {

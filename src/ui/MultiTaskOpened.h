@@ -32,6 +32,8 @@ class MultiTaskOpened : public kinwell::engine::Component {
   void OnClick_CloseCTaskInspectionPanel();
   void CheckComplexTaskCompleted();
   void UpdateComplexTask();
+  // The days and hours left, counted again from now (the app's minute tick).
+  void RefreshTimeLeft();
   // The card that shows the opened task now. When the list was rebuilt under the open panel
   // the panel follows the task to its new card and that card's record; when no card shows
   // the task any more the panel closes and this is null.

@@ -41,8 +41,7 @@ void TaskListViewItem::UpdateTaskUI(const TaskToDo& task) {
   const auto end = DateTime::ParseStored(t.taskExpirationTime);
   if (end) {
     endTime = *end;
-    timeLeft = endTime - kinwell::engine::Now();
-    taskui::SetText(timeLeftTxt, ProperTimeDisplayDaysHours(timeLeft, true));
+    RefreshTimeLeft();
   } else {
     // A deadline that is no date never ends: no time left is shown rather than a count from
     // the year 1.
@@ -57,6 +56,12 @@ void TaskListViewItem::UpdateTaskUI(const TaskToDo& task) {
   currentProgress = static_cast<float>(t.currentProgress);
   totalReqProgress = static_cast<float>(t.totalReqProgress);
   SetProgressBarValues(currentProgress, totalReqProgress);
+}
+
+void TaskListViewItem::RefreshTimeLeft() {
+  if (!assignedTask || !DateTime::ParseStored(assignedTask->taskExpirationTime)) return;
+  timeLeft = endTime - kinwell::engine::Now();
+  taskui::SetText(timeLeftTxt, ProperTimeDisplayDaysHours(timeLeft, true));
 }
 
 void TaskListViewItem::ManageName(const TaskToDo& task) {

@@ -43,6 +43,8 @@ class TaskListViewItem : public kinwell::engine::Component {
   bool completed = false;
 
   void UpdateTaskUI(const TaskToDo& task);
+  // The time left, counted again from now (the app's minute tick).
+  void RefreshTimeLeft();
   // The list hands over the loaded record itself.
   void UpdateTaskUI(std::shared_ptr<TaskToDo> task);
   void OnClick_AddProgress();

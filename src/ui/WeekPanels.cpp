@@ -40,14 +40,18 @@ void WeekTaskBox::UpdateData() {
   currentWeekIndex = lp.currentWeekIndex;
   endorphinesReward = static_cast<int32_t>(lp.WeekReward(currentWeekIndex));
   taskui::SetText(progressTxt, fmt::format("{0}/{1}", currentWeekExp, goalWeekExp));
-  taskui::SetText(timeLeftTxt, GetTimeLeftTillNextWeek(true));
-  taskui::SetText(timeLeft_OnCompletedTxt, GetTimeLeftTillNextWeek(false));
+  RefreshTimeLeft();
   taskui::SetText(endorphinesRewardTxt, fmt::format("+ {0} e", endorphinesReward));
   taskui::SetFill(progressBarImg, goalWeekExp != 0 ? static_cast<float>(currentWeekExp) /
                                                          static_cast<float>(goalWeekExp)
                                                    : 0.f);
   weekPassed = lp.IsWeekPassed();
   taskui::Show(panelCompleted, weekPassed);
+}
+
+void WeekTaskBox::RefreshTimeLeft() {
+  taskui::SetText(timeLeftTxt, GetTimeLeftTillNextWeek(true));
+  taskui::SetText(timeLeft_OnCompletedTxt, GetTimeLeftTillNextWeek(false));
 }
 
 std::string WeekTaskBox::GetTimeLeftTillNextWeek(bool long_t) {

@@ -29,6 +29,7 @@ class WeekTaskBox : public kinwell::engine::Component {
 
   void Awake() override;
   void UpdateData();
+  void RefreshTimeLeft();
   // Long form "{0} days {1} hours", short form "{0}d {1}h".
   static std::string GetTimeLeftTillNextWeek(bool long_t);
   void OnClick_OpenWeekTask();

@@ -81,19 +81,19 @@ TEST_F(Android, CancelFollowsTheStatus) {
   Scheduler().DrainReceived();
 
   adapter.CancelNotification(scheduled);
-  adapter.CancelNotification(delivered);  // a reminder already shown leaves the shade
+  adapter.CancelNotification(delivered);  // one already shown stays until it is seen
   adapter.CancelNotification(forgotten);
   const auto logs = rt.Logs();
   EXPECT_TRUE(AnyLineHas(logs, "[info] Notification 1 status: Scheduled"));
   EXPECT_TRUE(AnyLineHas(logs, "[info] Cancelled scheduled notification 1"));
   EXPECT_TRUE(AnyLineHas(logs, "[info] Notification 2 status: Delivered"));
-  EXPECT_TRUE(AnyLineHas(logs, "[info] Cancelled delivered notification 2"));
+  EXPECT_TRUE(AnyLineHas(logs, "[info] Kept delivered notification 2"));
   EXPECT_TRUE(AnyLineHas(logs, "[info] Notification 3 status: Unknown"));
   EXPECT_EQ(Scheduler().Find(scheduled)->state, NotificationState::Cancelled);
-  EXPECT_EQ(Scheduler().Find(delivered)->state, NotificationState::Cancelled);
-  EXPECT_TRUE(Scheduler().Delivered().empty());
+  EXPECT_EQ(Scheduler().Find(delivered)->state, NotificationState::Delivered);
+  EXPECT_EQ(Scheduler().Delivered().size(), 1u);
   EXPECT_THAT(Scheduler().DrainReceived(),
-              ::testing::ElementsAre("status 1", "cancel 1", "status 2", "cancel 2", "status 3"));
+              ::testing::ElementsAre("status 1", "cancel 1", "status 2", "status 3"));
 
   // A sub-task's "no notification" ids never reach the scheduler.
   for (int32_t none : {0, -1}) {

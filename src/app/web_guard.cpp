@@ -1,0 +1,200 @@
+#include "app/web_guard.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/qr_code.h"
+
+namespace kinwell::app {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool IsAnyAddress(const std::string& host) { return host == "0.0.0.0" || host == "::" || host.empty(); }
+bool IsLoopback(const std::string& a) {
+  return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
+}
+
+// Every address of this machine's interfaces (what a phone on the network types).
+// `first`: the first network (not loopback) IPv4 address, when there is one.
+void AddInterfaceAddresses(std::set<std::string>& names, std::string* first) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return;
+  for (ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr) continue;
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (a->ifa_addr->sa_family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
+    } else if (a->ifa_addr->sa_family == AF_INET6) {
+      inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, buf, sizeof buf);
+    } else {
+      continue;
+    }
+    names.insert(Lower(buf));
+    if (first && a->ifa_addr->sa_family == AF_INET && !IsLoopback(buf) && IsLoopback(*first)) *first = buf;
+  }
+  freeifaddrs(list);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && *host) {
+    names.insert(Lower(host));
+    names.insert(Lower(host) + ".local");
+  }
+}
+
+// Splits "name:port" or "[v6]:port"; the port is empty when absent.
+bool SplitHost(const std::string& value, std::string* name, std::string* port) {
+  if (value.empty()) return false;
+  if (value[0] == '[') {
+    const auto close = value.find(']');
+    if (close == std::string::npos) return false;
+    *name = value.substr(1, close - 1);
+    const std::string rest = value.substr(close + 1);
+    if (!rest.empty() && rest[0] != ':') return false;
+    *port = rest.empty() ? "" : rest.substr(1);
+    return true;
+  }
+  const auto colon = value.rfind(':');
+  if (colon != std::string::npos && value.find(':') != colon) return false;  // bare v6
+  *name = value.substr(0, colon);
+  *port = colon == std::string::npos ? "" : value.substr(colon + 1);
+  return true;
+}
+
+bool ChangesState(const std::string& method) {
+  return method != "GET" && method != "HEAD" && method != "OPTIONS";
+}
+
+}  // namespace
+
+void RefuseJson(httplib::Response& res, int status, const std::string& why) {
+  res.status = status;
+  res.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
+}
+
+WebGuard::WebGuard(GuardOptions options) : options_(std::move(options)) {
+  const std::string host = Lower(options_.host);
+  publicAddress_ = host;
+  if (IsAnyAddress(host)) {
+    publicAddress_ = "127.0.0.1";
+    AddInterfaceAddresses(names_, &publicAddress_);
+    names_.insert("localhost");
+  } else {
+    names_.insert(host);
+    // "localhost" resolves to the loopback address the page was opened on.
+    if (host == "127.0.0.1" || host == "::1") names_.insert("localhost");
+  }
+  if (!options_.devicesFile.empty()) pairing_ = std::make_unique<Pairing>(options_.devicesFile);
+}
+
+bool NeedsPairing(const std::string& host, bool lan) {
+  return lan || !(IsLoopback(host) || Lower(host) == "localhost");
+}
+
+bool WebGuard::IsLocalPeer(const std::string& address) const {
+  if (options_.localPeers.empty()) return IsLoopback(address);
+  for (const auto& p : options_.localPeers)
+    if (p == address || "::ffff:" + p == address) return true;
+  return false;
+}
+
+std::string WebGuard::NewPairingUrl() {
+  if (!pairing_) return "";
+  const std::string host = publicAddress_.find(':') == std::string::npos ? publicAddress_ : "[" + publicAddress_ + "]";
+  return fmt::format("http://{}:{}/pair?code={}", host, options_.port, pairing_->NewSecret());
+}
+
+void WebGuard::Pair(const httplib::Request& req, httplib::Response& res) const {
+  std::string token;
+  switch (pairing_->Redeem(req.remote_addr, req.get_param_value("code"), &token)) {
+    case Pairing::Result::Paired:
+      res.status = 303;
+      res.set_header("Set-Cookie", Pairing::SetCookie(token));
+      res.set_header("Cache-Control", "no-store");
+      res.set_header("Location", "/");
+      return;
+    case Pairing::Result::Invalid:
+      return RefuseJson(res, 401, "this pairing address has expired or was used: make a new one on the computer");
+    case Pairing::Result::Limited:
+      return RefuseJson(res, 429, "too many pairing attempts: wait a minute");
+  }
+}
+
+bool WebGuard::HostAllowed(const std::string& hostHeader) const {
+  std::string name, port;
+  if (!SplitHost(Lower(hostHeader), &name, &port)) return false;
+  const std::string want = std::to_string(options_.port);
+  if (port.empty() ? options_.port != 80 : port != want) return false;
+  return names_.count(name) > 0;
+}
+
+bool WebGuard::OriginAllowed(const std::string& origin) const {
+  const std::string o = Lower(origin);
+  const std::string scheme = "http://";
+  if (o.rfind(scheme, 0) != 0) return false;  // "null", https, file, another scheme
+  std::string rest = o.substr(scheme.size());
+  if (!rest.empty() && rest.back() == '/') rest.pop_back();
+  return rest.find('/') == std::string::npos && HostAllowed(rest);
+}
+
+httplib::Server::HandlerResponse WebGuard::Check(const httplib::Request& req,
+                                                 httplib::Response& res) const {
+  using R = httplib::Server::HandlerResponse;
+  if (!HostAllowed(req.get_header_value("Host"))) {
+    RefuseJson(res, 403, "this server answers only at its own address");
+    return R::Handled;
+  }
+  // Browsers send Origin on every cross-site state change; a tool without one is not a page.
+  if (ChangesState(req.method) && req.has_header("Origin") &&
+      !OriginAllowed(req.get_header_value("Origin"))) {
+    RefuseJson(res, 403, "only the app's own page may change it");
+    return R::Handled;
+  }
+  if (pairing_ && req.path == "/pair") {
+    Pair(req, res);
+    return R::Handled;
+  }
+  if (!IsLocalPeer(req.remote_addr) &&
+      !(pairing_ && pairing_->Valid(Pairing::CookieToken(req.get_header_value("Cookie"))))) {
+    RefuseJson(res, 401, "pair this device first");
+    return R::Handled;
+  }
+  return R::Unhandled;
+}
+
+void InstallGuard(httplib::Server& server, WebGuard& guard) {
+  server.set_payload_max_length(guard.Options().maxBody);
+  server.set_pre_routing_handler(
+      [&guard](const httplib::Request& req, httplib::Response& res) { return guard.Check(req, res); });
+  server.Get("/api/pairing", [&guard](const httplib::Request&, httplib::Response& res) {
+    res.set_content(nlohmann::json{{"lan", guard.CanPair()}}.dump(), "application/json");
+  });
+  // A new pairing address for the side panel; only on this machine's own screen.
+  server.Post("/api/pairing", [&guard](const httplib::Request& req, httplib::Response& res) {
+    if (!guard.IsLocalPeer(req.remote_addr)) return RefuseJson(res, 403, "pair new devices on the computer");
+    if (!guard.CanPair()) return RefuseJson(res, 400, "pairing needs kinwell serve --lan");
+    const std::string url = guard.NewPairingUrl();
+    fmt::print("{}", PairingBanner(url));
+    std::fflush(stdout);
+    res.set_content(nlohmann::json{{"url", url}, {"svg", QrSvg(url)},
+                                   {"minutes", std::chrono::duration_cast<std::chrono::minutes>(Pairing::kSecretLife).count()}}
+                        .dump(),
+                    "application/json");
+  });
+}
+
+std::string PairingBanner(const std::string& url) {
+  return fmt::format("Pair a phone: open {} (once, within 10 minutes), or scan:\n{}", url, QrTerminal(url));
+}
+
+}  // namespace kinwell::app
