@@ -3,7 +3,7 @@
 // contrast on a small phone, and reduced motion.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, settle, passIntro, text, waitText, checkAccess} from './helpers.mjs';
+import {startApp, shot, node, settle, pagerOn, text, waitText, checkAccess} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
@@ -53,7 +53,8 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await checkAccess(page, 'the tutorial');
   // The focus starts in the pager; the arrow keys turn its pages, and only the page shown is read.
   assert.equal(await focused(page), 'TutorialPager');
-  for (let i = 0; i < 4; ++i) { await page.keyboard.press('ArrowRight'); await settle(page, 500); }
+  // Each press waits for the page before to stand still, as a reader would.
+  for (let n = 2; n <= 5; ++n) { await page.keyboard.press('ArrowRight'); await pagerOn(page, n); }
   const pager = await page.locator('[data-name="TutorialPager"]').ariaSnapshot();
   assert.match(pager, /endorphins meter/);
   assert.doesNotMatch(pager, /Welcome to Kinwell/);
