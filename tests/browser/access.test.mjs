@@ -279,5 +279,25 @@ test('a 360 px phone: no text under 12 px, contrast of every text, and reduced m
   const distinct = new Set(positions);
   assert.ok(distinct.size <= 2, `the sheet was drawn at ${[...distinct].join(' | ')}`);
   await page.emulateMedia({reducedMotion: null});
+
+  // A short phone: the "What is shared" message runs past its box. It takes the focus, is named
+  // after its window, and scrolls from the keyboard.
+  await page.keyboard.press('Escape');
+  await onTop(page, 'MainScreen');
+  await page.setViewportSize({width: 360, height: 560});
+  await settle(page, 800);
+  await node(page, 'MainButton').click();
+  await onTop(page, 'PrivacyPanel');
+  await settle(page, 800);
+  await node(page, 'PrivacyAbout').click();
+  await onTop(page, 'NotificationWindow');
+  await settle(page, 800);
+  await checkAccess(page, 'a long message on a short phone');
+  assert.match(await node(page, 'ModalBody').ariaSnapshot(), /region "What is shared"/);
+  assert.equal(await focused(page), 'ModalBody', 'the message is read from its start');
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => document.querySelector('[data-name="ModalBody"]').scrollTop > 0, null, {timeout: 3000});
+  await page.keyboard.press('Escape');
+  await onTop(page, 'PrivacyPanel');
   await page.setViewportSize({width: 900, height: 940});
 });
