@@ -36,6 +36,12 @@ async function openWith(page, name, top, ms = 700) {
   await onTop(page, top);
   await settle(page, ms);
 }
+// The same with a tap.
+async function tapOpen(page, name, top, ms = 800) {
+  await node(page, name).click();
+  await onTop(page, top);
+  await settle(page, ms);
+}
 // The dialog or screen on top (where the focus is kept) is `name`.
 function onTop(page, name) {
   return page.waitForFunction((n) => {
@@ -233,12 +239,8 @@ test('a 360 px phone: no text under 12 px, contrast of every text, and reduced m
   await page.reload();
   await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
   await settle(page, 1500);
-  await node(page, 'UpperAvatar').click();
-  await onTop(page, 'ProfilePanel');
-  await settle(page, 800);
-  await node(page, 'MainButton').click();
-  await onTop(page, 'MainScreen');
-  await settle(page, 800);
+  await tapOpen(page, 'UpperAvatar', 'ProfilePanel');
+  await tapOpen(page, 'MainButton', 'MainScreen');
 
   // The text the eye gets: font size times the stage's scale; contrast by axe's own colour
   // reading, 4.5:1, or 3:1 from 24 px (18.66 px bold).
@@ -286,12 +288,8 @@ test('a 360 px phone: no text under 12 px, contrast of every text, and reduced m
   await onTop(page, 'MainScreen');
   await page.setViewportSize({width: 360, height: 560});
   await settle(page, 800);
-  await node(page, 'MainButton').click();
-  await onTop(page, 'PrivacyPanel');
-  await settle(page, 800);
-  await node(page, 'PrivacyAbout').click();
-  await onTop(page, 'NotificationWindow');
-  await settle(page, 800);
+  await tapOpen(page, 'MainButton', 'PrivacyPanel');
+  await tapOpen(page, 'PrivacyAbout', 'NotificationWindow');
   await checkAccess(page, 'a long message on a short phone');
   assert.match(await node(page, 'ModalBody').ariaSnapshot(), /region "What is shared"/);
   assert.equal(await focused(page), 'ModalBody', 'the message is read from its start');
