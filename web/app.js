@@ -221,7 +221,7 @@ function barValue(n) {
 
 function describe(el, n) {
   const given = n.role || '';
-  const label = n.label || null;
+  let label = n.label || null;
   let role = null, tab = null, hidden = false;
   if (given === 'backdrop' || given === 'decorative') hidden = true;
   else if (given === 'dialog') role = 'dialog';
@@ -237,7 +237,14 @@ function describe(el, n) {
     }
   } else if (n.drag) { role = 'group'; tab = 0; }
   else if (n.scroll && !anyNode(n, isControl)) tab = 0;  // a list of texts scrolls from the keyboard
-  else if (label && (n.sprite !== undefined || n.image)) role = 'img';
+  else if (el._textScrolls) {
+    // A text longer than its box (a long message) is scrolled from the keyboard, and named
+    // after the dialog it is read in.
+    tab = 0;
+    const dialog = el.parentElement && el.parentElement.closest('[role="dialog"]');
+    const name = label || (dialog && dialog.getAttribute('aria-label'));
+    if (name) { role = 'region'; label = name; }
+  } else if (label && (n.sprite !== undefined || n.image)) role = 'img';
   el.dataset.role = given;
   attr(el, 'role', role);
   attr(el, 'tabindex', tab);
@@ -286,11 +293,27 @@ function build(n, seen) {
   return el;
 }
 
+// Whether the element's own text runs past its box and scrolls there; its overflow style is
+// read again only when its classes change.
+function textScrolls(el) {
+  if (!el._parts || !el._parts.text || !el.isConnected) return false;
+  if (el._overflowFor !== el.className) {
+    el._overflowFor = el.className;
+    el._overflowScrolls = /^(auto|scroll)$/.test(getComputedStyle(el).overflowY);
+  }
+  return el._overflowScrolls && el.scrollHeight > el.clientHeight + 1;
+}
+
 function draw(scene) {
   const seen = new Set();
   const roots = scene.roots.map((r) => build(r, seen));
   order(stage, stage.firstChild, roots);
   for (const [id, el] of elements) if (!seen.has(id)) { el.remove(); elements.delete(id); }
+  // Whether a text scrolls is known once it is laid out.
+  for (const el of elements.values()) {
+    const scrolls = textScrolls(el);
+    if (scrolls !== !!el._textScrolls) { el._textScrolls = scrolls; describe(el, el._node); }
+  }
   cover();
   document.body.dataset.version = String(version);
 }

@@ -119,13 +119,16 @@ kinwell::engine::Routine PageSwiper::SmoothMove(Vec2 start, Vec2 end, float seco
   if (AppManager::instance) AppManager::instance->MakeShowActivitySound();
   canSwipe = false;
   float t = 0;
-  while (t <= 1.0f) {
+  for (;;) {
     const float dt = static_cast<float>(Loop().DeltaTime());
     t += seconds > 0 ? dt / seconds : 2.0f;
     const float k = Smoothstep(t);
     gameObject->position = {start.x + (end.x - start.x) * k, start.y + (end.y - start.y) * k};
+    if (t >= 1.0f) break;
     co_await kinwell::engine::NextFrame{};
   }
+  // Swipes are taken again in the frame that draws the pager at rest: a swipe as soon as the
+  // page is seen standing still turns the page.
   panelLocation = gameObject->position;
   canSwipe = true;
 }

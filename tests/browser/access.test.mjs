@@ -3,7 +3,7 @@
 // contrast on a small phone, and reduced motion.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, settle, passIntro, text, waitText, checkAccess} from './helpers.mjs';
+import {startApp, shot, node, settle, pagerOn, text, waitText, checkAccess} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
@@ -36,6 +36,12 @@ async function openWith(page, name, top, ms = 700) {
   await onTop(page, top);
   await settle(page, ms);
 }
+// The same with a tap.
+async function tapOpen(page, name, top, ms = 800) {
+  await node(page, name).click();
+  await onTop(page, top);
+  await settle(page, ms);
+}
 // The dialog or screen on top (where the focus is kept) is `name`.
 function onTop(page, name) {
   return page.waitForFunction((n) => {
@@ -53,7 +59,8 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await checkAccess(page, 'the tutorial');
   // The focus starts in the pager; the arrow keys turn its pages, and only the page shown is read.
   assert.equal(await focused(page), 'TutorialPager');
-  for (let i = 0; i < 4; ++i) { await page.keyboard.press('ArrowRight'); await settle(page, 500); }
+  // Each press waits for the page before to stand still, as a reader would.
+  for (let n = 2; n <= 5; ++n) { await page.keyboard.press('ArrowRight'); await pagerOn(page, n); }
   const pager = await page.locator('[data-name="TutorialPager"]').ariaSnapshot();
   assert.match(pager, /endorphins meter/);
   assert.doesNotMatch(pager, /Welcome to Kinwell/);
@@ -232,12 +239,8 @@ test('a 360 px phone: no text under 12 px, contrast of every text, and reduced m
   await page.reload();
   await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
   await settle(page, 1500);
-  await node(page, 'UpperAvatar').click();
-  await onTop(page, 'ProfilePanel');
-  await settle(page, 800);
-  await node(page, 'MainButton').click();
-  await onTop(page, 'MainScreen');
-  await settle(page, 800);
+  await tapOpen(page, 'UpperAvatar', 'ProfilePanel');
+  await tapOpen(page, 'MainButton', 'MainScreen');
 
   // The text the eye gets: font size times the stage's scale; contrast by axe's own colour
   // reading, 4.5:1, or 3:1 from 24 px (18.66 px bold).
@@ -278,5 +281,21 @@ test('a 360 px phone: no text under 12 px, contrast of every text, and reduced m
   const distinct = new Set(positions);
   assert.ok(distinct.size <= 2, `the sheet was drawn at ${[...distinct].join(' | ')}`);
   await page.emulateMedia({reducedMotion: null});
+
+  // A short phone: the "What is shared" message runs past its box. It takes the focus, is named
+  // after its window, and scrolls from the keyboard.
+  await page.keyboard.press('Escape');
+  await onTop(page, 'MainScreen');
+  await page.setViewportSize({width: 360, height: 560});
+  await settle(page, 800);
+  await tapOpen(page, 'MainButton', 'PrivacyPanel');
+  await tapOpen(page, 'PrivacyAbout', 'NotificationWindow');
+  await checkAccess(page, 'a long message on a short phone');
+  assert.match(await node(page, 'ModalBody').ariaSnapshot(), /region "What is shared"/);
+  assert.equal(await focused(page), 'ModalBody', 'the message is read from its start');
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => document.querySelector('[data-name="ModalBody"]').scrollTop > 0, null, {timeout: 3000});
+  await page.keyboard.press('Escape');
+  await onTop(page, 'PrivacyPanel');
   await page.setViewportSize({width: 900, height: 940});
 });

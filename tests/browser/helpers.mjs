@@ -82,6 +82,30 @@ export function settle(page, ms = 700) {
   return page.waitForTimeout(ms);
 }
 
+// Waits until the named node's element stops moving (an animation or a glide has ended).
+export async function settled(page, name) {
+  await page.waitForFunction((n) => {
+    const el = document.querySelector(`[data-name="${n}"]`);
+    if (!el) return false;
+    const r = el.getBoundingClientRect();
+    const key = `${r.left},${r.top},${r.width}`;
+    el._same = el._lastRect === key ? (el._same || 0) + 1 : 0;
+    el._lastRect = key;
+    return el._same >= 3;
+  }, name, {polling: 250, timeout: 5000});
+}
+
+// The tutorial's pager at rest on page n (from 1): each page is one stage width. The drawn
+// position is rounded, so the glide's last frames already read the page's place: it must
+// also have stopped moving.
+export async function pagerOn(page, n) {
+  await page.waitForFunction((x) => {
+    const el = document.querySelector('[data-name="TutorialPager"]');
+    return el && (x === 0 ? !/translate/.test(el.style.transform) : el.style.transform.includes(`translate(${x}px,`));
+  }, -(n - 1) * 1080, {timeout: 5000});
+  await settled(page, 'TutorialPager');
+}
+
 // A fresh install's first launch: the tutorial, gender and avatar pages, then the main page.
 export async function passIntro(page) {
   await node(page, 'IntroContinue').click();

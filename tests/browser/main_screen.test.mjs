@@ -1,31 +1,10 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, settle} from './helpers.mjs';
+import {startApp, shot, node, settle, pagerOn, settled} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
 after(async () => { await app?.stop(); });
-
-// Waits until the named node's element stops moving (an animation or a glide has ended).
-async function settled(page, name) {
-  await page.waitForFunction((n) => {
-    const el = document.querySelector(`[data-name="${n}"]`);
-    if (!el) return false;
-    const r = el.getBoundingClientRect();
-    const key = `${r.left},${r.top},${r.width}`;
-    el._same = el._lastRect === key ? (el._same || 0) + 1 : 0;
-    el._lastRect = key;
-    return el._same >= 3;
-  }, name, {polling: 250, timeout: 5000});
-}
-
-// The pager rests on page n (from 1): each page is one stage width.
-async function pagerOn(page, n) {
-  await page.waitForFunction((x) => {
-    const el = document.querySelector('[data-name="TutorialPager"]');
-    return el && (x === 0 ? !/translate/.test(el.style.transform) : el.style.transform.includes(`translate(${x}px`));
-  }, -(n - 1) * 1080, {timeout: 5000});
-}
 
 async function dotColors(page) {
   return page.$$eval('[data-name="PagerDot"] > .img', (els) => els.map((e) => e.style.backgroundColor));

@@ -96,6 +96,20 @@ TEST_F(PagerFixture, DotTapGlidesTwoWidthsAndTapsDuringTheGlideAreIgnored) {
   EXPECT_TRUE(pager->canSwipe);
 }
 
+// A person swipes again as soon as the page stands still: that frame already takes it.
+TEST_F(PagerFixture, TakesASwipeInTheFrameThatDrawsItAtRest) {
+  pager->OnEndDrag(-600);
+  int frames = 0;
+  while (X() != -1080.f && frames < 120) {
+    f.Frames(1);
+    ++frames;
+  }
+  ASSERT_EQ(X(), -1080.f);
+  EXPECT_TRUE(pager->canSwipe);
+  pager->OnEndDrag(-600);
+  EXPECT_EQ(pager->currentPage, 3);
+}
+
 TEST_F(PagerFixture, ADotWithoutAPageLogsAndDoesNothing) {
   f.t.Logs();
   PageSwiper_InteractiveDot loose;
