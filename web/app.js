@@ -304,16 +304,21 @@ function textScrolls(el) {
   return el._overflowScrolls && el.scrollHeight > el.clientHeight + 1;
 }
 
+// Whether a text scrolls is known once it is laid out, so it is read again after every draw
+// and every diff: a text added, changed or moved into a smaller box may start to scroll.
+function describeScrollingTexts() {
+  for (const el of elements.values()) {
+    const scrolls = textScrolls(el);
+    if (scrolls !== !!el._textScrolls) { el._textScrolls = scrolls; describe(el, el._node); }
+  }
+}
+
 function draw(scene) {
   const seen = new Set();
   const roots = scene.roots.map((r) => build(r, seen));
   order(stage, stage.firstChild, roots);
   for (const [id, el] of elements) if (!seen.has(id)) { el.remove(); elements.delete(id); }
-  // Whether a text scrolls is known once it is laid out.
-  for (const el of elements.values()) {
-    const scrolls = textScrolls(el);
-    if (scrolls !== !!el._textScrolls) { el._textScrolls = scrolls; describe(el, el._node); }
-  }
+  describeScrollingTexts();
   cover();
   document.body.dataset.version = String(version);
 }
@@ -491,6 +496,7 @@ function applyDiff(d) {
       described.add(e);
       if (e._node) describe(e, e._node);
     }
+  describeScrollingTexts();
   cover();
   document.body.dataset.version = String(version);
   return true;

@@ -27,7 +27,7 @@ before(async () => {
 after(async () => { await app?.stop(); });
 
 // Two taps on the spot where `name` is drawn, `ms` apart, as a finger does: the second lands
-// on whatever is there by then.
+// on whatever is there by then. Returns the names of the drawn nodes the second tap landed on.
 async function twice(page, name, ms) {
   const target = node(page, name).first();
   await target.waitFor({state: 'visible'});
@@ -35,7 +35,14 @@ async function twice(page, name, ms) {
   const x = box.x + box.width / 2, y = box.y + box.height / 2;
   await target.click();  // once nothing covers it
   if (ms) await page.waitForTimeout(ms);
+  const under = await page.evaluate(([px, py]) => {
+    const names = [];
+    for (let e = document.elementFromPoint(px, py); e; e = e.parentElement)
+      if (e.dataset && e.dataset.name) names.push(e.dataset.name);
+    return names;
+  }, [x, y]);
   await page.mouse.click(x, y);
+  return under;
 }
 
 async function info(page) {
@@ -55,7 +62,15 @@ async function assertNotStuck(page, what) {
 
 async function openSimpleCreation(page, ms) {
   const opener = (await node(page, 'CreateTaskButton').count()) ? 'CreateTaskButton' : 'AdditionalCreateTaskBtn';
-  await twice(page, opener, ms);
+  const second = await twice(page, opener, ms);
+  if (second.includes('ChoiceComplex')) {
+    // The choice sheet had come to rest (it rises in 0.35 s) and the input was free again:
+    // the second tap was a tap on the complex card, which opens its screen. Back from it.
+    await node(page, 'CTaskBackButton').waitFor({state: 'visible'});
+    await settle(page, 800);
+    await node(page, 'CTaskBackButton').click();
+    await settle(page, 800);
+  }
   await node(page, 'ChoiceSimple').waitFor({state: 'visible'});
   await settle(page);
   await twice(page, 'ChoiceSimple', ms);
