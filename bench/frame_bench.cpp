@@ -22,9 +22,13 @@ BENCHMARK(BM_IdleFrame)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicros
 
 namespace {
 
-// A whole launch with the main list (N simple tasks, N/10 complex ones), then its quit.
+// A whole launch with the main list (N simple tasks, N/10 complex ones), then its quit. The
+// stored tasks name reminders the scheduler does not hold: the first launch schedules them all
+// again, once, so it runs before the timing (what every later launch finds).
 void BM_LaunchWithList(benchmark::State& state) {
   BenchSession app("launch", static_cast<int>(state.range(0)), /*launch=*/false);
+  app.session->Launch();
+  app.session->Quit();
   for (auto _ : state) {
     app.session->Launch();
     app.session->Quit();

@@ -299,6 +299,9 @@ engine::Arg TokenToArg(const Token& t) {
 
 std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
                                           std::string* error) {
+  // A script reaches every node, also those the screen has not built yet.
+  if (s.IsOpen() && s.Scene()->buildDeferred)
+    s.Act("build rows", [build = s.Scene()->buildDeferred] { build(); });
   if (auto it = Targets().find(object); it != Targets().end()) {
     engine::RuntimeScope scope(&s.Runtime());
     ScriptTarget t = it->second();

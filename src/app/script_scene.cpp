@@ -110,6 +110,8 @@ const bool registered = [] {
           return;
         }
         if (!ctx.session.IsOpen()) return ctx.Error("the app is not running (use launch)");
+        if (auto* scene = ctx.session.Scene(); scene->buildDeferred)
+          ctx.session.Act("build rows", [build = scene->buildDeferred] { build(); });
         for (auto& r : ctx.session.Scene()->Roots()) Tree(ctx, *r, 0);
       });
   RegisterScriptCommand("aspect", "aspect RATIO",

@@ -2,6 +2,7 @@
 // Scene objects: named nodes with children and components (the controllers).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -265,6 +266,9 @@ class Scene {
   std::map<uint64_t, class Animation*> animations, playing;
   // Game time until which taps wait (see InputGate).
   double inputHoldUntil = -1;
+  // Nodes a controller builds only when they come into view (rows of a long list): a script
+  // that names or lists nodes has them built first. Set by that controller while any wait.
+  std::function<void()> buildDeferred;
 
  private:
   void RunStartsAndUpdates();

@@ -50,6 +50,10 @@ void UI_Manager::Awake() {
   Show(achievementsCloseBtn, false);
 }
 
+void UI_Manager::OnDestroy() {
+  if (auto* scene = kinwell::engine::ActiveScene()) scene->buildDeferred = nullptr;
+}
+
 void UI_Manager::Start() {
   // Every creation handler has run by now, the analytics mediator's included, and no event
   // has been sent yet.
@@ -83,10 +87,42 @@ void UI_Manager::AddComplexTaskRow(std::shared_ptr<ComplexTask> task) {
     card->UpdateTaskUI(std::move(task));
 }
 
+void UI_Manager::AddTaskRow(
+    const std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>& task) {
+  if (auto* simple = std::get_if<std::shared_ptr<TaskToDo>>(&task)) AddSimpleTaskRow(*simple);
+  else AddComplexTaskRow(std::get<std::shared_ptr<ComplexTask>>(task));
+}
+
+void UI_Manager::BuildRows(size_t count) {
+  for (; count > 0 && !unbuilt_.empty(); --count) {
+    auto task = std::move(unbuilt_.front());
+    unbuilt_.pop_front();
+    AddTaskRow(task);
+  }
+  // Set only while rows wait, so that a script asks for them only then.
+  if (auto* scene = kinwell::engine::ActiveScene()) {
+    if (unbuilt_.empty()) scene->buildDeferred = nullptr;
+    else scene->buildDeferred = [this] { BuildRows(unbuilt_.size()); };
+  }
+}
+
+// A launch builds only the rows near the top: the rest follow as the list is scrolled down.
+void UI_Manager::Update() {
+  if (unbuilt_.empty() || !MP_scrollViewHolder || !MP_scrollViewHolder->scroll) return;
+  auto& scroll = *MP_scrollViewHolder->scroll;
+  if (scroll.position < kBuildMoreAt) return;
+  const size_t before = MP_scrollViewHolder->children.size();
+  BuildRows(kRowsPerBatch);
+  // The same rows stay in view: the position is a fraction of a list that just grew.
+  const size_t after = MP_scrollViewHolder->children.size();
+  if (after > 0) scroll.position = scroll.position * static_cast<float>(before) / static_cast<float>(after);
+}
+
 void UI_Manager::UpdateTasksList() {
   auto* scene = kinwell::engine::ActiveScene();
   if (scene && MP_scrollViewHolder)
     for (auto& row : MP_scrollViewHolder->children) scene->Destroy(row.get());
+  unbuilt_.clear();
   const bool anyTask = !MM::tasks.empty() || !MM::complexTasks.empty();
   auto* t = Templates();
   AddRow(t ? t->UpperDataPanel : nullptr);
@@ -99,8 +135,9 @@ void UI_Manager::UpdateTasksList() {
     return;
   }
   Show(additionalCreateTaskBtn, true);
-  for (const auto& task : MM::tasks) AddSimpleTaskRow(task);
-  for (const auto& task : MM::complexTasks) AddComplexTaskRow(task);
+  for (const auto& task : MM::tasks) unbuilt_.emplace_back(task);
+  for (const auto& task : MM::complexTasks) unbuilt_.emplace_back(task);
+  BuildRows(kRowsPerBatch);
 }
 
 void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask) {
@@ -109,7 +146,10 @@ void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask) {
   std::shared_ptr<TaskToDo> shared;
   for (const auto& task : MM::tasks)
     if (task && task->taskID == newSimpleTask.taskID) shared = task;
-  AddSimpleTaskRow(shared ? shared : std::make_shared<TaskToDo>(newSimpleTask));
+  // After rows not built yet, a new one waits its turn at the end.
+  if (!shared) shared = std::make_shared<TaskToDo>(newSimpleTask);
+  if (unbuilt_.empty()) AddSimpleTaskRow(std::move(shared));
+  else unbuilt_.emplace_back(std::move(shared));
 }
 
 void UI_Manager::UpdateTasksListWithNewItem(const ComplexTask& newComplexTask) {
@@ -117,7 +157,9 @@ void UI_Manager::UpdateTasksListWithNewItem(const ComplexTask& newComplexTask) {
   std::shared_ptr<ComplexTask> shared;
   for (const auto& task : MM::complexTasks)
     if (task && task->taskID == newComplexTask.taskID) shared = task;
-  AddComplexTaskRow(shared ? shared : std::make_shared<ComplexTask>(newComplexTask));
+  if (!shared) shared = std::make_shared<ComplexTask>(newComplexTask);
+  if (unbuilt_.empty()) AddComplexTaskRow(std::move(shared));
+  else unbuilt_.emplace_back(std::move(shared));
 }
 
 void UI_Manager::CheckCreateTaskPanel() {

@@ -1,5 +1,7 @@
 #pragma once
+#include <deque>
 #include <memory>
+#include <variant>
 
 #include "engine/animation.h"
 #include "engine/object.h"
@@ -58,10 +60,21 @@ class UI_Manager : public kinwell::engine::Component {
   // The consent last handed to the analytics mediator (see ApplyAnalyticsConsent).
   bool analyticsEnabled = true;
 
+  // A long list builds this many task rows at launch, and as many again each time it is
+  // scrolled near its end; a script that names or lists nodes builds the rest.
+  static constexpr size_t kRowsPerBatch = 40;
+  // How far down (0 top, 1 end) the list is scrolled when the next rows are built.
+  static constexpr float kBuildMoreAt = 0.75f;
+
   void Awake() override;
   void Start() override;
+  void Update() override;
+  void OnDestroy() override;
 
   void UpdateTasksList();
+  // Task rows not built yet (the list's tail) / builds up to `count` of them, in order.
+  size_t UnbuiltRows() const { return unbuilt_.size(); }
+  void BuildRows(size_t count);
   void UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask);
   void UpdateTasksListWithNewItem(const ComplexTask& newComplexTask);
   void CheckCreateTaskPanel();
@@ -120,6 +133,7 @@ class UI_Manager : public kinwell::engine::Component {
   GameObject* AddRow(const kinwell::engine::Template* tpl);
   void AddSimpleTaskRow(std::shared_ptr<TaskToDo> task);
   void AddComplexTaskRow(std::shared_ptr<ComplexTask> task);
+  void AddTaskRow(const std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>& task);
   static void Restart(Animation* a);
   static void Backwards(Animation* a);
   static void Show(GameObject* o, bool on);
@@ -128,4 +142,6 @@ class UI_Manager : public kinwell::engine::Component {
   kinwell::engine::RoutineId inputBlock_ = 0;
   bool introEnded_ = false;  // the intro's end runs once
   bool backState_ = false;
+  // Tasks whose rows come after the built ones, in list order.
+  std::deque<std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>> unbuilt_;
 };

@@ -1,4 +1,5 @@
-// The main list: the rebuild order, adding one card, and the create-task card coming and going.
+// The main list: the rebuild order, adding one card, the create-task card coming and going, and
+// a long list that builds its rows as it is scrolled.
 #include <gtest/gtest.h>
 
 #include "core/AppManager.h"
@@ -19,7 +20,7 @@ constexpr const char* kScene = R"({"objects": [
     "SimpleTaskP": "Simple", "MultiTaskP": "Multi"}}]},
   {"name": "Main", "components": [{"class": "UI_Manager", "refs": {
     "MP_scrollViewHolder": "List", "additionalCreateTaskBtn": "AddBtn"}}],
-   "children": [{"name": "List"}, {"name": "AddBtn", "active": false}]}
+   "children": [{"name": "List", "scroll": {}}, {"name": "AddBtn", "active": false}]}
  ],
  "templates": {
   "Upper": {}, "Week": {"components": [{"class": "WeekTaskBox"}]},
@@ -110,6 +111,67 @@ TEST_F(ListFixture, CompletingTheLastTaskBringsTheCreateCardBack) {
   EXPECT_EQ(Rows(), "Upper Week Create");
   EXPECT_FALSE(AddShown());
   ui->UpdateWeekTaskPanelOnTheFly();
+}
+
+// A long list: 2 header rows, then task rows in batches as the list is scrolled near its end.
+struct LongListFixture : ListFixture {
+  static constexpr size_t kBatch = UI_Manager::kRowsPerBatch;
+  void Fill(int simple, int complex) {
+    for (int i = 1; i <= simple; ++i) MM::tasks.push_back(Simple(i));
+    for (int i = 1; i <= complex; ++i) MM::complexTasks.push_back(Complex("CTask_" + std::to_string(i)));
+  }
+  size_t Built() {
+    f.Frames(1);
+    return f.Find("List")->children.size() - 2;
+  }
+  float& Scroll() { return f.Find("List")->scroll->position; }
+  // Every row built, as a script sees them.
+  std::string AllRows() {
+    if (auto build = f.scene->buildDeferred) build();
+    return Rows();
+  }
+};
+
+TEST_F(LongListFixture, ALaunchBuildsOneBatchAndScrollingNearTheEndBuildsTheNext) {
+  Fill(100, 10);
+  ui->UpdateTasksList();
+  EXPECT_EQ(Built(), kBatch);
+  EXPECT_EQ(ui->UnbuiltRows(), 110 - kBatch);
+  ASSERT_TRUE(f.scene->buildDeferred);
+  Scroll() = 0.5f;
+  EXPECT_EQ(Built(), kBatch) << "halfway down nothing new is needed";
+  Scroll() = 1.0f;
+  EXPECT_EQ(Built(), 2 * kBatch);
+  // The rows in view stay in view: the position is now a fraction of a longer list.
+  EXPECT_NEAR(Scroll(), (kBatch + 2.0f) / (2 * kBatch + 2.0f), 1e-4);
+  EXPECT_EQ(Built(), 2 * kBatch) << "one batch per scroll, not one per frame";
+  // Scrolled to the end again and again: the complex rows come last, once each.
+  for (int i = 0; i < 5; ++i) {
+    Scroll() = 1.0f;
+    f.Frames(1);
+  }
+  EXPECT_EQ(Built(), 110u);
+  EXPECT_EQ(ui->UnbuiltRows(), 0u);
+  EXPECT_FALSE(f.scene->buildDeferred) << "nothing waits: scripts need not ask";
+  EXPECT_EQ(f.Find("List")->children.back()->GetComponent<C_TaskItem>()->currentComplexTask->taskID, "CTask_10");
+}
+
+TEST_F(LongListFixture, ScriptsReachEveryRowAndNewOrRebuiltRowsKeepTheOrder) {
+  Fill(kBatch + 1, 1);
+  ui->UpdateTasksList();
+  // A new task while rows wait goes after them, as on a list built whole.
+  MM::tasks.push_back(Simple(500));
+  ui->UpdateTasksListWithNewItem(*MM::tasks.back());
+  EXPECT_EQ(Built(), kBatch);
+  std::string want = "Upper Week";
+  for (size_t i = 1; i <= kBatch + 1; ++i) want += " Simple:" + std::to_string(i);
+  EXPECT_EQ(AllRows(), want + " Multi:CTask_1 Simple:500");
+  // A rebuild while rows wait starts the queue over: no row twice, none lost.
+  ui->UpdateTasksList();
+  ui->UpdateTasksList();
+  want.clear();
+  for (size_t i = 1; i <= kBatch + 1; ++i) want += " Simple:" + std::to_string(i);
+  EXPECT_EQ(AllRows(), "Upper Week" + want + " Simple:500 Multi:CTask_1");
 }
 
 TEST_F(ListFixture, EachInputBlockReplacesTheOneBefore) {
