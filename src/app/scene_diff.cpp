@@ -1,6 +1,8 @@
 #include "app/scene_diff.h"
 
 #include <algorithm>
+#include <charconv>
+#include <stdexcept>
 #include <set>
 
 namespace kinwell::app {
@@ -8,34 +10,154 @@ using json = nlohmann::json;
 
 namespace {
 
-void FlattenInto(FlatScene& flat, const json& node, uint64_t parent) {
-  const uint64_t id = node.at("id").get<uint64_t>();
-  FlatScene::Node& n = flat.nodes[id];
-  n.parent = parent;
-  n.source = &node;
-  n.props = json::object();
-  for (auto it = node.begin(); it != node.end(); ++it)
-    if (it.key() != "children") n.props[it.key()] = it.value();
-  if (auto c = node.find("children"); c != node.end())
-    for (const auto& child : *c) {
-      n.children.push_back(child.at("id").get<uint64_t>());
-      FlattenInto(flat, child, id);
+// Walks a snapshot's text without building it: only where nodes, their own keys and their
+// children stand. Anything but the snapshot's shape throws.
+class Scanner {
+ public:
+  explicit Scanner(FlatScene& flat) : f_(flat), t_(flat.text) {}
+
+  void Scene() {
+    Expect('{');
+    bool first = true;
+    while (!Peek('}')) {
+      if (!first) Expect(',');
+      first = false;
+      if (Key() != "roots") {
+        Value();
+        continue;
+      }
+      List(0, f_.roots);
     }
+    Expect('}');
+    Ws();
+    if (i_ != t_.size()) Fail();
+  }
+
+ private:
+  [[noreturn]] void Fail() const { throw std::runtime_error("not a scene snapshot"); }
+  void Ws() {
+    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
+  }
+  bool Peek(char c) {
+    Ws();
+    return i_ < t_.size() && t_[i_] == c;
+  }
+  void Expect(char c) {
+    if (!Peek(c)) Fail();
+    ++i_;
+  }
+  std::string_view String() {
+    Expect('"');
+    const size_t from = i_;
+    while (i_ < t_.size() && t_[i_] != '"') i_ += t_[i_] == '\\' ? 2 : 1;
+    if (i_ >= t_.size()) Fail();
+    return t_.substr(from, i_++ - from);
+  }
+  std::string_view Key() {
+    std::string_view k = String();
+    Expect(':');
+    return k;
+  }
+  void Value() {
+    Ws();
+    if (i_ >= t_.size()) Fail();
+    if (t_[i_] == '"') {
+      String();
+      return;
+    }
+    if (t_[i_] == '{' || t_[i_] == '[') {
+      int depth = 0;
+      do {
+        if (i_ >= t_.size()) Fail();
+        const char c = t_[i_];
+        if (c == '"') {
+          String();
+          continue;
+        }
+        depth += c == '{' || c == '[' ? 1 : c == '}' || c == ']' ? -1 : 0;
+        ++i_;
+      } while (depth > 0);
+      return;
+    }
+    const size_t from = i_;
+    while (i_ < t_.size() && t_[i_] != ',' && t_[i_] != '}' && t_[i_] != ']' && t_[i_] != ' ') ++i_;
+    if (i_ == from) Fail();
+  }
+  void List(uint64_t parent, std::vector<uint64_t>& ids) {
+    Expect('[');
+    bool first = true;
+    while (!Peek(']')) {
+      if (!first) Expect(',');
+      first = false;
+      ids.push_back(Node(parent));
+    }
+    Expect(']');
+  }
+  uint64_t Node(uint64_t parent) {
+    Ws();
+    const size_t at = f_.nodes.size();
+    f_.nodes.emplace_back();
+    f_.nodes[at].parent = parent;
+    f_.nodes[at].begin = i_;
+    Expect('{');
+    bool first = true, hasId = false;
+    size_t propsEnd = std::string_view::npos;
+    uint64_t id = 0;
+    std::vector<uint64_t> children;
+    while (!Peek('}')) {
+      const size_t memberStart = i_;
+      if (!first) Expect(',');
+      first = false;
+      const std::string_view k = Key();
+      if (k == "id") {
+        Ws();
+        const size_t from = i_;
+        Value();
+        const auto r = std::from_chars(t_.data() + from, t_.data() + i_, id);
+        if (r.ec != std::errc() || r.ptr != t_.data() + i_) Fail();
+        hasId = true;
+      } else if (k == "children") {
+        if (propsEnd != std::string_view::npos || !hasId) Fail();
+        propsEnd = memberStart;
+        List(id, children);
+      } else {
+        if (propsEnd != std::string_view::npos) Fail();  // the children come last
+        Value();
+      }
+    }
+    if (!hasId) Fail();
+    if (propsEnd == std::string_view::npos) propsEnd = i_;
+    Expect('}');
+    FlatScene::Node& n = f_.nodes[at];
+    n.id = id;
+    n.propsEnd = propsEnd;
+    n.end = i_;
+    n.children = std::move(children);
+    if (!f_.byId.emplace(id, static_cast<uint32_t>(at)).second) Fail();
+    return id;
+  }
+
+  FlatScene& f_;
+  std::string_view t_;
+  size_t i_ = 0;
+};
+
+json PropsOf(const FlatScene& s, const FlatScene::Node& n) {
+  std::string text(s.Props(n));
+  text += '}';
+  return json::parse(text);
 }
 
 const std::vector<uint64_t>& ChildrenOf(const FlatScene& s, uint64_t parent) {
-  return parent == 0 ? s.roots : s.nodes.at(parent).children;
+  return parent == 0 ? s.roots : s.Find(parent)->children;
 }
 
 }  // namespace
 
-FlatScene Flatten(json snapshot) {
+FlatScene Flatten(std::string snapshot) {
   FlatScene flat;
-  flat.doc = std::move(snapshot);
-  for (const auto& r : flat.doc.at("roots")) {
-    flat.roots.push_back(r.at("id").get<uint64_t>());
-    FlattenInto(flat, r, 0);
-  }
+  flat.text = std::move(snapshot);
+  Scanner(flat).Scene();
   return flat;
 }
 
@@ -43,30 +165,32 @@ json SceneDiff(const FlatScene& before, const FlatScene& after) {
   json removed = json::array(), added = json::array(), changed = json::array(), order = json::array();
   // A node that changed parent is removed and added again.
   auto kept = [&](uint64_t id) {
-    auto b = before.nodes.find(id);
-    auto a = after.nodes.find(id);
-    return b != before.nodes.end() && a != after.nodes.end() && b->second.parent == a->second.parent;
+    const FlatScene::Node* b = before.Find(id);
+    const FlatScene::Node* a = b ? after.Find(id) : nullptr;
+    return a && b->parent == a->parent;
   };
-  for (const auto& [id, n] : before.nodes)
-    if (!kept(id) && (n.parent == 0 || kept(n.parent))) removed.push_back(id);
+  for (const auto& n : before.nodes)
+    if (!kept(n.id) && (n.parent == 0 || kept(n.parent))) removed.push_back(n.id);
   std::set<uint64_t> parents;  // whose children lists to compare
-  for (const auto& [id, n] : after.nodes) {
-    if (!kept(id)) {
+  for (const auto& n : after.nodes) {
+    if (!kept(n.id)) {
       if (n.parent == 0 || kept(n.parent)) {
         const auto& siblings = ChildrenOf(after, n.parent);
-        const auto index = std::find(siblings.begin(), siblings.end(), id) - siblings.begin();
-        added.push_back({{"parent", n.parent}, {"index", index}, {"node", *n.source}});
+        const auto index = std::find(siblings.begin(), siblings.end(), n.id) - siblings.begin();
+        added.push_back({{"parent", n.parent}, {"index", index}, {"node", json::parse(after.Subtree(n))}});
       }
       continue;
     }
     parents.insert(n.parent);
-    const json& was = before.nodes.at(id).props;
+    const FlatScene::Node& b = *before.Find(n.id);
+    if (before.Props(b) == after.Props(n)) continue;
+    const json was = PropsOf(before, b), now = PropsOf(after, n);
     json set = json::object(), unset = json::array();
-    for (auto it = n.props.begin(); it != n.props.end(); ++it)
+    for (auto it = now.begin(); it != now.end(); ++it)
       if (!was.contains(it.key()) || was[it.key()] != it.value()) set[it.key()] = it.value();
     for (auto it = was.begin(); it != was.end(); ++it)
-      if (!n.props.contains(it.key())) unset.push_back(it.key());
-    if (!set.empty() || !unset.empty()) changed.push_back({{"id", id}, {"set", set}, {"unset", unset}});
+      if (!now.contains(it.key())) unset.push_back(it.key());
+    if (!set.empty() || !unset.empty()) changed.push_back({{"id", n.id}, {"set", set}, {"unset", unset}});
   }
   // Children kept under the same parent: their relative order may have changed.
   for (uint64_t p : parents) {
@@ -103,8 +227,11 @@ void SceneHistory::Add(uint64_t version, std::string snapshot) {
 
 const FlatScene* SceneHistory::Snapshot::Flat() {
   std::call_once(parsed, [this] {
-    json doc = json::parse(text, nullptr, false);
-    if (!doc.is_discarded()) flat = Flatten(std::move(doc));
+    try {
+      flat = Flatten(text);
+    } catch (const std::exception&) {
+      flat.reset();
+    }
   });
   return flat ? &*flat : nullptr;
 }

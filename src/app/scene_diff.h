@@ -10,29 +10,38 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace kinwell::app {
 
-// One snapshot by node id: each node's own properties, its parent and its children's ids.
+// One snapshot by node id: where each node's own properties and its subtree stand in the
+// snapshot's text, its parent and its children's ids. Made by scanning the text, not parsing
+// it: at a thousand cards a parse of the whole scene costs far more than the diff.
 struct FlatScene {
-  FlatScene() = default;
-  FlatScene(FlatScene&&) = default;
-  FlatScene& operator=(FlatScene&&) = default;
-  FlatScene(const FlatScene&) = delete;  // nodes point into doc
   struct Node {
+    uint64_t id = 0;
     uint64_t parent = 0;  // 0: a root
-    nlohmann::json props;  // the node's JSON without "children"
+    size_t begin = 0, propsEnd = 0, end = 0;  // text[begin, propsEnd) + "}" holds the node's own keys
     std::vector<uint64_t> children;
-    const nlohmann::json* source = nullptr;  // the node in `doc`, subtree included
   };
-  nlohmann::json doc;
+  std::string text;
   std::vector<uint64_t> roots;
-  std::map<uint64_t, Node> nodes;
+  std::vector<Node> nodes;  // in the text's order
+  std::unordered_map<uint64_t, uint32_t> byId;
+
+  const Node* Find(uint64_t id) const {
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : &nodes[it->second];
+  }
+  std::string_view Props(const Node& n) const { return std::string_view(text).substr(n.begin, n.propsEnd - n.begin); }
+  std::string_view Subtree(const Node& n) const { return std::string_view(text).substr(n.begin, n.end - n.begin); }
 };
-FlatScene Flatten(nlohmann::json snapshot);
+// Throws std::runtime_error when the text is not a snapshot (children come last in a node).
+FlatScene Flatten(std::string snapshot);
 
 // {"removed":[ID...],"added":[{"parent":ID|0,"index":N,"node":NODE}...],
 //  "changed":[{"id":ID,"set":{K:V...},"unset":[K...]}...],"order":[{"id":ID|0,"children":[ID...]}...]}

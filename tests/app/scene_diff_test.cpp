@@ -99,6 +99,8 @@ TEST(SceneDiff, TheDiffTurnsTheOldSceneIntoTheNew) {
   };
   const std::vector<Step> steps = {
       {"a text in any script", [&] { s.cards[1]->Find("Count")->SetText("1/5 — Мама 🤗"); }},
+      {"a text that reads like the scene's own marks",
+       [&] { s.cards[5]->Find("Name")->SetText(R"(a "}]},{\"id\":1 \ [{)"); }},
       {"a node hidden", [&] { s.cards[2]->SetActive(false); }},
       {"nodes added in the middle, newest first", [&] {
          s.AddCard()->SetSiblingIndex(3);
@@ -123,13 +125,13 @@ TEST(SceneDiff, TheDiffTurnsTheOldSceneIntoTheNew) {
     s.Frames(1);
     const std::string now = s.Snap();
     json held = json::parse(last);
-    const json diff = app::SceneDiff(app::Flatten(json::parse(last)), app::Flatten(json::parse(now)));
+    const json diff = app::SceneDiff(app::Flatten(last), app::Flatten(now));
     EXPECT_FALSE(app::DiffIsEmpty(diff));
     ApplyDiff(held, diff);
     EXPECT_EQ(held, json::parse(now));
     last = now;
   }
-  EXPECT_TRUE(app::DiffIsEmpty(app::SceneDiff(app::Flatten(json::parse(last)), app::Flatten(json::parse(last)))));
+  EXPECT_TRUE(app::DiffIsEmpty(app::SceneDiff(app::Flatten(last), app::Flatten(last))));
 }
 
 TEST(SceneDiff, AHugAtElevenHundredCardsIsASmallUpdate) {
@@ -149,4 +151,10 @@ TEST(SceneDiff, AHugAtElevenHundredCardsIsASmallUpdate) {
   for (uint64_t v = 3; v <= 5; ++v) history.Add(v, s.Snap());
   EXPECT_FALSE(history.DiffFrom(1));
   EXPECT_FALSE(history.DiffFrom(99));
+  // A text that is not a snapshot, or a node without its id: the whole scene instead.
+  for (const char* bad : {R"({"roots":[{"name":"x"}]})", R"({"roots":[)", "{\"roots\":[{\"id\":1}]} x"}) {
+    history.Add(10, s.Snap());
+    history.Add(11, bad);
+    EXPECT_FALSE(history.DiffFrom(10)) << bad;
+  }
 }
