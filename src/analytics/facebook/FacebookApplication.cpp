@@ -4,6 +4,7 @@
 #include "analytics/mediator/BaseAnalyticsMediator.h"
 #include "engine/loop.h"
 #include "engine/runtime.h"
+#include "engine/text.h"
 #include "engine/workers.h"
 #include "services/facebook/FacebookService.h"
 
@@ -75,28 +76,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool IsUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const size_t n = c < 0x80 ? 1
-                     : (c >> 5) == 0x6 ? 2
-                     : (c >> 4) == 0xE ? 3
-                     : (c >> 3) == 0x1E ? 4
-                                        : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
-
 // "%XX" and "+" decoded; a "%" not followed by two hex digits stays as it is.
 std::string FormDecode(const std::string& s) {
   std::string out;
@@ -112,7 +91,7 @@ std::string FormDecode(const std::string& s) {
       out += s[i];
     }
   }
-  return IsUtf8(out) ? out : s;
+  return kinwell::engine::IsValidUtf8(out) ? out : s;
 }
 }  // namespace
 
