@@ -5,11 +5,12 @@
 # The file names the output lines that matter, in order, next to the commands they check:
 #   #> TEXT    a line equal to TEXT (after "#> "; leading spaces count, a bare "#>" is an empty line)
 #   #~ REGEX   a line matching the extended regular expression REGEX as a whole
-#   #| TEXT    the line right after the previous expectation's line is equal to TEXT (a command's
-#              further lines: a tree, a list)
+#   #| TEXT    the line right after the previous expectation's line is equal to TEXT: nothing
+#              else was printed in between (a tree's further lines, the next command's output)
 #   #- REGEX   no line matching REGEX between the previous expectation's line and the next one's
-#              (or the end), e.g. "#- .*Tea, then a hug.*" for a text that must not be logged
-# In "#> error: @: REASON" the @ stands for the line of the command above it.
+#              (or the end), e.g. "#- .*Tea, then a hug.*" for a text that must not be logged;
+#              "#- .*" after a command: it prints nothing; at the end of the file: nothing more
+# In "#> error: @: REASON" (or "#| error: @: ...") the @ stands for the line of the command above it.
 # Each expected line must come after the one the previous expectation matched; other lines may
 # come between (log lines the case is not about). Every "error:" line must be expected. A file
 # with no expectation fails, so no scenario silently checks nothing.
@@ -36,7 +37,7 @@ else
       if ($0 !~ /^[ \t]*(#|$)/) command = FNR
       if (match($0, /^#[>~|-]( |$)/)) {
         n++; kind[n] = substr($0, 2, 1); text[n] = substr($0, 4); at[n] = FNR
-        if (kind[n] == ">" && substr(text[n], 1, 10) == "error: @: ")
+        if (kind[n] != "~" && substr(text[n], 1, 10) == "error: @: ")
           text[n] = "error: " command ": " substr(text[n], 11)
         if (kind[n] != "-") wanted++
       }
@@ -94,10 +95,10 @@ else
     cat "$data/stderr"
     exit 1
   fi
-  expects_error() { grep -q '^#[>~] error: ' "$scenario"; }
+  expects_error() { grep -q '^#[>|~] error: ' "$scenario"; }
 fi
-# A scenario that expects errors says so; otherwise it must succeed.
-if [ "$status" -ne 0 ] && ! expects_error; then
+# A scenario that expects errors says so (status 1); otherwise it must succeed.
+if [ "$status" -ne 0 ] && { [ "$status" -ne 1 ] || ! expects_error; }; then
   echo "kinwell script exited with $status"
   exit 1
 fi
