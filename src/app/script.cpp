@@ -377,7 +377,9 @@ int RunScript(Session& session, std::istream& in, std::ostream& out) {
 }
 
 std::string ScriptHelp() {
-  std::string out = "Commands (one a line; '#' starts a comment):\n";
+  std::string out =
+      "Commands (one a line; '#' starts a comment; in tests/scenarios a comment line\n"
+      "'#> TEXT' names an output line the case checks, see run_scenario.sh):\n";
   for (const auto& name : CommandOrder()) {
     const auto& c = Commands()[name];
     out += fmt::format("  {:<44} {}\n", c.usage, c.help);

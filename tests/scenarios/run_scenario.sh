@@ -14,7 +14,9 @@
 # Each expected line must come after the one the previous expectation matched; other lines may
 # come between (log lines the case is not about). Every "error:" line must be expected. A file
 # with no expectation fails, so no scenario silently checks nothing.
-# Older scenarios with a FILE.out beside them are compared with it whole instead.
+# Older scenarios with a FILE.out beside them are compared with it whole instead;
+# scripts/scenario_expect.py writes their expectations into the script ("#?" lines it leaves,
+# log lines to decide on, fail here until each is made "#>" or deleted).
 set -uo pipefail
 bin="$1"; scenario="$2"
 golden="${scenario%.kws}.out"
@@ -35,6 +37,7 @@ else
   if ! awk -v kws="$scenario" '
     FNR == NR {
       if ($0 !~ /^[ \t]*(#|$)/) command = FNR
+      if ($0 ~ /^#\?( |$)/ && !undecided) undecided = FNR
       if (match($0, /^#[>~|-]( |$)/)) {
         n++; kind[n] = substr($0, 2, 1); text[n] = substr($0, 4); at[n] = FNR
         if (kind[n] != "~" && substr(text[n], 1, 10) == "error: @: ")
@@ -59,6 +62,9 @@ else
       return 0
     }
     END {
+      if (undecided) {
+        print kws ":" undecided ": an undecided \"#?\" line: make it \"#>\" or delete it"; exit 1
+      }
       if (!wanted) { print kws ": no expectations (#>, #~ or #| lines): the scenario would check nothing"; exit 1 }
       pos = 0; bad = 0
       for (i = 1; i <= n; i++) {

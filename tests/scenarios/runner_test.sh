@@ -26,6 +26,7 @@ check() {
 body=$'pref A\npref-set A int 3\npref A\n'
 check named pass "$body"$'#> A absent\n#> A = int 3\n'
 check none fail "$body"$'# only a comment\n'
+check undecided fail "$body"$'#> A absent\n#? A = int 3\n'
 check only_absent fail "$body"$'#- A = int 4\n'
 check wrong_text fail "$body"$'#> A = int 4\n'
 check out_of_order fail "$body"$'#> A = int 3\n#> A absent\n'
