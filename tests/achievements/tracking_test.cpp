@@ -36,7 +36,7 @@ class TrackingTest : public ::testing::Test {
   TrackingTest() {
     layout_ = kinwell::engine::LoadLayout(std::string(KINWELL_SOURCE_DIR) + "/layout");
     rt_.runtime.settings = &layout_.settings;
-    AppManager::instance = &manager_;
+    manager_.Wire();
     manager_.achievementsManager = &achievements_;
     auto platform = std::make_unique<RecordingPlatform>();
     platform_ = platform.get();
@@ -46,7 +46,6 @@ class TrackingTest : public ::testing::Test {
   }
   ~TrackingTest() override {
     Screens::SetFloatingTextPresenter(nullptr);
-    AppManager::instance = nullptr;
     Ach::collectedTypes.clear();
   }
   std::string Id(AchievementSpecified t) { return Ach::GetAchievementIdBySpecType(t); }

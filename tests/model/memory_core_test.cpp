@@ -17,9 +17,8 @@ namespace {
 struct ScopedApp {
   explicit ScopedApp(bool useLogs = true) {
     app.useLogs = useLogs;
-    AppManager::instance = &app;
+    app.Wire();
   }
-  ~ScopedApp() { AppManager::instance = nullptr; }
   AppManager app;
 };
 

@@ -48,12 +48,11 @@ class TaskLifecycle : public ::testing::Test {
   void SetUp() override {
     notifications.Notification = &fake;
     app.notificationsManager = &notifications;
-    AppManager::instance = &app;
+    app.Wire();
     MM::UpdateAllTasks();
     app.levelProgress = std::make_unique<LevelProgress>(1, 0);
     app.levelProgress->InitNewWeekSetups(false, false);
   }
-  void TearDown() override { AppManager::instance = nullptr; }
 
   TaskToDo Task(int32_t id, const std::string& deadline, int32_t progress = 0, int32_t total = 4) {
     return TaskToDo(id, "Dad|Bob|2", rt.Now().ToStored(), deadline, "Hug", progress, total, "5|6");

@@ -30,11 +30,10 @@ class NotifFixture : public ::testing::Test {
     services_.push_back(std::make_unique<services::NotificationScheduler>(dir_.string()));
     services::SetCurrentServices(&services_);
     app.useLogs = true;
-    AppManager::instance = &app;
+    app.Wire();
   }
   ~NotifFixture() override {
     manager.reset();
-    AppManager::instance = nullptr;
     services::SetCurrentServices(nullptr);
     services_.clear();
     std::error_code ec;

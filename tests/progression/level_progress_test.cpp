@@ -14,8 +14,7 @@ namespace {
 
 class LevelProgressTest : public ::testing::Test {
  protected:
-  void SetUp() override { AppManager::instance = &app; }
-  void TearDown() override { AppManager::instance = nullptr; }
+  void SetUp() override { app.Wire(); }
   float Endorphins() { return rt.prefs.GetFloat("EndorphinsAmount", 50.0f); }
 
   TestRuntime rt;
