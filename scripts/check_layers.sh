@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Dependencies point down: every #include "FOLDER/..." in src/ must name a folder the including
 # folder may use. Prints each breach as FILE:LINE: and exits 1 when there is any.
+# Usage: scripts/check_layers.sh [ROOT]   (ROOT holds src/; the repository by default)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 
 # Which folders each folder of src/ may include (its own always). Same table as README "Layers".
 mid="model progression achievements notifications cloud analytics"
