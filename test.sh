@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/setup.sh" --tests
+# Dependencies point down; a breach fails at once, before any test runs.
+"$root/scripts/check_layers.sh"
 build="${KINWELL_BUILD_DIR:-$root/build}"
 jobs="${KINWELL_JOBS:-$(nproc)}"
 # The thread-using tests also run under ThreadSanitizer in CI (KINWELL_TSAN=1 asks for it here),

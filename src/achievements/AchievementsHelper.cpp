@@ -6,10 +6,8 @@
 #include "achievements/AchievementsCatalogue.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "cloud/CloudSaveManager.h"
-#include "core/AppManager.h"
 #include "engine/runtime.h"
-#include "ui/UI_AchievementsManager.h"
-#include "ui/UI_ProfilePage.h"
+#include "model/MemoryManager_Core.h"
 
 using kinwell::engine::Log;
 using kinwell::services::playgames::PlayGamesService;
@@ -24,9 +22,8 @@ PlayGamesService* Platform() {
   return pg;
 }
 
-void SetServicesButton(UI_ProfilePage::ServicesButtonState state) {
-  if (AppManager::instance && AppManager::instance->UI_ProfilePage)
-    AppManager::instance->UI_ProfilePage->SetServicesButtonState(state);
+void SetServicesButton(ServicesButtonState state) {
+  MemoryManager_Core::Signals().ServicesButton(state);
 }
 
 void LoadAchievements(const LoadedAchievementsHandler& handler) {
@@ -65,8 +62,7 @@ void AchievementsHelper::SaveAchievements(const std::vector<LoadedAchievement>& 
       changed = true;
     }
   }
-  if (changed && AppManager::instance && AppManager::instance->ui_AchievementsManager)
-    AppManager::instance->ui_AchievementsManager->CheckAchievementItems();
+  if (changed) MemoryManager_Core::Signals().AchievementItemsChanged();
   // What was earned while signed out or before this load never reached the service.
   BringServiceUpToDate();
 }
@@ -151,10 +147,10 @@ void Helper::CompleteProcessAuthentication(bool success, const LoadedAchievement
     Log().Info("Authenticated, checking achievements");
     CheckLogInAchievement();
     LoadAchievements(handler);
-    SetServicesButton(UI_ProfilePage::ServicesButtonState::Disconnect);
+    SetServicesButton(ServicesButtonState::Disconnect);
     StartCloudLoad();
   } else {
-    SetServicesButton(UI_ProfilePage::ServicesButtonState::Connect);
+    SetServicesButton(ServicesButtonState::Connect);
     Log().Info("Failed to authenticate");
   }
 }
@@ -165,11 +161,11 @@ void Helper::CompleteManualProcessAuthentication(bool success,
     Log().Info("Authenticated, checking achievements");
     LoadAchievements(handler);
     CheckLogInAchievement();
-    SetServicesButton(UI_ProfilePage::ServicesButtonState::Disconnect);
+    SetServicesButton(ServicesButtonState::Disconnect);
     StartCloudLoad();
     FirstSingUp(true);
   } else {
-    SetServicesButton(UI_ProfilePage::ServicesButtonState::Connect);
+    SetServicesButton(ServicesButtonState::Connect);
     Log().Info("Failed to authenticate");
   }
 }

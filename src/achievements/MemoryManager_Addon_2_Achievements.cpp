@@ -7,14 +7,11 @@
 #include "achievements/AchievementsCatalogue.h"
 #include "achievements/AchievementsHelper.h"
 #include "achievements/AchievementsManager.h"
-#include "core/AppManager.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
-#include "ui/UI_AchievementsManager.h"
-#include "ui/UI_Manager.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::Prefs;
@@ -32,7 +29,7 @@ namespace {
 void AlwaysLog(const std::string& line) { kinwell::engine::Log().Info(line); }
 
 void ShowFloating(const std::string& text) {
-  if (AppManager::instance) AppManager::instance->CreateFloatingText(text);
+  MemoryManager_Core::Signals().FloatingText(text);
 }
 
 std::string StageKey(const std::string& word, int level) { return word + std::to_string(level); }
@@ -55,8 +52,7 @@ void StoreFlag(const std::string& key, int value, std::optional<AchievementSpeci
     if (type) MemoryManager_Core::AddAchievementToUnchecked(*type);
   }
   Prefs().SetInt(key, value);
-  if (value > 0 && AppManager::instance && AppManager::instance->ui_AchievementsManager)
-    AppManager::instance->ui_AchievementsManager->CheckAchievementItems();
+  if (value > 0) MemoryManager_Core::Signals().AchievementItemsChanged();
 }
 
 template <typename Counter, typename Getter, typename Setter>
@@ -98,8 +94,7 @@ void Ach::CheckAchievements() {
   Sub_CheckCommitedHugsAchievement();
   Sub_CheckPassedLevelsAchievement();
   Sub_Spec_CheckHugAllTypesAchievement();
-  if (AppManager::instance && AppManager::instance->ui_AchievementsManager)
-    AppManager::instance->ui_AchievementsManager->CheckAchievementItems();
+  MemoryManager_Core::Signals().AchievementItemsChanged();
 }
 
 void Ach::Sub_CheckEndorphinsAchievement() {
@@ -319,8 +314,8 @@ void Ach::CustomAchievementIncrementalReport(AchievementSpecified specifiedAchie
     AlwaysLog("Couldn't get achievement id of " + ToString(specifiedAchievement));
     return;
   }
-  if (AppManager::instance && AppManager::instance->achievementsManager)
-    AppManager::instance->achievementsManager->SendProgresIncremental(id, progress);
+  if (auto* reporter = MemoryManager_Core::Signals().Achievements())
+    reporter->SendProgresIncremental(id, progress);
 }
 
 void Ach::NullAchievements() {
@@ -367,8 +362,7 @@ bool Ach::IncrementalSteps(AchievementSpecified achSpec, int& steps, int& total)
 
 void Ach::OnAchievementRecievedCallback() {
   MemoryManager_Core::SetHasUncheckedAchievements(true);
-  if (AppManager::instance && AppManager::instance->UI)
-    AppManager::instance->UI->CheckUncheckedAchievements();
+  MemoryManager_Core::Signals().AchievementsUnchecked();
 }
 
 #define KINWELL_STAGED(Name, word, first)                                              \

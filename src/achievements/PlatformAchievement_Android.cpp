@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
-#include "ui/UI_ProfilePage.h"
+#include "model/MemoryManager_Core.h"
 
 using kinwell::engine::Log;
 using kinwell::services::playgames::PlayGamesService;
@@ -90,9 +89,7 @@ void PlatformAchievement_Android::Disconnect() {
   Log().Info("Trying to disconnect from Google Play services");
   kinwell::engine::Prefs().SetInt(Helper::strIsAuth, 0);
   if (auto* pg = Platform()) pg->SignOut();
-  if (AppManager::instance && AppManager::instance->UI_ProfilePage)
-    AppManager::instance->UI_ProfilePage->SetServicesButtonState(
-        UI_ProfilePage::ServicesButtonState::Connect);
+  MemoryManager_Core::Signals().ServicesButton(ServicesButtonState::Connect);
   // A sign-out is no sign-up attempt: "IsAuth" = 0 above is all it records.
 }
 

@@ -36,7 +36,75 @@ AppManager* AppManager::instance = nullptr;
 
 AppManager::~AppManager() {
   if (instance == this) instance = nullptr;
+  if (MemoryManager_Core::signals == this) MemoryManager_Core::signals = nullptr;
 }
+
+void AppManager::Wire() {
+  instance = this;
+  MemoryManager_Core::signals = this;
+}
+
+void AppManager::TaskCreated(const TaskToDo& task) {
+  if (UI) UI->UpdateTasksListWithNewItem(task);
+}
+
+void AppManager::TasksListChanged() {
+  if (UI) UI->UpdateTasksList();
+}
+
+void AppManager::TaskCompleted(HugPerson person, const std::string& label, int32_t hugs) {
+  if (UI) UI->OnAnyTaskCompleted();
+  if (recentHugsManager) recentHugsManager->OnTaskCompleted(person, label, hugs);
+}
+
+void AppManager::ProgressRestored() {
+  if (levelProgress) levelProgress->InitProfilePageData();
+  if (UI) {
+    UI->UpdateTasksList();
+    // An intro still running keeps the restored gender rather than its page's default.
+    UI->ShowStoredGender();
+  }
+}
+
+void AppManager::EndorphinsChanged() {
+  if (UI_endorphins) UI_endorphins->Callable_ManageEndorphinsBar();
+}
+
+void AppManager::AchievementItemsChanged() {
+  if (ui_AchievementsManager) ui_AchievementsManager->CheckAchievementItems();
+}
+
+void AppManager::AchievementsUnchecked() {
+  if (UI) UI->CheckUncheckedAchievements();
+}
+
+void AppManager::ServicesButton(ServicesButtonState state) {
+  if (UI_ProfilePage) UI_ProfilePage->SetServicesButtonState(state);
+}
+
+void AppManager::ExperiencePopup(const LevelProgress& level, int32_t toWeek, int32_t toLevel) {
+  if (!templateHolder) return;
+  templateHolder->CreateTaskCompletedPanel(
+      toWeek, toLevel, level.currentWeekIndex + 1, level.currentWeekStarsExperience,
+      level.currentWeekGoal, level.globalLevelsExperience, level.currentLevel,
+      level.currentGlobalExperience, LevelProgress::kPopupDelaySeconds);
+}
+
+void AppManager::ProfileValues(const LevelProgress& level) {
+  if (!UI_ProfilePage) return;
+  UI_ProfilePage->SetValues(level.currentLevel, level.currentWeekIndex + 1,
+                            level.currentGlobalExperience, level.LevelRequirement(level.currentLevel),
+                            level.currentWeekStarsExperience, level.currentWeekGoal,
+                            level.HugTasksCompleted, level.HugTasksFailed, level.WeeksCompleted);
+}
+
+LevelProgress* AppManager::NewLevel(int32_t level, int32_t weekIndex) {
+  levelProgress = std::make_unique<LevelProgress>(level, weekIndex);
+  return levelProgress.get();
+}
+
+AchievementsManager* AppManager::Achievements() { return achievementsManager; }
+NotificationsManager* AppManager::Notifications() { return notificationsManager; }
 
 void AppManager::Awake() { InitSingleton(); }
 void AppManager::Start() {
@@ -82,7 +150,7 @@ void AppManager::InitSingleton() {
   if (instance != nullptr && instance != this) {
     if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
   } else {
-    instance = this;
+    Wire();
   }
   InitializeManagerNew();
 }
@@ -120,22 +188,6 @@ void AppManager::CheckFirstDifficultyChoiceAndStartDataInitProcess() {
   ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
                                      MemoryManager_Core::GetCurrentWeekIndex());
   if (UI) UI->MainButton_MoveIn();
-}
-
-void ClassCollection::InitLevelProgress(int32_t currentLevel, int32_t currentWeekIndex) {
-  auto* manager = AppManager::instance;
-  if (!manager) return;
-  manager->levelProgress = std::make_unique<LevelProgress>(currentLevel, currentWeekIndex);
-  LevelProgress& model = *manager->levelProgress;
-  if (!MemoryManager_Core::IsFirstLaunchPromo()) {
-    const bool newWeek = MemoryManager_Core::HasNewWeekStarted();
-    model.InitNewWeekSetups(false, newWeek);
-    return;
-  }
-  const auto endOfWeek = ClassCollection::CalculateEndOfThisWeek();
-  MemoryManager_Core::SetWeekEndDate(endOfWeek);
-  Log().Info(fmt::format("Current end of week: {0}", endOfWeek.ToLogString()));
-  model.InitNewWeekSetups(true, true);
 }
 
 void AppManager::InvokableInitAchievements() {

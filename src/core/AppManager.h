@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/object.h"
+#include "model/AppSignals.h"
 #include "model/Enums.h"
 #include "progression/LevelProgress.h"
 
@@ -28,13 +29,35 @@ class AchievementsManager;
 class LoadingScreen;
 
 // The application manager: runs the daily refresh at launch and offers the shared
-// floating text, modal message and sound cues. Reached through `instance`.
-class AppManager : public kinwell::engine::Component {
+// floating text, modal message and sound cues. Reached through `instance`. It is the model's
+// AppSignals: what the layers below report, it forwards to the screens.
+class AppManager : public kinwell::engine::Component, public AppSignals {
   KINWELL_COMPONENT(AppManager)
  public:
   ~AppManager() override;
 
   static AppManager* instance;
+  // Makes this the app manager the screens reach and the signals the model calls; the
+  // destructor undoes both.
+  void Wire();
+
+  void TaskCreated(const TaskToDo& task) override;
+  void TasksListChanged() override;
+  void TaskCompleted(HugPerson person, const std::string& label, int32_t hugs) override;
+  void ProgressRestored() override;
+  void EndorphinsChanged() override;
+  void AchievementItemsChanged() override;
+  void AchievementsUnchecked() override;
+  void ServicesButton(ServicesButtonState state) override;
+  void ExperiencePopup(const LevelProgress& level, int32_t toWeek, int32_t toLevel) override;
+  void ProfileValues(const LevelProgress& level) override;
+  void FloatingText(const std::string& text) override { CreateFloatingText(text); }
+  bool UseLogs() const override { return useLogs; }
+  LevelProgress* Level() override { return levelProgress.get(); }
+  LevelProgress* NewLevel(int32_t level, int32_t weekIndex) override;
+  AchievementsManager* Achievements() override;
+  NotificationsManager* Notifications() override;
+  const EndorphinsCurve* Curve() override { return endorphinsCurve; }
 
   bool useLogs = true;
   bool allowFloatingText = true;

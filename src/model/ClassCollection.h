@@ -95,9 +95,9 @@ class ClassCollection {
   using MissNotification = ::MissNotification;
   static MissNotifGlobalHolder missNotifGlobalHolder;
 
-  // Builds the live level progress and prepares the week; defined with the app manager.
+  // Builds the live level progress (owned by the app) and prepares the week.
   static void InitLevelProgress(int32_t currentLevel, int32_t currentWeekIndex);
-  // Merges the loaded cloud values into local progress (src/cloud/CloudMerge.cpp).
+  // Merges the loaded cloud values into local progress.
   static void SetLevelProgressFromCloud();
   static void SetDataAndUpdateUI();
 

@@ -7,16 +7,23 @@
 
 #include "achievements/AchievementsManager.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
-#include "core/AppManager.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/ClassCollection.h"
 #include "model/Numbers.h"
+#include "progression/LevelProgress.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::Now;
 using kinwell::engine::Prefs;
+
+AppSignals* MemoryManager_Core::signals = nullptr;
+
+AppSignals& MemoryManager_Core::Signals() {
+  static AppSignals none;
+  return signals ? *signals : none;
+}
 
 std::vector<int32_t> MemoryManager_Core::missIndexes;
 std::vector<int32_t> MemoryManager_Core::LastRecordedUsedPeople;
@@ -87,7 +94,7 @@ std::string MemoryManager_Core::Merge(const std::string& id, const std::string& 
 }
 
 void MemoryManager_Core::Log(const std::string& message) {
-  if (AppManager::instance && AppManager::instance->useLogs) kinwell::engine::Log().Info(message);
+  if (Signals().UseLogs()) kinwell::engine::Log().Info(message);
 }
 
 int32_t MemoryManager_Core::GetCurrentLevel() { return Count(strCurrentLevel, 1, 1); }
@@ -122,8 +129,7 @@ int32_t MemoryManager_Core::GetCurrentDifficultyInt() {
 }
 void MemoryManager_Core::SetCurrentDifficulty(ChosenDifficulty d) {
   Prefs().SetInt(strCurrentDifficulty, static_cast<int32_t>(d));
-  if (AppManager::instance && AppManager::instance->levelProgress)
-    AppManager::instance->levelProgress->currentDifficulty = d;
+  if (auto* level = Signals().Level()) level->currentDifficulty = d;
 }
 
 int32_t MemoryManager_Core::GetHugTasksCompleted() {
@@ -355,8 +361,7 @@ void MemoryManager_Core::AddAchievementToUnchecked(AchievementSpecified achSpec)
       achSpec == AchievementSpecified::LevelsReached_3)
     return;
 
-  AchievementsManager* reporter =
-      AppManager::instance ? AppManager::instance->achievementsManager : nullptr;
+  AchievementsManager* reporter = Signals().Achievements();
   if (!reporter) return;
   if (achSpec == AchievementSpecified::LogIntoApp7days)
     reporter->SendProgresIncremental(id, 7);

@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "engine/time.h"
+#include "model/AppSignals.h"
 #include "model/ClassCollection.h"
 #include "model/Enums.h"
 
 class MemoryManager_Core {
  public:
+  // Where the model's upward calls go: wired by the app manager while it lives, or by a test.
+  static AppSignals* signals;
+  // The wired signals, or ones that do nothing.
+  static AppSignals& Signals();
+
   // Scalar keys.
   static inline const std::string strFirstLaunchDate = "FirstLaunchDate";
   static inline const std::string strLastDateLaunched = "LastDateLaunched";

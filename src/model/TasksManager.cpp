@@ -3,16 +3,14 @@
 #include <fmt/format.h>
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
-#include "core/AppManager.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
 #include "notifications/INotification.h"
 #include "notifications/NotificationsManager.h"
+#include "progression/LevelProgress.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
-#include "ui/RecentHugsManager.h"
-#include "ui/UI_Manager.h"
 
 using kinwell::engine::DateTime;
 using MM = MemoryManager_Core;
@@ -53,8 +51,7 @@ void TasksManager::CreateTask(const Person& person, DateTime notificationTime,
   MM::SaveTask(task);
   MM::UpdateAllTasks();
   MM::Log("Created task");
-  if (AppManager::instance && AppManager::instance->UI)
-    AppManager::instance->UI->UpdateTasksListWithNewItem(MM::GetTask(taskID));
+  MM::Signals().TaskCreated(MM::GetTask(taskID));
 }
 
 void TasksManager::ShowAllTasks() {
@@ -67,7 +64,7 @@ void TasksManager::WipeTasks() {
   CancelLoadedTasksNotifications();
   MM::NullTasks();
   MM::UpdateAllTasks();
-  if (AppManager::instance && AppManager::instance->UI) AppManager::instance->UI->UpdateTasksList();
+  MM::Signals().TasksListChanged();
 }
 
 void TasksManager::CancelLoadedTasksNotifications() {
@@ -86,9 +83,9 @@ void TasksManager::CancelStoredNotification(const std::string& idText) {
     return;
   }
   if (*id < 0) return;  // nothing was scheduled
-  auto* app = AppManager::instance;
-  if (!app || !app->notificationsManager || !app->notificationsManager->Notification) return;
-  app->notificationsManager->Notification->CancelNotification(*id);
+  auto* notifications = MM::Signals().Notifications();
+  if (!notifications || !notifications->Notification) return;
+  notifications->Notification->CancelNotification(*id);
 }
 
 bool TasksManager::AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard) {
@@ -104,8 +101,7 @@ void TasksManager::CompleteSimpleTask(const TaskToDo& taskRef,
   // The record may live in the store's list, which the reload below replaces.
   const TaskToDo task = taskRef;
   MM::Log("Task completed!");
-  auto* app = AppManager::instance;
-  if (app && app->levelProgress) app->levelProgress->OnTaskCompleted(task.totalReqProgress);
+  if (auto* level = MM::Signals().Level()) level->OnTaskCompleted(task.totalReqProgress);
   CancelStoredNotification(task.taskNotifID.simpleReminderID);
   CancelStoredNotification(task.taskNotifID.taskFailedID);
   MM::RemoveTaskFromAwailable(task.taskID);
@@ -114,11 +110,8 @@ void TasksManager::CompleteSimpleTask(const TaskToDo& taskRef,
       MemoryManager_Addon_1_Endorphins::endorphinsReward_Task);
   MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
       task.hugPerson.relationship);
-  app = AppManager::instance;
-  if (app && app->UI) app->UI->OnAnyTaskCompleted();
-  if (app && app->recentHugsManager)
-    app->recentHugsManager->OnTaskCompleted(task.hugPerson.relationship, task.hugPerson.label,
-                                            task.totalReqProgress);
+  MM::Signals().TaskCompleted(task.hugPerson.relationship, task.hugPerson.label,
+                              task.totalReqProgress);
   if (shrinkCard) shrinkCard();
 }
 
@@ -148,9 +141,8 @@ void TasksManager::CompleteComplexTask(const ComplexTask& complexTaskRef,
                                        const std::function<void()>& closeOpenedTask) {
   const std::string id = complexTaskRef.taskID;
   const int32_t hugsTotal = ComplexTaskHugsTotal(complexTaskRef);
-  auto* app = AppManager::instance;
-  if (app && app->levelProgress) app->levelProgress->OnTaskCompleted(hugsTotal);
-  if (app) app->CreateFloatingText("Complex task completed! Well done!");
+  if (auto* level = MM::Signals().Level()) level->OnTaskCompleted(hugsTotal);
+  MM::Signals().FloatingText("Complex task completed! Well done!");
   MM::RemoveComplexTaskFromAvailable(id);
   MM::UpdateAllTasks();
   if (closeOpenedTask) closeOpenedTask();

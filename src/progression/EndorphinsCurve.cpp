@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
@@ -36,8 +35,7 @@ EndorphinsCurve::Points EndorphinsCurve::PointsFromJson(const nlohmann::json& va
 }
 
 const EndorphinsCurve& EndorphinsCurve::Current() {
-  if (AppManager::instance && AppManager::instance->endorphinsCurve)
-    return *AppManager::instance->endorphinsCurve;
+  if (const auto* wired = MemoryManager_Core::Signals().Curve()) return *wired;
   static EndorphinsCurve shared;
   const auto* rt = kinwell::engine::Runtime::TryCurrent();
   const nlohmann::json* settings = rt ? rt->settings : nullptr;

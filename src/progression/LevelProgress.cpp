@@ -8,23 +8,18 @@
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "app/script.h"
 #include "cloud/CloudSaveManager.h"
-#include "core/AppManager.h"
 #include "engine/binding.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
-#include "ui/TemplateHolder.h"
-#include "ui/UI_ProfilePage.h"
 
 using MM = MemoryManager_Core;
 using Endorphins = MemoryManager_Addon_1_Endorphins;
 using Achievements = MemoryManager_Addon_2_Achievements;
 
 namespace {
-
-constexpr float kPopupDelaySeconds = 0.6f;
 
 // base × factor^(i+1), the power built by repeated float products, truncated.
 std::vector<int32_t> GrowingTable(int32_t first, float base, float factor) {
@@ -41,10 +36,6 @@ std::vector<int32_t> GrowingTable(int32_t first, float base, float factor) {
 // Past the tables' end everything stays at the last entry.
 size_t Clamp(int32_t index) {
   return static_cast<size_t>(std::clamp(index, 0, LevelProgress::kTableSize - 1));
-}
-
-TemplateHolder* Templates() {
-  return AppManager::instance ? AppManager::instance->templateHolder : nullptr;
 }
 
 }  // namespace
@@ -178,10 +169,7 @@ void LevelProgress::AddWeekExperience(int32_t recievedWeekPoints) {
   int32_t toLevel = 0;
   if (cur < goal) {
     CalculateExpDistribution(toWeek, toLevel, recievedWeekPoints);
-    if (auto* templates = Templates())
-      templates->CreateTaskCompletedPanel(toWeek, toLevel, currentWeekIndex + 1, cur, goal,
-                                          globalLevelsExperience, currentLevel,
-                                          currentGlobalExperience, kPopupDelaySeconds);
+    MM::Signals().ExperiencePopup(*this, toWeek, toLevel);
     currentWeekStarsExperience = kinwell::engine::SaturatingAdd(cur, toWeek);
     // A goal raised after the week was passed is reached without a second count or reward.
     if (currentWeekStarsExperience >= goal && MM::GetPassedWeekIndex() != currentWeekIndex) {
@@ -191,10 +179,7 @@ void LevelProgress::AddWeekExperience(int32_t recievedWeekPoints) {
     }
     MM::SetCurrentWeekStarsExperience(currentWeekStarsExperience);
   } else {
-    if (auto* templates = Templates())
-      templates->CreateTaskCompletedPanel(0, recievedWeekPoints / 2, currentWeekIndex + 1, cur,
-                                          goal, globalLevelsExperience, currentLevel,
-                                          currentGlobalExperience, kPopupDelaySeconds);
+    MM::Signals().ExperiencePopup(*this, 0, recievedWeekPoints / 2);
     toLevel = static_cast<int32_t>(static_cast<float>(recievedWeekPoints) * 0.5f);
   }
   AddGlobalExperience(toLevel);
@@ -241,11 +226,7 @@ void LevelProgress::RememberWeekPassed() {
 }
 
 void LevelProgress::InitProfilePageData() {
-  auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage.get() : nullptr;
-  if (!page) return;
-  page->SetValues(currentLevel, currentWeekIndex + 1, currentGlobalExperience,
-                  LevelRequirement(currentLevel), currentWeekStarsExperience, currentWeekGoal,
-                  HugTasksCompleted, HugTasksFailed, WeeksCompleted);
+  MM::Signals().ProfileValues(*this);
 }
 
 KINWELL_REGISTER_CLASS(LevelProgress,
@@ -272,8 +253,8 @@ namespace {
 [[maybe_unused]] const bool kinwell_level_progress_target = [] {
   kinwell::app::RegisterScriptTarget("LevelProgress", [] {
     kinwell::app::ScriptTarget target;
-    if (AppManager::instance && AppManager::instance->levelProgress) {
-      target.self = AppManager::instance->levelProgress.get();
+    if (auto* level = MM::Signals().Level()) {
+      target.self = level;
       target.info = kinwell::engine::ClassRegistry::Get().Find("LevelProgress");
     }
     return target;

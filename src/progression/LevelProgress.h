@@ -9,6 +9,8 @@
 class LevelProgress {
  public:
   static constexpr int32_t kTableSize = 100;
+  // How long the experience popup waits before it shows.
+  static constexpr float kPopupDelaySeconds = 0.6f;
 
   LevelProgress(int32_t currentLevel, int32_t currentWeekIndex);
 

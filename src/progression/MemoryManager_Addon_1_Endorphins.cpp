@@ -6,11 +6,10 @@
 #include <limits>
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
-#include "core/AppManager.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
+#include "model/MemoryManager_Core.h"
 #include "progression/EndorphinsCurve.h"
-#include "ui/UI_Endorphins.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::Now;
@@ -174,8 +173,7 @@ void Addon::RecordEndorphinsOldValues() {
 void Addon::OnEndorphinsBarAnimationEnd_RecordNewOldValues() { RecordEndorphinsOldValues(); }
 
 void Addon::PlayEndBarAnimation() {
-  if (AppManager::instance && AppManager::instance->UI_endorphins)
-    AppManager::instance->UI_endorphins->Callable_ManageEndorphinsBar();
+  MemoryManager_Core::Signals().EndorphinsChanged();
 }
 
 Addon::HappinessState Addon::GetCurrentHappinessState() {

@@ -4,6 +4,7 @@
 
 #include "engine/animation.h"
 #include "engine/object.h"
+#include "model/AppSignals.h"
 
 class DataBoxes;
 
@@ -15,7 +16,7 @@ class UI_ProfilePage : public kinwell::engine::Component {
   using GameObject = kinwell::engine::GameObject;
   using Animation = kinwell::engine::Animation;
 
-  enum class ServicesButtonState : int32_t { Connect = 0, Disconnect = 1, Hidden = 2 };
+  using ServicesButtonState = ::ServicesButtonState;
 
   kinwell::engine::Ref<GameObject> profilePage;
   kinwell::engine::Ref<Animation> profilePage_open;

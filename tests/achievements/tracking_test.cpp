@@ -4,13 +4,12 @@
 #include "achievements/AchievementsCatalogue.h"
 #include "achievements/AchievementsManager.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
-#include "core/AppManager.h"
-#include "core/Screens.h"
 #include "engine/layout.h"
 #include "model/MemoryManager_Core.h"
 #include "services/playgames/playgames.h"
 #include "achievements/GPGSIds.h"
 #include "test_runtime.h"
+#include "test_signals.h"
 
 namespace {
 
@@ -36,27 +35,27 @@ class TrackingTest : public ::testing::Test {
   TrackingTest() {
     layout_ = kinwell::engine::LoadLayout(std::string(KINWELL_SOURCE_DIR) + "/layout");
     rt_.runtime.settings = &layout_.settings;
-    AppManager::instance = &manager_;
-    manager_.achievementsManager = &achievements_;
+    signals_.achievements = &achievements_;
     auto platform = std::make_unique<RecordingPlatform>();
     platform_ = platform.get();
     achievements_.Achievement = std::move(platform);
-    Screens::SetFloatingTextPresenter(
-        [this](AppManager&, const std::string& text) { floating_.push_back(text); });
   }
-  ~TrackingTest() override {
-    Screens::SetFloatingTextPresenter(nullptr);
-    AppManager::instance = nullptr;
-    Ach::collectedTypes.clear();
+  ~TrackingTest() override { Ach::collectedTypes.clear(); }
+  // The floating texts shown since the last look.
+  std::vector<std::string> Floating() {
+    std::vector<std::string> texts;
+    for (const auto& call : signals_.Take())
+      if (call.starts_with(kFloating)) texts.push_back(call.substr(kFloating.size()));
+    return texts;
   }
+  static constexpr std::string_view kFloating = "FloatingText ";
   std::string Id(AchievementSpecified t) { return Ach::GetAchievementIdBySpecType(t); }
 
   kinwell::test::TestRuntime rt_;
   kinwell::engine::LayoutFiles layout_;
-  AppManager manager_;
+  kinwell::test::TestSignals signals_;
   AchievementsManager achievements_;
   RecordingPlatform* platform_ = nullptr;
-  std::vector<std::string> floating_;
 };
 
 TEST_F(TrackingTest, StagedChecksUnlockEveryStagePassedInOneCheckLowestFirst) {
@@ -95,11 +94,11 @@ TEST_F(TrackingTest, StagedChecksUnlockEveryStagePassedInOneCheckLowestFirst) {
     rt_.prefs.SetString(MemoryManager_Core::strUncheckedAchievements, "");
     if (std::string(c.name) == "tasks 4 -> 5") MemoryManager_Core::SetHugTasksCompleted(4);
     Ach::CheckAchievements();
-    floating_.clear();
+    signals_.Take();
     platform_->calls.clear();
     c.raise();
     Ach::CheckAchievements();
-    EXPECT_EQ(floating_, c.texts);
+    EXPECT_EQ(Floating(), c.texts);
     std::string unchecked;
     for (size_t stage = 1; stage <= 3; ++stage) {
       const bool unlocked = stage <= c.texts.size();
@@ -115,15 +114,15 @@ TEST_F(TrackingTest, StagedChecksUnlockEveryStagePassedInOneCheckLowestFirst) {
     const bool levels = c.first == AchievementSpecified::LevelsReached_1;
     EXPECT_EQ(platform_->calls.size(), levels ? 0u : c.texts.size());
     // A second check finds nothing new.
-    floating_.clear();
+    signals_.Take();
     Ach::CheckAchievements();
-    EXPECT_TRUE(floating_.empty());
+    EXPECT_TRUE(Floating().empty());
   }
 }
 
 TEST_F(TrackingTest, FreshInstallUnlocksNothing) {
   Ach::CheckAchievements();
-  EXPECT_TRUE(floating_.empty());
+  EXPECT_TRUE(Floating().empty());
   EXPECT_FALSE(MemoryManager_Core::HasUncheckedAchievements());
 }
 
@@ -145,7 +144,7 @@ TEST_F(TrackingTest, HugTypesAreCollectedOnceAndAllElevenUnlock) {
   EXPECT_EQ(Ach::GetHugAllTypesAchievement(), 0);
   Ach::AddCollectedHugTypeForAchievement(HugPerson::Daughter);
   EXPECT_EQ(Ach::GetHugAllTypesAchievement(), 1);
-  EXPECT_EQ(floating_, std::vector<std::string>{"Passed Get All Hug Types achievement"});
+  EXPECT_EQ(Floating(), std::vector<std::string>{"Passed Get All Hug Types achievement"});
   EXPECT_EQ(platform_->calls, std::vector<std::string>{"full " + Id(AchievementSpecified::HugAllTypes)});
 }
 
@@ -200,7 +199,7 @@ TEST_F(TrackingTest, SevenDaysInARowOnTheVirtualClock) {
   auto signInOn = [&](DateTime t) {
     rt_.SetNow(t);
     platform_->calls.clear();
-    floating_.clear();
+    signals_.Take();
     Ach::Sub_Spec_LogIntoAppAchievement();
     return platform_->calls;
   };
@@ -221,7 +220,7 @@ TEST_F(TrackingTest, SevenDaysInARowOnTheVirtualClock) {
   // Day 6, the seventh calendar day: unlocked, reported with 7 steps by the unlock report.
   EXPECT_EQ(signInOn(monday.AddDays(6)), std::vector<std::string>{"inc " + id + " 7"});
   EXPECT_EQ(Ach::GetEnterWeekInARowAchievement(), 1);
-  EXPECT_EQ(floating_, std::vector<std::string>{"Passed 7 days in a row achievement!"});
+  EXPECT_EQ(Floating(), std::vector<std::string>{"Passed 7 days in a row achievement!"});
   EXPECT_EQ(Ach::GetLastDayEntryChecked(), "03/08/2025 00:00:00");
   // Every later sign-in sends the full 7 steps again.
   EXPECT_EQ(signInOn(monday.AddDays(20)), std::vector<std::string>{"inc " + id + " 7"});

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
 #include "test_runtime.h"
+#include "test_signals.h"
 
 using kinwell::engine::DateTime;
 using kinwell::test::AnyLineHas;
@@ -13,14 +13,10 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// Registers an app manager for the test and unregisters it after.
+// Stands for the app above the model while it lives.
 struct ScopedApp {
-  explicit ScopedApp(bool useLogs = true) {
-    app.useLogs = useLogs;
-    AppManager::instance = &app;
-  }
-  ~ScopedApp() { AppManager::instance = nullptr; }
-  AppManager app;
+  explicit ScopedApp(bool useLogs = true) { app.useLogs = useLogs; }
+  kinwell::test::TestSignals app;
 };
 
 class MemoryCore : public ::testing::Test {
@@ -310,8 +306,8 @@ TEST_F(MemoryCore, NullProgressResetsEverythingInItsList) {
   rt.prefs.SetString("ComplexTaskComponents_CTask_00042", "7,8,9");
 
   ScopedApp app;
-  app.app.levelProgress = std::make_unique<LevelProgress>(7, 4);
-  app.app.levelProgress->currentDifficulty = ChosenDifficulty::ThreeStars;
+  app.app.level = std::make_unique<LevelProgress>(7, 4);
+  app.app.level->currentDifficulty = ChosenDifficulty::ThreeStars;
 
   MM::NullProgress();
 
@@ -332,7 +328,7 @@ TEST_F(MemoryCore, NullProgressResetsEverythingInItsList) {
   EXPECT_EQ(Int("WeeksCompleted"), 0);
   EXPECT_EQ(Int("ChosenPersonIconId"), 24);
   EXPECT_EQ(MM::GetCurrentDifficulty(), ChosenDifficulty::TwoStars) << "not the read default 1";
-  EXPECT_EQ(app.app.levelProgress->currentDifficulty, ChosenDifficulty::TwoStars);
+  EXPECT_EQ(app.app.level->currentDifficulty, ChosenDifficulty::TwoStars);
   EXPECT_EQ(Text("RecordedLastUsedPeopleForTasks"), "");
   for (int r = 1; r <= 11; ++r)
     EXPECT_EQ(Int("HugPersonLastAvatar-" + ToString(static_cast<HugPerson>(r))), -1) << r;

@@ -3,18 +3,19 @@
 
 #include <algorithm>
 
-#include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
 #include "model/TasksManager.h"
 #include "notifications/INotification.h"
 #include "notifications/NotificationsManager.h"
 #include "test_runtime.h"
+#include "test_signals.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::TimeSpan;
 using kinwell::test::AnyLineHas;
 using kinwell::test::TestRuntime;
 using MM = MemoryManager_Core;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 namespace {
@@ -47,13 +48,10 @@ class TaskLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
     notifications.Notification = &fake;
-    app.notificationsManager = &notifications;
-    AppManager::instance = &app;
+    app.notifications = &notifications;
     MM::UpdateAllTasks();
-    app.levelProgress = std::make_unique<LevelProgress>(1, 0);
-    app.levelProgress->InitNewWeekSetups(false, false);
+    app.NewLevel(1, 0)->InitNewWeekSetups(false, false);
   }
-  void TearDown() override { AppManager::instance = nullptr; }
 
   TaskToDo Task(int32_t id, const std::string& deadline, int32_t progress = 0, int32_t total = 4) {
     return TaskToDo(id, "Dad|Bob|2", rt.Now().ToStored(), deadline, "Hug", progress, total, "5|6");
@@ -70,7 +68,7 @@ class TaskLifecycle : public ::testing::Test {
   TestRuntime rt;
   FakeNotification fake;
   NotificationsManager notifications;
-  AppManager app;
+  kinwell::test::TestSignals app;
 };
 
 TEST_F(TaskLifecycle, TaskRunsAtItsDeadlineInstantAndFailsOneSecondLater) {
@@ -136,8 +134,11 @@ TEST_F(TaskLifecycle, LastHugCompletesTheSimpleTaskInOrder) {
   EXPECT_TRUE(fake.cancelled.empty());
 
   float endorphinsWhenShrinking = -1;
+  app.Take();
   EXPECT_TRUE(TasksManager::AddHugToSimpleTask(*MM::tasks[0], [&] {
     endorphinsWhenShrinking = Endorphins();
+    // The screens hear of the completion before the card shrinks.
+    EXPECT_THAT(app.Take(), Contains("TaskCompleted Dad \"Bob\" 4"));
   }));
   EXPECT_EQ(rt.prefs.GetInt("HugsTotal", 0), 4) << "OnTaskCompleted got the task's hugs";
   EXPECT_EQ(MM::GetHugTasksCompleted(), 1);
@@ -171,7 +172,7 @@ TEST_F(TaskLifecycle, ComplexTaskIsWorthOnePointTwoTimesItsHugs) {
 TEST_F(TaskLifecycle, LastSubTaskHugCompletesTheComplexTask) {
   // A reached week goal keeps week rewards out of the endorphins count.
   rt.prefs.SetInt("CurrentWeekStarsExperience", 35);
-  app.levelProgress->InitNewWeekSetups(false, false);
+  app.level->InitNewWeekSetups(false, false);
   ComplexTask task = Complex("CTask_00001", "12/31/2024 23:59:59", {2, 3, 5});
   task.components[0]->currentProgress = 2;
   task.components[1]->currentProgress = 3;
@@ -188,6 +189,7 @@ TEST_F(TaskLifecycle, LastSubTaskHugCompletesTheComplexTask) {
     EXPECT_FLOAT_EQ(Endorphins(), 50.0f) << "endorphins come after the screen closes";
   }));
   EXPECT_TRUE(closed);
+  EXPECT_THAT(app.Take(), Contains("FloatingText Complex task completed! Well done!"));
   EXPECT_EQ(rt.prefs.GetInt("HugsTotal", 0), 12);
   EXPECT_EQ(MM::GetHugTasksCompleted(), 1);
   EXPECT_EQ(MM::GetComplexTasks(), "");
@@ -210,6 +212,7 @@ TEST_F(TaskLifecycle, CreateTaskStoresTheTaskWithItsNotificationIds) {
   EXPECT_EQ(MM::tasks[0]->totalReqProgress, 3);
   EXPECT_EQ(rt.prefs.GetString("1-taskNotifID", ""), "-1|-1") << "no scheduler in this test";
   EXPECT_TRUE(AnyLineHas(rt.Logs(), "Created task"));
+  EXPECT_THAT(app.Take(), Contains("TaskCreated 1"));
 
   manager.ShowAllTasks();
   const auto logs = rt.Logs();
@@ -219,6 +222,7 @@ TEST_F(TaskLifecycle, CreateTaskStoresTheTaskWithItsNotificationIds) {
   manager.WipeTasks();
   EXPECT_EQ(MM::GetTasks(), "");
   EXPECT_TRUE(MM::tasks.empty());
+  EXPECT_THAT(app.Take(), ElementsAre("TasksListChanged"));
 }
 
 // Wiped tasks leave no reminder or failure notice behind to fire for a task that is gone.

@@ -1,6 +1,6 @@
 #pragma once
 // A test runtime with the notification scheduler stand-in on a temporary data directory and
-// an app manager with logs on, plus a launch of the notifications as the start-up runs it.
+// the app's signals with logs on, plus a launch of the notifications as the start-up runs it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,12 +11,12 @@
 
 #include <unistd.h>
 
-#include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
 #include "notifications/INotification.h"
 #include "notifications/NotificationsManager.h"
 #include "services/notifications/NotificationScheduler.h"
 #include "test_runtime.h"
+#include "test_signals.h"
 
 namespace kinwell::test {
 
@@ -29,12 +29,9 @@ class NotifFixture : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     services_.push_back(std::make_unique<services::NotificationScheduler>(dir_.string()));
     services::SetCurrentServices(&services_);
-    app.useLogs = true;
-    AppManager::instance = &app;
   }
   ~NotifFixture() override {
     manager.reset();
-    AppManager::instance = nullptr;
     services::SetCurrentServices(nullptr);
     services_.clear();
     std::error_code ec;
@@ -68,7 +65,7 @@ class NotifFixture : public ::testing::Test {
   std::string StoredIds() { return rt.prefs.GetString(MemoryManager_Core::strMissYouNotifIndex, "<absent>"); }
 
   TestRuntime rt;
-  AppManager app;
+  kinwell::test::TestSignals app;  // logs on
   std::unique_ptr<NotificationsManager> manager;
 
  private:

@@ -1,25 +1,25 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/LevelProgress.h"
 #include "test_runtime.h"
+#include "test_signals.h"
 
 using kinwell::engine::DateTime;
 using kinwell::test::AnyLineHas;
 using kinwell::test::TestRuntime;
 using MM = MemoryManager_Core;
+using ::testing::Contains;
 
 namespace {
 
 class LevelProgressTest : public ::testing::Test {
  protected:
-  void SetUp() override { AppManager::instance = &app; }
-  void TearDown() override { AppManager::instance = nullptr; }
   float Endorphins() { return rt.prefs.GetFloat("EndorphinsAmount", 50.0f); }
 
   TestRuntime rt;
-  AppManager app;
+  kinwell::test::TestSignals app;
 };
 
 TEST_F(LevelProgressTest, TablesHoldTheirTellingRows) {
@@ -103,6 +103,8 @@ TEST_F(LevelProgressTest, WorkedExampleReachesWeekAndLevel) {
   lp.InitNewWeekSetups(false, false);
   ASSERT_EQ(lp.currentWeekGoal, 70);
   lp.AddWeekExperience(lp.CalculateExpWithMultiplierSmart(14));
+  // The popup shows the gain from where the week stood before it.
+  EXPECT_THAT(app.Take(), Contains("ExperiencePopup week+10 level+1 from 60/70"));
   EXPECT_EQ(lp.currentWeekStarsExperience, 70);
   EXPECT_EQ(MM::GetCurrentWeekStarsExperience(), 70);
   EXPECT_EQ(MM::GetWeeksAmountCompleted(), 1);
@@ -117,6 +119,7 @@ TEST_F(LevelProgressTest, PointsAfterTheGoalGoHalvedToTheLevel) {
   LevelProgress lp(1, 0);
   lp.InitNewWeekSetups(false, false);
   lp.AddWeekExperience(21);
+  EXPECT_THAT(app.Take(), Contains("ExperiencePopup week+0 level+10 from 35/35"));
   EXPECT_EQ(lp.currentWeekStarsExperience, 35);
   EXPECT_EQ(MM::GetCurrentGlobalExperience(), 10);
   EXPECT_EQ(MM::GetWeeksAmountCompleted(), 0) << "the week was counted when it was reached";

@@ -26,7 +26,7 @@ struct BarFixture : ::testing::Test {
   float shownBefore = 0;
 
   void SetUp() override {
-    AppManager::instance = &app;
+    app.Wire();
     f.Open(kScene);
     bar = f.scene->FindAll<UI_Endorphins>().front();
   }

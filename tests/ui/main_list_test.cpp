@@ -49,7 +49,7 @@ struct ListFixture : ::testing::Test {
     MM::tasks.clear();
     MM::complexTasks.clear();
     f.Open(kScene);
-    AppManager::instance = &app;
+    app.Wire();
     app.templateHolder = f.scene->FindAll<TemplateHolder>().front();
     ui = f.scene->FindAll<UI_Manager>().front();
   }

@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/action_end.h"
+#include "engine/numbers.h"
 #include "engine/runtime.h"
-#include "model/Numbers.h"
 #include "engine/text.h"
 
 namespace kinwell::services {
@@ -345,7 +345,7 @@ bool NotificationScheduler::OpenFrom(const std::string& which, std::string* erro
       return false;
     }
   } else {
-    const auto id = ParseDecimal(which);
+    const auto id = engine::ParseDecimal(which);
     if (!id) {
       *error = fmt::format("'{}' is not a notification id (a number or latest)", which);
       return false;
@@ -394,7 +394,7 @@ bool NotificationScheduler::Apply(const std::string& key, const std::vector<std:
       Save();
       return true;
     }
-    const auto id = values.size() == 1 ? ParseDecimal(values[0]) : std::nullopt;
+    const auto id = values.size() == 1 ? engine::ParseDecimal(values[0]) : std::nullopt;
     if (!id) {
       *error = "expected forget ID|all";
       return false;

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Dependencies point down: every #include "FOLDER/..." in src/ must name a folder the including
+# folder may use. Prints each breach as FILE:LINE: and exits 1 when there is any.
+# Usage: scripts/check_layers.sh [ROOT]   (ROOT holds src/; the repository by default)
+set -euo pipefail
+cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
+
+# Which folders each folder of src/ may include (its own always). Same table as README "Layers".
+mid="model progression achievements notifications cloud analytics"
+declare -A may=(
+  [engine]=""
+  [services]="engine"
+  [model]="engine services $mid"
+  [progression]="engine services $mid"
+  [achievements]="engine services $mid"
+  [notifications]="engine services $mid"
+  [cloud]="engine services $mid"
+  [analytics]="engine services $mid"
+  [ui]="engine services $mid core"
+  [core]="engine services $mid ui"
+  [app]="engine services $mid ui core"
+)
+
+# TEMPORARY, until the script commands and web endpoints move up into src/app: these adapters
+# still sit below it. Each entry is FILE:FOLDER it may include. Remove them as they move.
+exceptions=(
+  src/services/notifications/NotificationScript.cpp:app
+  src/services/notifications/NotificationWeb.cpp:app
+  src/services/analytics_record.cpp:app
+  src/services/service_command.cpp:app
+  src/progression/LevelProgress.cpp:app
+)
+
+bad=0
+while IFS=: read -r file line text; do
+  from=${file#src/}; from=${from%%/*}
+  to=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
+  [ "$to" = "$from" ] && continue
+  [[ " ${may[$from]-} " == *" $to "* ]] && continue
+  [[ " ${exceptions[*]} " == *" $file:$to "* ]] && continue
+  if [ -z "${may[$from]+set}" ]; then
+    echo "$file:$line: folder src/$from is not in the layer table"
+  else
+    echo "$file:$line: src/$from may not include $to/ ($text)"
+  fi
+  bad=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' src --include='*.h' --include='*.cpp')
+exit $bad
