@@ -73,6 +73,25 @@ std::map<std::string, PrefValue> PrefStore::Sorted() const {
 
 void PrefStore::BeginAction() { ++depth_; }
 
+SaveResult PrefStore::ReplaceAll(std::map<std::string, PrefValue> values,
+                                 const std::vector<HugLogRow>& hugs) {
+  if (depth_ > 0) return {SaveError::Thrown, "a restore cannot run inside an action"};
+  SaveResult r = BeginBatch();
+  if (r.ok()) r = EraseAllInBatch();
+  if (r.ok()) r = PersistHugClear();
+  for (auto it = values.begin(); r.ok() && it != values.end(); ++it) r = Persist(it->first, it->second);
+  int64_t id = 0;
+  for (auto it = hugs.begin(); r.ok() && it != hugs.end(); ++it) r = PersistHug(*it, &id);
+  if (r.ok()) r = CommitBatch();
+  if (!r.ok()) {
+    RollbackBatch();
+    return r;
+  }
+  values_.Clear();
+  for (auto& [key, value] : values) values_.Put(key, std::move(value));
+  return {};
+}
+
 SaveResult PrefStore::BeginActionNow() {
   if (depth_ > 0) {
     ++depth_;

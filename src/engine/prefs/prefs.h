@@ -67,6 +67,9 @@ class PrefStore {
   // Waits up to `seconds` until another program's write lock is gone; callable from any
   // thread. False when it is still held.
   virtual bool WaitWritable(double /*seconds*/) { return true; }
+  // Replaces every key with `values` and the hug log with `hugs` (ids kept) in one
+  // transaction (a restore); not inside an action. On failure nothing changed.
+  SaveResult ReplaceAll(std::map<std::string, PrefValue> values, const std::vector<HugLogRow>& hugs);
 
  protected:
   // Backend hooks: the cache above is updated only after Persist succeeds.
@@ -74,6 +77,8 @@ class PrefStore {
   virtual SaveResult BeginBatch() = 0;
   virtual SaveResult CommitBatch() = 0;
   virtual void RollbackBatch() = 0;
+  // Deletes every stored key inside the open batch.
+  virtual SaveResult EraseAllInBatch() = 0;
 
   PrefCache values_;
 
@@ -94,6 +99,7 @@ class MemoryPrefStore final : public PrefStore {
   SaveResult BeginBatch() override { return {}; }
   SaveResult CommitBatch() override { return {}; }
   void RollbackBatch() override {}
+  SaveResult EraseAllInBatch() override { return {}; }
 };
 
 // SQLite file (WAL, synchronous FULL). Throws PrefsOpenError naming the file and reason.

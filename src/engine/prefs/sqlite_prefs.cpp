@@ -221,6 +221,11 @@ class SqlitePrefStore final : public PrefStore {
     if (!sqlite3_get_autocommit(db_)) Step(rollback_);
   }
 
+  SaveResult EraseAllInBatch() override {
+    if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) == SQLITE_OK) return {};
+    return Failure("cannot clear the store");
+  }
+
  private:
   // With URI names on, a relative "file:..." path would be parsed as a URI.
   std::string OpenName() const { return path_.rfind("file:", 0) == 0 ? "./" + path_ : path_; }
