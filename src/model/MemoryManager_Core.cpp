@@ -10,6 +10,7 @@
 #include "core/AppManager.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
+#include "history/HugHistory.h"
 #include "model/ClassCollection.h"
 #include "model/Numbers.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
@@ -399,6 +400,7 @@ void MemoryManager_Core::NullProgress() {
   Prefs().SetInt(strHasUncheckedAchievements, 0);
   Prefs().SetString(strUncheckedAchievements, "");
   Prefs().SetInt(kIsAuthKey, -1);
+  history::ClearLog();  // a first launch has no history
 }
 
 void MemoryManager_Core::NullAssignedIconsToHugPeople() {

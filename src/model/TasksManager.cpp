@@ -6,6 +6,7 @@
 #include "core/AppManager.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
+#include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
 #include "notifications/INotification.h"
@@ -91,9 +92,12 @@ void TasksManager::CancelStoredNotification(const std::string& idText) {
   app->notificationsManager->Notification->CancelNotification(*id);
 }
 
-bool TasksManager::AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard) {
+bool TasksManager::AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard,
+                                      int64_t* loggedId) {
   task.currentProgress = kinwell::engine::SaturatingAdd(task.currentProgress, 1);
   MM::UpdateExistingTask(task);
+  const int64_t logged = history::RecordHug(task);
+  if (loggedId) *loggedId = logged;
   if (task.currentProgress < task.totalReqProgress) return false;
   CompleteSimpleTask(task, shrinkCard);
   return true;
@@ -126,6 +130,7 @@ bool TasksManager::AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
                                    const std::function<void()>& closeOpenedTask) {
   if (subTask.currentProgress < subTask.totalReqProgress) {
     subTask.currentProgress += 1;
+    history::RecordHug(subTask, complexTask.taskID);
     if (subTask.currentProgress == subTask.totalReqProgress)
       MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
           subTask.hugPerson.relationship);
