@@ -21,7 +21,7 @@ async function pickRestoreFile(page, files) {
   await page.locator('#restore-dialog[open]').waitFor();
 }
 
-const launchNumber = async (page) => (await (await page.request.get(`${app.url}/api/info`)).json()).launch;
+const launchNumber = (page) => page.evaluate(async () => (await (await fetch('/api/info')).json()).launch);
 
 test('the profile page backs the data up to a file and restores it after a confirm', async () => {
   const {page, url} = app;
