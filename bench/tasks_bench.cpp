@@ -1,5 +1,6 @@
-// The task part of the daily refresh (load both lists, overdue checks) and one hug's commit,
-// on the real SQLite store in a temporary directory.
+// The task part of the daily refresh (load both lists, overdue checks), one hug's commit (its
+// log row included) and opening the history at 100,000 logged hugs, on the real SQLite store
+// in a temporary directory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "engine/random.h"
 #include "engine/runtime.h"
 #include "bench_fill.h"
+#include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +90,7 @@ void BM_HugSimpleTask(benchmark::State& state) {
     kinwell::engine::PrefsAction action(store.prefs.get());
     task.currentProgress += 1;
     MM::UpdateExistingTask(task);
+    history::RecordHug(task);
   }
 }
 BENCHMARK(BM_HugSimpleTask)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -101,9 +104,38 @@ void BM_HugComplexTask(benchmark::State& state) {
     kinwell::engine::PrefsAction action(store.prefs.get());
     task.components[0]->currentProgress += 1;
     MM::UpdateExistingComplexTask(task);
+    history::RecordHug(*task.components[0], task.taskID);
   }
 }
 BENCHMARK(BM_HugComplexTask)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What the history screen reads when it opens: everyone in the log, then the first person's
+// figures. 100,000 hugs over five years, most of them for one person.
+void BM_OpenHistory(benchmark::State& state) {
+  BenchStore store("history");
+  {
+    kinwell::engine::PrefsAction action(store.prefs.get());
+    const int64_t start = history::ToLogMs(DateTime(2020, 1, 1, 9, 0, 0));
+    const int64_t spread = history::ToLogMs(DateTime(2025, 1, 1)) - start;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      kinwell::engine::HugLogRow row;
+      row.atMs = start + spread * i / state.range(0);
+      row.taskId = static_cast<int32_t>(i / 5);
+      row.kind = "simple";
+      row.relationship = i % 10 == 0 ? 1 + static_cast<int32_t>(i / 10 % 11) : 1;
+      row.label = row.relationship == 1 ? "Mom" : "Someone";
+      row.avatar = row.relationship;
+      store.prefs->AppendHug(row);
+    }
+  }
+  store.Reopen();
+  for (auto _ : state) {
+    const auto people = history::People();
+    const auto h = history::HistoryOf(people.front().key, DateTime(2025, 1, 1, 9, 0, 0));
+    benchmark::DoNotOptimize(h.total);
+  }
+}
+BENCHMARK(BM_OpenHistory)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The floor a durable commit cannot beat: one 4 KiB write and fdatasync on the same disk.
 void BM_BareFdatasync(benchmark::State& state) {

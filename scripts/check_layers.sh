@@ -6,7 +6,7 @@ set -euo pipefail
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 
 # Which folders each folder of src/ may include (its own always). Same table as README "Layers".
-mid="model progression achievements notifications cloud analytics"
+mid="model progression achievements notifications cloud analytics history"
 declare -A may=(
   [engine]=""
   [services]="engine"

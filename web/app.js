@@ -527,11 +527,22 @@ stage.addEventListener('pointerup', (e) => {
   dragStart = null;
 });
 // A tap (or Enter/Space) goes to the nearest switch or button from the element outwards.
+// Buttons whose work is the browser's (a download, a file to pick), by a class of theirs;
+// the tap still goes to the app first, so a tap it refuses does nothing here either.
+const pageActions = {};
+function pageAction(n) {
+  for (const c of (n.cls || '').split(/\s+/)) if (pageActions[c]) return pageActions[c];
+  return null;
+}
 function activate(target) {
   for (let el = nodeOf(target); el; el = nodeOf(el.parentElement)) {
     const n = el._node;
     if (n.toggle !== undefined) { send(n.id, 'toggle', {on: !n.toggle}); return; }
-    if (n.button === 1) { send(n.id, 'tap'); return; }
+    if (n.button === 1) {
+      const act = pageAction(n);
+      send(n.id, 'tap').then((r) => { if (r.ok && act) act(); });
+      return;
+    }
     if (n.button === 0) return;
   }
 }

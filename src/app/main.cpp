@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "app/backup.h"
 #include "app/script.h"
 #include "app/serve.h"
 #include "app/pairing.h"
@@ -88,7 +89,31 @@ int main(int argc, char** argv) {
   script->footer(kinwell::app::ScriptHelp() + kinwell::services::SettingsHelpText() +
                  "\nThe virtual clock starts at 2025-01-01 09:00:00 unless `clock` sets it.");
 
+  // Backups: a second kinwell on the same data directory is refused by its lock.
+  auto backupOptions = [&options](CLI::App* cmd) {
+    cmd->add_option("--backup-dir", options.backupDir,
+                    "Folder of the daily copies of the store (default <data>/backups)");
+    cmd->add_option("--backup-keep", options.backupKeep, "Daily copies kept (0: none are made)")
+        ->capture_default_str()->check(CLI::Range(0, 3650));
+  };
+  backupOptions(serve);
+  backupOptions(script);
+  std::string backupFile;
+  auto* exportCmd = app.add_subcommand(
+      "export", "Write everything the app keeps (preferences and the hug log) to one JSON file");
+  exportCmd->add_option("--data", options.dataDir, "Data directory");
+  exportCmd->add_option("FILE", backupFile, "File to write, or - for standard output")->required();
+  auto* importCmd = app.add_subcommand(
+      "import", "Replace the store with a file made by export (the old store is kept beside it)");
+  importCmd->add_option("--data", options.dataDir, "Data directory");
+  importCmd->add_option("FILE", backupFile, "File to read, or - for standard input")->required();
+  importCmd->footer("The whole file is checked first; a bad file changes nothing. The app must not be "
+                    "running on the data directory (the page's \"Restore from a file\" does it in a "
+                    "running app).");
+
   CLI11_PARSE(app, argc, argv);
+  if (exportCmd->parsed()) return kinwell::app::backup::ExportCommand(options.dataDir, backupFile);
+  if (importCmd->parsed()) return kinwell::app::backup::ImportCommand(options.dataDir, backupFile);
   options.layoutDir = layoutDir;
 
   if (serve->parsed()) {

@@ -13,6 +13,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/backup_web.h"
 #include "app/http_transfer.h"
 #include "app/scene_diff.h"
 #include "app/desktop_notify.h"
@@ -461,6 +462,22 @@ int Serve(Session& session, const ServeOptions& options) {
   NotificationWatcher watcher(desktop ? "notify-send" : "");
   sh.notifications = &watcher;
   Routes(server, session, sh, session.Virtual() != nullptr);
+  InstallBackupRoutes(server, session, BackupRoutesHooks{
+      [&sh](std::function<std::string()> fn) { return RunOnMain(sh, std::move(fn)); },
+      [&sh, &session](std::function<std::string()> swap) -> std::optional<std::string> {
+        std::string error;
+        auto r = RunBetweenFrames(sh, [&] {
+          {
+            std::lock_guard lock(sh.mu);
+            ++sh.launch;
+          }
+          session.Quit();
+          error = swap();
+          session.Launch();
+        });
+        if (r && r->empty()) return error;
+        return r;
+      }});
   // One pre-routing step per server: the transfer handlers run the guard's checks in theirs.
   InstallGuard(server, guard);
   InstallTransferHandlers(server, [&guard](const httplib::Request& req, httplib::Response& res) {

@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include "app/backup.h"
+
 #include <chrono>
 #include <cmath>
 #include <cerrno>
@@ -73,7 +75,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     fs::create_directories(dir, ec);
     if (ec) throw StartupError(fmt::format("cannot create directory {}: {}", dir, ec.message()));
   }
-  lock_.fd = LockDataDir(options_.dataDir);
+  lock_.Acquire(options_.dataDir);
   log_.SetStderr(options_.logToStderr);
   log_.SetRotation(options_.logMaxKiB * 1024, options_.logKeep);
   log_.OpenFile((fs::path(options_.dataDir) / "kinwell.log").string());
@@ -99,12 +101,17 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   engine::Runtime::Install(&rt_);
 
   try {
-    prefs_ = engine::OpenSqlitePrefStore((fs::path(options_.dataDir) / "prefs.sqlite3").string());
+    prefs_ = engine::OpenSqlitePrefStore(StorePath());
   } catch (const engine::PrefsOpenError& e) {
     engine::Runtime::Install(previous_);
     throw StartupError(e.what());
   }
   rt_.prefs = prefs_.get();
+  if (options_.backupKeep > 0) {
+    backups_ = std::make_unique<backup::DailyBackups>(
+        StorePath(), options_.backupDir.empty() ? (fs::path(options_.dataDir) / "backups").string() : options_.backupDir,
+        options_.backupKeep);
+  }
 
   try {
     layout_ = engine::LoadLayout(engine::FindAssetDir(options_.layoutDir, "KINWELL_LAYOUT", "layout"));
@@ -136,6 +143,7 @@ Session::~Session() {
   {
     engine::RuntimeScope scope(&rt_);
     if (IsOpen()) Quit();
+    backups_.reset();  // waits for a copy in flight
     services_.clear();
     services::SetCurrentServices(nullptr);
     prefs_.reset();
@@ -145,8 +153,12 @@ Session::~Session() {
   engine::Runtime::Install(previous_ == &rt_ ? nullptr : previous_);
 }
 
-Session::DirLock::~DirLock() {
-  if (fd >= 0) ::close(fd);
+void DataDirLock::Acquire(const std::string& dir) {
+  if (fd_ < 0) fd_ = LockDataDir(dir);
+}
+
+DataDirLock::~DataDirLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 services::Service* Session::FindService(const std::string& name) {
@@ -281,7 +293,12 @@ void Session::Frame(double dt) {
   loop_->DrainPosted([this](const std::function<void()>& fn) { Act("worker answer", fn); });
   Act("frame", [&] { loop_->FinishFrame(); });
   ticking_ = false;
+  if (backups_) backups_->Tick(clock_->Now().ToLogString().substr(0, 10));
   if (reloadPending_) Reload();
+}
+
+std::string Session::StorePath() const {
+  return (fs::path(options_.dataDir) / "prefs.sqlite3").string();
 }
 
 void Session::Advance(double seconds) {

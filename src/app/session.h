@@ -15,6 +15,9 @@
 #include "services/service.h"
 
 namespace kinwell::app {
+namespace backup {
+class DailyBackups;
+}
 
 struct SessionOptions {
   std::string dataDir;   // empty: $XDG_DATA_HOME/kinwell or ~/.local/share/kinwell
@@ -28,6 +31,8 @@ struct SessionOptions {
   int logKeep = engine::Logger::kDefaultKeep;
   // Headless runs wait for worker threads before each frame so that runs repeat exactly.
   bool waitForWorkers = false;
+  std::string backupDir;  // daily copies of the store; empty: <data>/backups
+  int backupKeep = 7;     // 0: no daily copies
 };
 
 // The default data directory for this user.
@@ -38,6 +43,21 @@ std::string DefaultDataDir();
 class StartupError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// <data>/kinwell.lock: one app (or one export/import) per data directory at a time. Throws
+// StartupError naming the holder's pid when another kinwell has it.
+class DataDirLock {
+ public:
+  DataDirLock() = default;
+  explicit DataDirLock(const std::string& dir) { Acquire(dir); }
+  ~DataDirLock();
+  void Acquire(const std::string& dir);
+  DataDirLock(const DataDirLock&) = delete;
+  DataDirLock& operator=(const DataDirLock&) = delete;
+
+ private:
+  int fd_ = -1;
 };
 
 class Session {
@@ -98,19 +118,14 @@ class Session {
   const engine::LayoutFiles& Layout() const { return layout_; }
   const std::string& DataDir() const { return options_.dataDir; }
   const std::string& CloudDir() const { return options_.cloudDir; }
+  std::string StorePath() const;
   std::vector<std::unique_ptr<services::Service>>& Services() { return services_; }
   services::Service* FindService(const std::string& name);
 
  private:
   SessionOptions options_;
   // <data>/kinwell.lock, held while the session lives; declared first so it goes last.
-  struct DirLock {
-    int fd = -1;
-    DirLock() = default;
-    DirLock(const DirLock&) = delete;
-    DirLock& operator=(const DirLock&) = delete;
-    ~DirLock();
-  } lock_;
+  DataDirLock lock_;
   engine::Logger log_;
   std::unique_ptr<engine::Clock> clock_;
   engine::VirtualClock* virtual_ = nullptr;
@@ -120,6 +135,7 @@ class Session {
   std::unique_ptr<engine::PrefStore> prefs_;
   engine::LayoutFiles layout_;
   std::vector<std::unique_ptr<services::Service>> services_;
+  std::unique_ptr<backup::DailyBackups> backups_;
   std::unique_ptr<engine::Scene> scene_;
   engine::Runtime rt_;
   engine::Runtime* previous_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -169,11 +170,18 @@ httplib::Server::HandlerResponse WebGuard::Check(const httplib::Request& req,
     RefuseJson(res, 401, "pair this device first");
     return R::Handled;
   }
+  // Only a restored backup may be large; the body is not read yet.
+  const size_t cap = req.path.rfind("/api/restore", 0) == 0 ? options_.maxUpload : options_.maxBody;
+  if (req.has_header("Content-Length") &&
+      std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > cap) {
+    RefuseJson(res, 413, "the request is too large");
+    return R::Handled;
+  }
   return R::Unhandled;
 }
 
 void InstallGuard(httplib::Server& server, WebGuard& guard) {
-  server.set_payload_max_length(guard.Options().maxBody);
+  server.set_payload_max_length(std::max(guard.Options().maxBody, guard.Options().maxUpload));
   server.set_pre_routing_handler(
       [&guard](const httplib::Request& req, httplib::Response& res) { return guard.Check(req, res); });
   server.Get("/api/pairing", [&guard](const httplib::Request&, httplib::Response& res) {

@@ -9,6 +9,7 @@
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
+#include "history/HugHistory.h"
 #include "model/ClassCollection.h"
 #include "model/Numbers.h"
 #include "progression/LevelProgress.h"
@@ -404,6 +405,7 @@ void MemoryManager_Core::NullProgress() {
   Prefs().SetInt(strHasUncheckedAchievements, 0);
   Prefs().SetString(strUncheckedAchievements, "");
   Prefs().SetInt(kIsAuthKey, -1);
+  history::ClearLog();  // a first launch has no history
 }
 
 void MemoryManager_Core::NullAssignedIconsToHugPeople() {

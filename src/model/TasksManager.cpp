@@ -5,6 +5,7 @@
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
+#include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
 #include "notifications/INotification.h"
@@ -88,9 +89,12 @@ void TasksManager::CancelStoredNotification(const std::string& idText) {
   notifications->Notification->CancelNotification(*id);
 }
 
-bool TasksManager::AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard) {
+bool TasksManager::AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard,
+                                      int64_t* loggedId) {
   task.currentProgress = kinwell::engine::SaturatingAdd(task.currentProgress, 1);
   MM::UpdateExistingTask(task);
+  const int64_t logged = history::RecordHug(task);
+  if (loggedId) *loggedId = logged;
   if (task.currentProgress < task.totalReqProgress) return false;
   CompleteSimpleTask(task, shrinkCard);
   return true;
@@ -119,6 +123,7 @@ bool TasksManager::AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
                                    const std::function<void()>& closeOpenedTask) {
   if (subTask.currentProgress < subTask.totalReqProgress) {
     subTask.currentProgress += 1;
+    history::RecordHug(subTask, complexTask.taskID);
     if (subTask.currentProgress == subTask.totalReqProgress)
       MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
           subTask.hugPerson.relationship);

@@ -31,7 +31,9 @@ class TasksManager : public kinwell::engine::Component {
 
   // A hug on a simple task card: progress, save, and the completion when it was the last
   // one. `shrinkCard` is the card's own last step. True when the task completed.
-  static bool AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard = {});
+  // `loggedId` receives the hug's log entry.
+  static bool AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard = {},
+                                 int64_t* loggedId = nullptr);
   // A hug on a sub-task of an opened complex task. `closeOpenedTask` runs where the screen
   // closes the task and refreshes the list. True when the complex task completed.
   static bool AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,

@@ -5,6 +5,7 @@
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
 #include "model/TasksManager.h"
 #include "ui/C_TaskItem.h"
@@ -184,6 +185,9 @@ void MTaskSubItem::OnClick_AddHug() {
   auto* app = AppManager::instance;
   if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
     assignedTask->currentProgress += 1;
+    const std::string parentId =
+        multiTaskOpened && multiTaskOpened->currentComplexTask ? multiTaskOpened->currentComplexTask->taskID : "";
+    if (!parentId.empty()) history::RecordHug(*assignedTask, parentId);
     if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
       if (app) app->MakeButtonClickSound();
     } else {

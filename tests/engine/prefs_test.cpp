@@ -76,6 +76,14 @@ class RawDb {
     sqlite3_finalize(s);
     return v;
   }
+  // The first column of the first row of `sql`, or -1.
+  int64_t Number(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
+    const int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    return v;
+  }
 
  private:
   sqlite3* db_ = nullptr;
@@ -521,4 +529,133 @@ TEST_F(PrefsSqlite, BrokenStoredTextIsRepairedAtReadAndRollbacksRestoreTheCache)
   EXPECT_FALSE(store->HasKey("fresh"));
   EXPECT_EQ(Open()->GetString("seed", ""), "x");
   EXPECT_FALSE(Open()->HasKey("fresh"));
+}
+
+namespace {
+
+kinwell::engine::HugLogRow Hug(int64_t atMs, const std::string& label, int32_t rel = 1) {
+  kinwell::engine::HugLogRow r;
+  r.atMs = atMs;
+  r.taskId = 7;
+  r.kind = "simple";
+  r.relationship = rel;
+  r.label = label;
+  r.avatar = 3;
+  return r;
+}
+
+// A store written by the version before the hug log (schema 0, only the prefs table).
+const fs::path kVersion0Store = fs::path(KINWELL_SOURCE_DIR) / "tests/engine/fixtures/prefs_v0.sqlite3";
+
+}  // namespace
+
+// A hug's task write and its log row are one commit: both or neither.
+TEST_F(PrefsSqlite, AHugAndItsLogRowLandInOneCommit) {
+  auto store = Open();
+  RawDb other(path_);
+  int64_t id = 0;
+  {
+    PrefsAction action(store.get());
+    store->SetInt("TaskProgress", 1);
+    id = store->AppendHug(Hug(1000, "Mom"));
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(store->FindHug(id));  // the action reads its own row
+    EXPECT_EQ(other.Number("SELECT count(*) FROM hug_log"), 0);
+  }
+  EXPECT_EQ(other.Number("SELECT count(*) FROM hug_log"), 1);
+  EXPECT_EQ(other.Int("TaskProgress"), 1);
+
+  // A failed action takes both back, on disk and in what the store reads.
+  {
+    PrefsAction action(store.get());
+    store->SetInt("TaskProgress", 2);
+    EXPECT_GT(store->AppendHug(Hug(2000, "Mom")), 0);
+    store->FailAction("test");
+  }
+  EXPECT_EQ(other.Number("SELECT count(*) FROM hug_log"), 1);
+  EXPECT_EQ(store->AllHugs().size(), 1u);
+  EXPECT_EQ(store->GetInt("TaskProgress", 0), 1);
+
+  // Taken back and cleared, also across a reopen.
+  store->AppendHug(Hug(3000, "Dad", 2));
+  store->RemoveHug(id);
+  store.reset();
+  store = Open();
+  ASSERT_EQ(store->AllHugs().size(), 1u);
+  EXPECT_EQ(store->AllHugs()[0].label, "Dad");
+  store->ClearHugLog();
+  EXPECT_TRUE(store->AllHugs().empty());
+}
+
+TEST_F(PrefsSqlite, HugLogReadsGroupPeopleAndDaysAndKeepEveryField) {
+  const int64_t day = kinwell::engine::kMsPerDay;
+  auto store = Open();
+  kinwell::engine::HugLogRow sub = Hug(5 * day + 10, "Grandpa \U0001F474\U0001F3FD", 8);
+  sub.kind = "sub";
+  sub.parentId = "CTask_39030";
+  sub.avatar = 8;
+  store->AppendHug(sub);
+  for (int64_t at : {5 * day, 5 * day + 1, 9 * day}) store->AppendHug(Hug(at, "Mom"));
+  kinwell::engine::HugLogRow later = Hug(9 * day + 5, "Mom");
+  later.avatar = 12;
+  store->AppendHug(later);
+  store.reset();
+  store = Open();
+
+  const auto all = store->AllHugs();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[0].label, sub.label);
+  EXPECT_EQ(all[0].parentId, sub.parentId);
+  EXPECT_EQ(all[0].kind, "sub");
+  EXPECT_FALSE(all[1].parentId);
+
+  const auto people = store->HugPeople();
+  ASSERT_EQ(people.size(), 2u);
+  EXPECT_EQ(people[0].label, "Mom");
+  EXPECT_EQ(people[0].total, 4);
+  EXPECT_EQ(people[0].avatar, 12);  // the latest hug's
+  EXPECT_EQ(people[1].total, 1);
+
+  const auto days = store->HugDays(1, "Mom");
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].day, 5);
+  EXPECT_EQ(days[0].count, 2);
+  EXPECT_EQ(days[1].day, 9);
+  EXPECT_EQ(days[1].count, 2);
+  EXPECT_TRUE(store->HugDays(1, "mom").empty());
+}
+
+// A store from before the log opens with its values and an empty log; one from a later
+// version is refused and left as it was.
+TEST_F(PrefsSqlite, OlderStoresMigrateAtOpenAndNewerOnesAreRefused) {
+  fs::copy_file(kVersion0Store, path_);
+  {
+    RawDb raw(path_);
+    ASSERT_EQ(raw.Number("PRAGMA user_version"), 0);
+    ASSERT_EQ(raw.Number("SELECT count(*) FROM sqlite_master WHERE name = 'hug_log'"), 0);
+  }
+  {
+    auto store = Open();
+    EXPECT_EQ(store->GetString("FirstLaunchDate", ""), "01/05/2025 10:00:00");
+    EXPECT_EQ(store->GetString("TasksStored", ""), "1");
+    EXPECT_TRUE(store->AllHugs().empty());
+    EXPECT_GT(store->AppendHug(Hug(1, "Mom")), 0);
+  }
+  {
+    RawDb raw(path_);
+    EXPECT_EQ(raw.Number("PRAGMA user_version"), 1);
+    EXPECT_EQ(raw.Number("SELECT count(*) FROM sqlite_master WHERE name = 'hug_log_person'"), 1);
+  }
+  EXPECT_EQ(Open()->AllHugs().size(), 1u);  // a second open migrates nothing again
+
+  { RawDb(path_).Exec("PRAGMA user_version = 2"); }
+  const std::string before = ReadFile(path_);
+  try {
+    Open();
+    ADD_FAILURE() << "a store of schema 2 opened";
+  } catch (const PrefsOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find("newer version of the app (schema 2"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ReadFile(path_), before);
 }

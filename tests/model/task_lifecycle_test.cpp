@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
 #include "model/TasksManager.h"
 #include "notifications/INotification.h"
@@ -236,3 +237,37 @@ TEST_F(TaskLifecycle, WipeTasksCancelsTheirNotifications) {
 }
 
 }  // namespace
+
+// Every hug is logged with its person and kind; expired tasks keep their log, a reset clears it.
+TEST_F(TaskLifecycle, HugsAreLoggedAndOnlyAResetForgetsThem) {
+  TaskToDo simple(1, "Friend|Zoë 🐻‍❄️|9", rt.Now().ToStored(), DateTime(2024, 12, 19).ToStored(),
+                  "Hug", 0, 2, "5|6");
+  MM::SaveTask(simple);
+  MM::SaveComplexTask(Complex("CTask_00001", DateTime(2024, 12, 25).ToStored(), {2}));
+  MM::UpdateAllTasks();
+  int64_t id = 0;
+  EXPECT_FALSE(TasksManager::AddHugToSimpleTask(*MM::tasks[0], {}, &id));
+  rt.SetNow(rt.Now() + TimeSpan(0, 1, 0, 0));
+  ComplexTask opened = *MM::complexTasks[0];
+  TasksManager::AddHugToSubTask(opened, *opened.components[0]);
+
+  const auto rows = rt.prefs.AllHugs();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].id, id);
+  EXPECT_EQ(rows[0].kind, "simple");
+  EXPECT_EQ(rows[0].taskId, 1);
+  EXPECT_EQ(rows[0].label, "Zoë 🐻‍❄️");
+  EXPECT_EQ(rows[0].relationship, static_cast<int32_t>(HugPerson::Friend));
+  EXPECT_EQ(rows[0].avatar, 9);
+  EXPECT_EQ(rows[0].atMs, history::ToLogMs(DateTime(2024, 12, 18, 10, 0, 0)));
+  EXPECT_EQ(rows[1].kind, "sub");
+  EXPECT_EQ(rows[1].parentId, "CTask_00001");
+  EXPECT_EQ(rows[1].taskId, 100);
+
+  rt.SetNow(DateTime(2024, 12, 30));
+  MM::CheckOverdueTasks();
+  MM::CheckOverdueComplexTasks();
+  EXPECT_EQ(rt.prefs.AllHugs().size(), 2u);
+  MM::NullProgress();
+  EXPECT_TRUE(rt.prefs.AllHugs().empty());
+}

@@ -40,6 +40,12 @@ void PrefCache::Erase(std::string_view key) {
   next_.store(0, std::memory_order_relaxed);
 }
 
+void PrefCache::Clear() {
+  entries_.clear();
+  slots_.clear();
+  next_.store(0, std::memory_order_relaxed);
+}
+
 size_t PrefCache::Slot(std::string_view key, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {

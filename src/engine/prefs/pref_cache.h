@@ -36,6 +36,7 @@ class PrefCache {
   void Put(std::string key, PrefValue value);
   // Removes `key`; the index is rebuilt, so this is for the rare rollback only.
   void Erase(std::string_view key);
+  void Clear();
 
   size_t size() const { return entries_.size(); }
   // In the order the keys were first written.

@@ -1,5 +1,8 @@
 #include "engine/prefs/prefs.h"
 
+#include <algorithm>
+#include <map>
+
 namespace kinwell::engine {
 
 namespace {
@@ -45,16 +48,7 @@ void PrefStore::Set(const std::string& key, PrefValue v) {
     EndAction();
     return;
   }
-  if (!failure_.ok()) return;  // the action is lost already; nothing more may land
-  if (!batchOpen_) {
-    // The transaction opens at the first write, so an action that writes nothing costs nothing.
-    SaveResult begun = BeginBatch();
-    if (!begun.ok()) {
-      failure_ = std::move(begun);
-      return;
-    }
-    batchOpen_ = true;
-  }
+  if (!ReadyToWrite()) return;
   SaveResult r = Persist(key, v);
   if (!r.ok()) {
     failure_ = std::move(r);
@@ -65,6 +59,100 @@ void PrefStore::Set(const std::string& key, PrefValue v) {
   values_.Put(key, std::move(v));
 }
 
+bool PrefStore::ReadyToWrite() {
+  if (!failure_.ok()) return false;  // the action is lost already; nothing more may land
+  if (!batchOpen_) {
+    // The transaction opens at the first write, so an action that writes nothing costs nothing.
+    SaveResult begun = BeginBatch();
+    if (!begun.ok()) {
+      failure_ = std::move(begun);
+      return false;
+    }
+    batchOpen_ = true;
+  }
+  return true;
+}
+
+template <class Write>
+void PrefStore::WriteLog(Write write) {
+  if (depth_ == 0) {
+    BeginAction();
+    WriteLog(write);
+    EndAction();
+    return;
+  }
+  if (!ReadyToWrite()) return;
+  SaveResult r = write();
+  if (!r.ok()) failure_ = std::move(r);
+}
+
+int64_t PrefStore::AppendHug(const HugLogRow& row) {
+  int64_t id = 0;
+  bool landed = false;
+  const bool lone = depth_ == 0;
+  if (lone) BeginAction();
+  WriteLog([&] {
+    SaveResult r = PersistHug(row, &id);
+    landed = r.ok();
+    return r;
+  });
+  if (lone && !EndAction().ok()) landed = false;
+  return landed ? id : 0;
+}
+
+void PrefStore::RemoveHug(int64_t id) {
+  WriteLog([&] { return PersistHugRemoval(id); });
+}
+
+void PrefStore::ClearHugLog() {
+  WriteLog([&] { return PersistHugClear(); });
+}
+
+SaveResult MemoryPrefStore::PersistHug(const HugLogRow& row, int64_t* id) {
+  log_.push_back(row);
+  // A restored row keeps its id; a new one (id 0) gets the next.
+  if (row.id > 0) nextId_ = std::max(nextId_, row.id + 1);
+  log_.back().id = *id = row.id > 0 ? row.id : nextId_++;
+  return {};
+}
+
+SaveResult MemoryPrefStore::PersistHugRemoval(int64_t id) {
+  std::erase_if(log_, [id](const HugLogRow& r) { return r.id == id; });
+  return {};
+}
+
+std::optional<HugLogRow> MemoryPrefStore::FindHug(int64_t id) {
+  for (const auto& r : log_)
+    if (r.id == id) return r;
+  return std::nullopt;
+}
+
+std::vector<HugLogPerson> MemoryPrefStore::HugPeople() {
+  std::map<std::pair<int32_t, std::string>, HugLogPerson> people;
+  for (const auto& r : log_) {
+    HugLogPerson& p = people[{r.relationship, r.label}];
+    p.relationship = r.relationship;
+    p.label = r.label;
+    ++p.total;
+    if (r.atMs >= p.lastAtMs) {
+      p.lastAtMs = r.atMs;
+      p.avatar = r.avatar;
+    }
+  }
+  std::vector<HugLogPerson> out;
+  for (auto& [key, p] : people) out.push_back(std::move(p));
+  return out;
+}
+
+std::vector<HugLogDay> MemoryPrefStore::HugDays(int32_t relationship, const std::string& label) {
+  std::map<int64_t, int32_t> days;
+  for (const auto& r : log_)
+    if (r.relationship == relationship && r.label == label) ++days[r.atMs / kMsPerDay];
+  std::vector<HugLogDay> out;
+  for (const auto& [day, count] : days) out.push_back({day, count});
+  return out;
+}
+
 std::map<std::string, PrefValue> PrefStore::Sorted() const {
   std::map<std::string, PrefValue> out;
   for (const auto& e : values_) out.emplace(e.key, e.value);
@@ -72,6 +160,25 @@ std::map<std::string, PrefValue> PrefStore::Sorted() const {
 }
 
 void PrefStore::BeginAction() { ++depth_; }
+
+SaveResult PrefStore::ReplaceAll(std::map<std::string, PrefValue> values,
+                                 const std::vector<HugLogRow>& hugs) {
+  if (depth_ > 0) return {SaveError::Thrown, "a restore cannot run inside an action"};
+  SaveResult r = BeginBatch();
+  if (r.ok()) r = EraseAllInBatch();
+  if (r.ok()) r = PersistHugClear();
+  for (auto it = values.begin(); r.ok() && it != values.end(); ++it) r = Persist(it->first, it->second);
+  int64_t id = 0;
+  for (auto it = hugs.begin(); r.ok() && it != hugs.end(); ++it) r = PersistHug(*it, &id);
+  if (r.ok()) r = CommitBatch();
+  if (!r.ok()) {
+    RollbackBatch();
+    return r;
+  }
+  values_.Clear();
+  for (auto& [key, value] : values) values_.Put(key, std::move(value));
+  return {};
+}
 
 SaveResult PrefStore::BeginActionNow() {
   if (depth_ > 0) {

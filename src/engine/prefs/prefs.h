@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/action_end.h"
+#include "engine/prefs/hug_log.h"
 #include "engine/prefs/pref_cache.h"
 
 namespace kinwell::engine {
@@ -64,9 +65,24 @@ class PrefStore {
   // Marks the open action as failed: its end rolls it back. The first reason is kept.
   void FailAction(const std::string& reason);
   bool InAction() const { return depth_ > 0; }
+
+  // The hug log. Writes join the open action like Set does (outside one each is its own);
+  // AppendHug gives the new row's id, or 0 when it did not land.
+  int64_t AppendHug(const HugLogRow& row);
+  void RemoveHug(int64_t id);
+  void ClearHugLog();
+  // Reads see the open action's own writes.
+  virtual std::vector<HugLogPerson> HugPeople() = 0;
+  virtual std::vector<HugLogDay> HugDays(int32_t relationship, const std::string& label) = 0;
+  virtual std::optional<HugLogRow> FindHug(int64_t id) = 0;
+  // Every row, oldest first.
+  virtual std::vector<HugLogRow> AllHugs() = 0;
   // Waits up to `seconds` until another program's write lock is gone; callable from any
   // thread. False when it is still held.
   virtual bool WaitWritable(double /*seconds*/) { return true; }
+  // Replaces every key with `values` and the hug log with `hugs` (ids kept) in one
+  // transaction (a restore); not inside an action. On failure nothing changed.
+  SaveResult ReplaceAll(std::map<std::string, PrefValue> values, const std::vector<HugLogRow>& hugs);
 
  protected:
   // Backend hooks: the cache above is updated only after Persist succeeds.
@@ -74,11 +90,20 @@ class PrefStore {
   virtual SaveResult BeginBatch() = 0;
   virtual SaveResult CommitBatch() = 0;
   virtual void RollbackBatch() = 0;
+  // Deletes every stored key inside the open batch.
+  virtual SaveResult EraseAllInBatch() = 0;
+  virtual SaveResult PersistHug(const HugLogRow& row, int64_t* id) = 0;
+  virtual SaveResult PersistHugRemoval(int64_t id) = 0;
+  virtual SaveResult PersistHugClear() = 0;
 
   PrefCache values_;
 
  private:
   void Undo();
+  // Opens the action's transaction at its first write; false when the action is lost.
+  bool ReadyToWrite();
+  template <class Write>
+  void WriteLog(Write write);
 
   int depth_ = 0;
   bool batchOpen_ = false;
@@ -89,11 +114,37 @@ class PrefStore {
 
 // Keeps everything in memory; for tests that need no disk.
 class MemoryPrefStore final : public PrefStore {
+ public:
+  std::vector<HugLogPerson> HugPeople() override;
+  std::vector<HugLogDay> HugDays(int32_t relationship, const std::string& label) override;
+  std::optional<HugLogRow> FindHug(int64_t id) override;
+  std::vector<HugLogRow> AllHugs() override { return log_; }
+
  protected:
   SaveResult Persist(const std::string&, const PrefValue&) override { return {}; }
-  SaveResult BeginBatch() override { return {}; }
+  SaveResult BeginBatch() override {
+    savedLog_ = log_;
+    savedNextId_ = nextId_;
+    return {};
+  }
   SaveResult CommitBatch() override { return {}; }
-  void RollbackBatch() override {}
+  void RollbackBatch() override {
+    log_ = std::move(savedLog_);
+    nextId_ = savedNextId_;
+  }
+  SaveResult EraseAllInBatch() override { return {}; }
+  SaveResult PersistHug(const HugLogRow& row, int64_t* id) override;
+  SaveResult PersistHugRemoval(int64_t id) override;
+  SaveResult PersistHugClear() override {
+    log_.clear();
+    return {};
+  }
+
+ private:
+  std::vector<HugLogRow> log_;
+  std::vector<HugLogRow> savedLog_;
+  int64_t nextId_ = 1;
+  int64_t savedNextId_ = 1;
 };
 
 // SQLite file (WAL, synchronous FULL). Throws PrefsOpenError naming the file and reason.

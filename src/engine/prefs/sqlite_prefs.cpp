@@ -45,6 +45,10 @@ float FloatFromBits(int64_t stored) {
 // through WaitWritable on a connection of its own.
 constexpr int kBusyTimeoutMs = 10;
 
+// The schema version in `PRAGMA user_version`: 0 is a store with only the prefs table, 1 adds
+// the hug log. A store from a later version is refused rather than half understood.
+constexpr int kSchemaVersion = 1;
+
 class OpenFailure {
  public:
   explicit OpenFailure(std::string reason) : reason(std::move(reason)) {}
@@ -100,7 +104,9 @@ class SqlitePrefStore final : public PrefStore {
   ~SqlitePrefStore() override {
     // An action still open here never ended, so none of it may land.
     if (rollback_ && !sqlite3_get_autocommit(db_)) Step(rollback_);
-    for (sqlite3_stmt* s : {upsert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {upsert_, begin_, commit_, rollback_, insertHug_, deleteHug_, clearHugs_,
+                            hugPeople_, hugDays_, findHug_, allHugs_})
+      sqlite3_finalize(s);
     if (db_ && sqlite3_close(db_) != SQLITE_OK) LogError("cannot close: " + DbReason(db_));
     if (probe_) sqlite3_close(probe_);
   }
@@ -158,6 +164,13 @@ class SqlitePrefStore final : public PrefStore {
       if (verdict != "ok") throw OpenFailure("database is damaged: " + OneLine(verdict));
     }
 
+    int version = 0;
+    Query("PRAGMA user_version", [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
+    if (version < 0 || version > kSchemaVersion) {
+      throw OpenFailure("made by a newer version of the app (schema " + std::to_string(version) +
+                        ", this one knows up to " + std::to_string(kSchemaVersion) + ")");
+    }
+
     // Everything is read and checked before the first write, so a store that is refused
     // is left exactly as it was found.
     if (hasTable) Load();
@@ -174,9 +187,7 @@ class SqlitePrefStore final : public PrefStore {
     // blocks the file already has: growing the file costs a journal commit of its size on
     // every fdatasync, which made a commit over twice the bare fdatasync.
     Exec("PRAGMA wal_autocheckpoint = 64");
-    if (!hasTable) {
-      Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
-    }
+    Migrate(hasTable, version);
 
     upsert_ = Prepare(
         "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
@@ -184,6 +195,56 @@ class SqlitePrefStore final : public PrefStore {
     begin_ = Prepare("BEGIN IMMEDIATE");
     commit_ = Prepare("COMMIT");
     rollback_ = Prepare("ROLLBACK");
+    insertHug_ = Prepare(
+        "INSERT INTO hug_log(at_ms, task_id, kind, parent_id, relationship, label, avatar, id) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    deleteHug_ = Prepare("DELETE FROM hug_log WHERE id = ?1");
+    clearHugs_ = Prepare("DELETE FROM hug_log");
+    hugPeople_ = Prepare(
+        "SELECT relationship, label, avatar, count(*), max(at_ms) FROM hug_log "
+        "GROUP BY relationship, label ORDER BY relationship, label");
+    hugDays_ = Prepare(
+        "SELECT at_ms / 86400000 AS day, count(*) FROM hug_log "
+        "WHERE relationship = ?1 AND label = ?2 GROUP BY day ORDER BY day");
+    findHug_ = Prepare(
+        "SELECT id, at_ms, task_id, kind, parent_id, relationship, label, avatar FROM hug_log "
+        "WHERE id = ?1");
+    allHugs_ = Prepare(
+        "SELECT id, at_ms, task_id, kind, parent_id, relationship, label, avatar FROM hug_log "
+        "ORDER BY id");
+  }
+
+  std::vector<HugLogPerson> HugPeople() override {
+    std::vector<HugLogPerson> out;
+    Rows(hugPeople_, "read the hug log", [&](sqlite3_stmt* s) {
+      // The bare avatar column comes from the row holding max(at_ms): the latest hug's.
+      out.push_back({sqlite3_column_int(s, 0), Text(s, 1), sqlite3_column_int(s, 2),
+                     sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4)});
+    });
+    return out;
+  }
+
+  std::vector<HugLogDay> HugDays(int32_t relationship, const std::string& label) override {
+    sqlite3_bind_int(hugDays_, 1, relationship);
+    sqlite3_bind_text(hugDays_, 2, label.data(), static_cast<int>(label.size()), SQLITE_TRANSIENT);
+    std::vector<HugLogDay> out;
+    Rows(hugDays_, "read the hug log", [&](sqlite3_stmt* s) {
+      out.push_back({sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1)});
+    });
+    return out;
+  }
+
+  std::optional<HugLogRow> FindHug(int64_t id) override {
+    sqlite3_bind_int64(findHug_, 1, id);
+    std::optional<HugLogRow> out;
+    Rows(findHug_, "read the hug log", [&](sqlite3_stmt* s) { out = LogRow(s); });
+    return out;
+  }
+
+  std::vector<HugLogRow> AllHugs() override {
+    std::vector<HugLogRow> out;
+    Rows(allHugs_, "read the hug log", [&](sqlite3_stmt* s) { out.push_back(LogRow(s)); });
+    return out;
   }
 
  protected:
@@ -219,6 +280,49 @@ class SqlitePrefStore final : public PrefStore {
 
   void RollbackBatch() override {
     if (!sqlite3_get_autocommit(db_)) Step(rollback_);
+  }
+
+  SaveResult EraseAllInBatch() override {
+    if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) == SQLITE_OK) return {};
+    return Failure("cannot clear the store");
+  }
+
+  SaveResult PersistHug(const HugLogRow& row, int64_t* id) override {
+    sqlite3_stmt* s = insertHug_;
+    sqlite3_bind_int64(s, 1, row.atMs);
+    sqlite3_bind_int(s, 2, row.taskId);
+    sqlite3_bind_text(s, 3, row.kind.data(), static_cast<int>(row.kind.size()), SQLITE_TRANSIENT);
+    if (row.parentId) {
+      sqlite3_bind_text(s, 4, row.parentId->data(), static_cast<int>(row.parentId->size()),
+                        SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_null(s, 4);
+    }
+    sqlite3_bind_int(s, 5, row.relationship);
+    sqlite3_bind_text(s, 6, row.label.data(), static_cast<int>(row.label.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(s, 7, row.avatar);
+    // A restored row keeps its id; a new one (id 0) gets the next.
+    if (row.id > 0) {
+      sqlite3_bind_int64(s, 8, row.id);
+    } else {
+      sqlite3_bind_null(s, 8);
+    }
+    const bool ok = Step(s);
+    sqlite3_clear_bindings(s);
+    if (!ok) return Failure("cannot log a hug");
+    *id = sqlite3_last_insert_rowid(db_);
+    return {};
+  }
+
+  SaveResult PersistHugRemoval(int64_t id) override {
+    sqlite3_bind_int64(deleteHug_, 1, id);
+    if (Step(deleteHug_)) return {};
+    return Failure("cannot remove a hug from the log");
+  }
+
+  SaveResult PersistHugClear() override {
+    if (Step(clearHugs_)) return {};
+    return Failure("cannot clear the hug log");
   }
 
  private:
@@ -281,6 +385,57 @@ class SqlitePrefStore final : public PrefStore {
     Query(sql, [](sqlite3_stmt*) {});
   }
 
+  // Brings the schema up to this version in one transaction, so a store is never left
+  // half migrated.
+  void Migrate(bool hasPrefs, int version) {
+    if (hasPrefs && version == kSchemaVersion) return;
+    Exec("BEGIN IMMEDIATE");
+    try {
+      if (!hasPrefs) {
+        Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
+      }
+      if (version < 1) {
+        Exec(
+            "CREATE TABLE IF NOT EXISTS hug_log(id INTEGER PRIMARY KEY, at_ms INTEGER NOT NULL, "
+            "task_id INTEGER NOT NULL, kind TEXT NOT NULL, parent_id TEXT, "
+            "relationship INTEGER NOT NULL, label TEXT NOT NULL, avatar INTEGER NOT NULL)");
+        // Covers the history screen's two queries: people with their latest avatar, and one
+        // person's days.
+        Exec(
+            "CREATE INDEX IF NOT EXISTS hug_log_person "
+            "ON hug_log(relationship, label, at_ms, avatar)");
+      }
+      Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+      Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  // Runs a prepared read to its end and resets it; an error is logged and ends the rows.
+  template <class OnRow>
+  void Rows(sqlite3_stmt* s, const char* what, OnRow onRow) {
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) onRow(s);
+    if (rc != SQLITE_DONE) LogError(std::string("cannot ") + what + ": " + DbReason(db_));
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+
+  static HugLogRow LogRow(sqlite3_stmt* s) {
+    HugLogRow r;
+    r.id = sqlite3_column_int64(s, 0);
+    r.atMs = sqlite3_column_int64(s, 1);
+    r.taskId = sqlite3_column_int(s, 2);
+    r.kind = Text(s, 3);
+    if (sqlite3_column_type(s, 4) != SQLITE_NULL) r.parentId = Text(s, 4);
+    r.relationship = sqlite3_column_int(s, 5);
+    r.label = Text(s, 6);
+    r.avatar = sqlite3_column_int(s, 7);
+    return r;
+  }
+
   void CheckColumns() {
     bool key = false, kind = false, value = false, other = false;
     Query("PRAGMA table_info(prefs)", [&](sqlite3_stmt* s) {
@@ -336,6 +491,13 @@ class SqlitePrefStore final : public PrefStore {
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
+  sqlite3_stmt* insertHug_ = nullptr;
+  sqlite3_stmt* deleteHug_ = nullptr;
+  sqlite3_stmt* clearHugs_ = nullptr;
+  sqlite3_stmt* hugPeople_ = nullptr;
+  sqlite3_stmt* hugDays_ = nullptr;
+  sqlite3_stmt* findHug_ = nullptr;
+  sqlite3_stmt* allHugs_ = nullptr;
   std::mutex probeMu_;
   sqlite3* probe_ = nullptr;  // another connection, only for WaitWritable
 };

@@ -1,0 +1,445 @@
+#include "app/backup.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/script.h"
+#include "app/session.h"
+#include "engine/clock.h"
+#include "engine/text.h"
+#include "engine/workers.h"
+#include "services/durable_file.h"
+
+namespace kinwell::app::backup {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using engine::HugLogRow;
+using engine::PrefValue;
+
+namespace {
+
+constexpr const char* kFormat = "kinwell-backup";
+constexpr size_t kMaxKeyBytes = 256;
+constexpr size_t kMaxTextBytes = 1u << 20;
+// Hug times: milliseconds since 0001-01-01 of the local clock; a log from before 2000 or past
+// 2200 was not written by this app.
+constexpr int64_t kMsPerDay = engine::kMsPerDay;
+const int64_t kEarliestMs = engine::DateTime(2000, 1, 1).Ticks() / 10'000;
+const int64_t kLatestMs = engine::DateTime(2200, 1, 1).Ticks() / 10'000;
+
+const char* TypeName(const PrefValue& v) {
+  switch (v.index()) {
+    case 0: return "int";
+    case 1: return "float";
+    default: return "text";
+  }
+}
+
+json FloatJson(float f) {
+  if (std::isnan(f)) return "nan";
+  if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
+  return static_cast<double>(f);  // a float widened and narrowed again is the same float
+}
+
+std::string Shown(const std::string& s) {
+  std::string out = engine::RepairUtf8(s.substr(0, 60));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return out;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" local time: readable, and exact to the millisecond the log keeps.
+std::string DateText(int64_t atMs) {
+  return fmt::format("{}.{:03}", engine::DateTime(atMs * 10'000).ToLogString(), atMs % 1000);
+}
+
+std::optional<int64_t> ParseDateText(const std::string& t) {
+  if (t.size() != 23 || t[10] != ' ' || t[19] != '.') return std::nullopt;
+  const auto when = ParseClock(t.substr(0, 10), t.substr(11, 8));
+  const std::string ms = t.substr(20);
+  if (!when || !std::all_of(ms.begin(), ms.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return when->Ticks() / 10'000 + std::stoi(ms);
+}
+
+// The checks of one document; each failure throws the line the user sees.
+struct Problem {
+  std::string line;
+};
+
+[[noreturn]] void Fail(std::string line) { throw Problem{std::move(line)}; }
+
+void OnlyFields(const json& obj, std::initializer_list<const char*> known, const std::string& where) {
+  for (const auto& [name, value] : obj.items()) {
+    if (std::none_of(known.begin(), known.end(), [&](const char* k) { return name == k; }))
+      Fail(fmt::format("{}has an unknown field '{}'", where, Shown(name)));
+  }
+}
+
+const json& Field(const json& obj, const char* name, const std::string& where) {
+  auto it = obj.find(name);
+  if (it == obj.end()) Fail(fmt::format("{}has no '{}'", where, name));
+  return *it;
+}
+
+int64_t Integer(const json& obj, const char* name, const std::string& where, int64_t lo, int64_t hi) {
+  const json& v = Field(obj, name, where);
+  if (!v.is_number_integer()) Fail(fmt::format("{}'{}' is not a whole number", where, name));
+  const bool tooBig = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(hi);
+  if (tooBig || v.get<int64_t>() < lo || v.get<int64_t>() > hi)
+    Fail(fmt::format("{}'{}' is out of range", where, name));
+  return v.get<int64_t>();
+}
+
+std::string Text(const json& v, const std::string& what, size_t maxBytes) {
+  if (!v.is_string()) Fail(what + " is not text");
+  std::string s = v.get<std::string>();
+  if (!engine::IsValidUtf8(s)) Fail(what + " is not valid UTF-8");
+  if (s.size() > maxBytes) Fail(fmt::format("{} is longer than {} bytes", what, maxBytes));
+  return s;
+}
+
+PrefValue ParsePref(const json& entry, const std::string& where, std::string* key) {
+  if (!entry.is_object()) Fail(where + "is not an object");
+  OnlyFields(entry, {"key", "type", "value"}, where);
+  *key = Text(Field(entry, "key", where), where + "'key'", kMaxKeyBytes);
+  if (key->empty()) Fail(where + "has an empty key");
+  if (std::any_of(key->begin(), key->end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+    Fail(where + "has a key with a control character");
+  const std::string at = fmt::format("{}(key '{}') ", where, Shown(*key));
+  const json& type = Field(entry, "type", at);
+  const json& value = Field(entry, "value", at);
+  if (type == "int") {
+    return static_cast<int32_t>(Integer(entry, "value", at, INT32_MIN, INT32_MAX));
+  }
+  if (type == "float") {
+    if (value == "nan") return std::numeric_limits<float>::quiet_NaN();
+    if (value == "inf") return std::numeric_limits<float>::infinity();
+    if (value == "-inf") return -std::numeric_limits<float>::infinity();
+    if (!value.is_number()) Fail(at + "value is not a number");
+    const double d = value.get<double>();
+    if (std::abs(d) > std::numeric_limits<float>::max()) Fail(at + "value is out of range for a float");
+    return static_cast<float>(d);
+  }
+  if (type == "text") return Text(value, at + "value", kMaxTextBytes);
+  Fail(at + "has an unknown type (int, float or text)");
+}
+
+HugLogRow ParseHug(const json& entry, const std::string& where) {
+  if (!entry.is_object()) Fail(where + "is not an object");
+  OnlyFields(entry, {"id", "at", "taskId", "kind", "parentId", "relationship", "label", "avatar"}, where);
+  HugLogRow row;
+  row.id = Integer(entry, "id", where, 1, std::numeric_limits<int64_t>::max());
+  const json& at = Field(entry, "at", where);
+  const auto when = at.is_string() ? ParseDateText(at.get<std::string>()) : std::nullopt;
+  if (!when) Fail(where + "'at' is not a date (YYYY-MM-DD HH:MM:SS.mmm)");
+  row.atMs = *when;
+  if (row.atMs < kEarliestMs || row.atMs >= kLatestMs) Fail(where + "'at' is out of range");
+  row.taskId = static_cast<int32_t>(Integer(entry, "taskId", where, 0, INT32_MAX));
+  const json& kind = Field(entry, "kind", where);
+  if (kind != "simple" && kind != "sub") Fail(where + "'kind' is neither \"simple\" nor \"sub\"");
+  row.kind = kind.get<std::string>();
+  auto parent = entry.find("parentId");
+  if (parent != entry.end() && !parent->is_null())
+    row.parentId = Text(*parent, where + "'parentId'", kMaxKeyBytes);
+  if (row.kind == "sub" && !row.parentId) Fail(where + "is a sub-task hug without 'parentId'");
+  row.relationship = static_cast<int32_t>(Integer(entry, "relationship", where, 0, 1000));
+  row.label = Text(Field(entry, "label", where), where + "'label'", 4096);
+  row.avatar = static_cast<int32_t>(Integer(entry, "avatar", where, 0, INT32_MAX));
+  return row;
+}
+
+Contents ParseDocument(std::string_view text) {
+  if (text.size() > kMaxBytes) Fail("the file is larger than 50 MB");
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded()) {
+    // Find where it went wrong for the message.
+    try {
+      const json again = json::parse(text);
+      (void)again;
+    } catch (const json::parse_error& e) {
+      if (e.byte >= text.size()) Fail("the file is cut short (it ends before the document does)");
+      Fail(fmt::format("the file is not valid JSON (at byte {})", e.byte));
+    }
+    Fail("the file is not valid JSON");
+  }
+  if (!doc.is_object() || doc.value("format", json()) != kFormat) Fail("this is not a Kinwell backup");
+  OnlyFields(doc, {"format", "version", "app", "exportedAt", "prefs", "hugLog"}, "the backup ");
+  const json& version = Field(doc, "version", "the backup ");
+  if (!version.is_number_integer()) Fail("the backup's 'version' is not a whole number");
+  if (version != kVersion)
+    Fail(fmt::format("backup version {} is not supported (this kinwell reads version {})", version.dump(),
+                     kVersion));
+  if (auto app = doc.find("app"); app != doc.end()) Text(*app, "'app'", 200);
+  const json& exported = Field(doc, "exportedAt", "the backup ");
+  if (!exported.is_string() || !ParseDateText(exported.get<std::string>() + ".000"))
+    Fail("the backup's 'exportedAt' is not a date (YYYY-MM-DD HH:MM:SS)");
+
+  Contents out;
+  const json& prefs = Field(doc, "prefs", "the backup ");
+  if (!prefs.is_array()) Fail("the backup's 'prefs' is not a list");
+  for (size_t i = 0; i < prefs.size(); ++i) {
+    std::string key;
+    PrefValue v = ParsePref(prefs[i], fmt::format("prefs[{}] ", i), &key);
+    if (!out.prefs.emplace(key, std::move(v)).second)
+      Fail(fmt::format("prefs[{}] repeats the key '{}'", i, Shown(key)));
+  }
+  const json& hugs = Field(doc, "hugLog", "the backup ");
+  if (!hugs.is_array()) Fail("the backup's 'hugLog' is not a list");
+  std::set<int64_t> ids;
+  for (size_t i = 0; i < hugs.size(); ++i) {
+    HugLogRow row = ParseHug(hugs[i], fmt::format("hugLog[{}] ", i));
+    if (!ids.insert(row.id).second) Fail(fmt::format("hugLog[{}] repeats the id {}", i, row.id));
+    out.hugs.push_back(std::move(row));
+  }
+  return out;
+}
+
+bool ReadAll(const std::string& file, std::string* out, std::string* error) {
+  std::istream* in = &std::cin;
+  std::ifstream f;
+  if (file != "-") {
+    f.open(file, std::ios::binary);
+    if (!f) {
+      *error = "cannot read " + file;
+      return false;
+    }
+    in = &f;
+  }
+  // One byte past the cap is enough to refuse it without reading a huge file whole.
+  out->resize(kMaxBytes + 1);
+  in->read(out->data(), static_cast<std::streamsize>(out->size()));
+  out->resize(static_cast<size_t>(in->gcount()));
+  if (in->bad()) {
+    *error = "cannot read " + file;
+    return false;
+  }
+  return true;
+}
+
+std::string StorePath(const std::string& dataDir) { return (fs::path(dataDir) / "prefs.sqlite3").string(); }
+
+std::string NowText() { return engine::RealClock().Now().ToLogString(); }
+
+}  // namespace
+
+Contents Collect(engine::PrefStore& store) { return {store.Sorted(), store.AllHugs()}; }
+
+std::string Serialize(const Contents& contents, const std::string& exportedAt) {
+  json prefs = json::array();
+  for (const auto& [key, value] : contents.prefs) {
+    json v;
+    if (auto* i = std::get_if<int32_t>(&value)) {
+      v = *i;
+    } else if (auto* f = std::get_if<float>(&value)) {
+      v = FloatJson(*f);
+    } else {
+      v = std::get<std::string>(value);
+    }
+    prefs.push_back({{"key", key}, {"type", TypeName(value)}, {"value", std::move(v)}});
+  }
+  json hugs = json::array();
+  for (const auto& h : contents.hugs) {
+    hugs.push_back({{"id", h.id},
+                    {"at", DateText(h.atMs)},
+                    {"taskId", h.taskId},
+                    {"kind", h.kind},
+                    {"parentId", h.parentId ? json(*h.parentId) : json()},
+                    {"relationship", h.relationship},
+                    {"label", h.label},
+                    {"avatar", h.avatar}});
+  }
+  json doc = {{"format", kFormat},
+              {"version", kVersion},
+              {"app", std::string("kinwell ") + KINWELL_VERSION},
+              {"exportedAt", exportedAt},
+              {"prefs", std::move(prefs)},
+              {"hugLog", std::move(hugs)}};
+  return engine::DumpJson(doc, 1) + "\n";
+}
+
+std::optional<Contents> Parse(std::string_view text, std::string* problem) {
+  try {
+    return ParseDocument(text);
+  } catch (const Problem& p) {
+    *problem = p.line;
+    return std::nullopt;
+  }
+}
+
+bool CopyStore(const std::string& from, const std::string& to, std::string* error) {
+  const std::string tmp = to + ".tmp";
+  sqlite3* src = nullptr;
+  sqlite3* dst = nullptr;
+  auto fail = [&](const std::string& what, sqlite3* db) {
+    *error = what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(src);
+    sqlite3_close(dst);
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return false;
+  };
+  if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return fail("cannot open " + from, src);
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    return fail("cannot create " + tmp, dst);
+  sqlite3_busy_timeout(src, 2000);
+  // The copy's own journal commit syncs it (synchronous FULL is the default without WAL).
+  sqlite3_exec(dst, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+  if (!b) return fail("cannot copy " + from, dst);
+  int rc;
+  // Steps of a few hundred pages: another connection's commit between them restarts the copy
+  // from a fresh picture instead of waiting for the whole file.
+  while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+  }
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) return fail("cannot copy " + from, dst);
+  if (sqlite3_close(dst) != SQLITE_OK) return fail("cannot finish " + tmp, dst);
+  dst = nullptr;
+  sqlite3_close(src);
+  src = nullptr;
+  fs::rename(tmp, to, ec);
+  if (ec) return fail("cannot rename " + tmp + ": " + ec.message(), nullptr);
+  services::SyncDirectory(fs::path(to).parent_path().string());
+  return true;
+}
+
+std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when) {
+  return storePath + fmt::format(".before-import-{:04}{:02}{:02}-{:02}{:02}{:02}", when.Year(), when.Month(),
+                                 when.Day(), when.Hour(), when.Minute(), when.Second());
+}
+
+engine::SaveResult Restore(engine::PrefStore& store, Contents contents, const std::string& storePath,
+                           const std::string& keepAs) {
+  std::string error;
+  if (fs::exists(storePath) && !CopyStore(storePath, keepAs, &error))
+    return {engine::SaveError::IoError, "cannot keep a copy of the old store: " + error};
+  return store.ReplaceAll(std::move(contents.prefs), contents.hugs);
+}
+
+int ExportCommand(const std::string& dataDirIn, const std::string& file) {
+  const std::string dataDir = dataDirIn.empty() ? DefaultDataDir() : dataDirIn;
+  try {
+    if (!fs::exists(StorePath(dataDir))) {
+      fmt::print(stderr, "kinwell: there is nothing to export: no store in {}\n", dataDir);
+      return 1;
+    }
+    DataDirLock lock(dataDir);
+    auto store = engine::OpenSqlitePrefStore(StorePath(dataDir));
+    const Contents contents = Collect(*store);
+    const std::string doc = Serialize(contents, NowText());
+    if (file == "-") {
+      std::cout << doc << std::flush;
+    } else {
+      std::string error;
+      // Only the user reads their backup.
+      if (!services::WriteFileDurably(file, doc, &error, 0600)) {
+        fmt::print(stderr, "kinwell: cannot write {}: {}\n", file, error);
+        return 1;
+      }
+      fmt::print(stderr, "Exported {} preferences and {} hugs to {}.\n", contents.prefs.size(),
+                 contents.hugs.size(), file);
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "kinwell: {}\n", e.what());
+    return 1;
+  }
+}
+
+int ImportCommand(const std::string& dataDirIn, const std::string& file) {
+  const std::string dataDir = dataDirIn.empty() ? DefaultDataDir() : dataDirIn;
+  const std::string name = file == "-" ? "standard input" : file;
+  std::string text, problem;
+  if (!ReadAll(file, &text, &problem)) {
+    fmt::print(stderr, "kinwell: {}\n", problem);
+    return 1;
+  }
+  auto contents = Parse(text, &problem);
+  if (!contents) {
+    fmt::print(stderr, "kinwell: cannot import {}: {}\n", name, problem);
+    return 1;
+  }
+  try {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) throw std::runtime_error(fmt::format("cannot create directory {}: {}", dataDir, ec.message()));
+    DataDirLock lock(dataDir);
+    const std::string path = StorePath(dataDir);
+    const bool had = fs::exists(path);
+    auto store = engine::OpenSqlitePrefStore(path);
+    const size_t prefs = contents->prefs.size(), hugs = contents->hugs.size();
+    const std::string kept = KeptStoreName(path, engine::RealClock().Now());
+    const auto r = Restore(*store, std::move(*contents), had ? path : std::string(), kept);
+    if (!r.ok()) {
+      fmt::print(stderr, "kinwell: cannot import {}: {}; nothing was changed\n", name, r.detail);
+      return 1;
+    }
+    fmt::print(stderr, "Imported {} preferences and {} hugs from {}.{}\n", prefs, hugs, name,
+               had ? " The old store is kept as " + kept + "." : std::string());
+    return 0;
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "kinwell: {}\n", e.what());
+    return 1;
+  }
+}
+
+struct DailyBackups::Job {
+  std::atomic<bool> running{false};
+};
+
+DailyBackups::DailyBackups(std::string storePath, std::string dir, int keep)
+    : storePath_(std::move(storePath)), dir_(std::move(dir)), keep_(keep), job_(std::make_shared<Job>()) {}
+
+DailyBackups::~DailyBackups() { Wait(); }
+
+void DailyBackups::Wait() {
+  while (job_->running.load()) engine::WaitForWorkers();
+}
+
+void DailyBackups::Tick(const std::string& date) {
+  if (dir_.empty() || date == lastDate_ || job_->running.load()) return;
+  lastDate_ = date;
+  const fs::path target = fs::path(dir_) / FileName(date);
+  std::error_code ec;
+  if (fs::exists(target, ec)) return;
+  job_->running = true;
+  engine::RunOnWorker([job = job_, from = storePath_, dir = dir_, target, keep = keep_] {
+    std::error_code e;
+    fs::create_directories(dir, e);
+    std::string error;
+    if (!CopyStore(from, target.string(), &error)) {
+      std::fprintf(stderr, "kinwell: daily backup failed: %s\n", error.c_str());
+    } else {
+      std::vector<fs::path> copies;
+      for (const auto& entry : fs::directory_iterator(dir, e)) {
+        const std::string n = entry.path().filename().string();
+        if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3") copies.push_back(entry.path());
+      }
+      // Names sort by date.
+      std::sort(copies.begin(), copies.end());
+      for (size_t i = 0; i + static_cast<size_t>(keep) < copies.size(); ++i) fs::remove(copies[i], e);
+    }
+    job->running = false;
+  });
+}
+
+}  // namespace kinwell::app::backup

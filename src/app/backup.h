@@ -1,0 +1,70 @@
+#pragma once
+// Backups the user owns: everything the app keeps as one versioned JSON document
+// (`kinwell export` / `kinwell import`, the profile page's back up and restore), and the
+// daily copies of the store in <data>/backups.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/prefs/prefs.h"
+#include "engine/time.h"
+
+namespace kinwell::app::backup {
+
+inline constexpr int kVersion = 1;
+inline constexpr size_t kMaxBytes = 50u * 1024 * 1024;
+
+struct Contents {
+  std::map<std::string, engine::PrefValue> prefs;
+  std::vector<engine::HugLogRow> hugs;  // oldest first
+};
+
+Contents Collect(engine::PrefStore& store);
+// The document; `exportedAt` is "YYYY-MM-DD HH:MM:SS" local time.
+std::string Serialize(const Contents& contents, const std::string& exportedAt);
+// Checks the whole document before anything is used: on the first problem returns nothing
+// and sets `problem` to one line naming it.
+std::optional<Contents> Parse(std::string_view text, std::string* problem);
+
+// Copies a store file through SQLite's backup API (a consistent picture while the app
+// writes), to a temporary file first, synced, then renamed over `to`.
+bool CopyStore(const std::string& from, const std::string& to, std::string* error);
+
+// Keeps a copy of the store at `keepAs`, then replaces everything in it with `contents` in
+// one transaction. Not inside an action.
+engine::SaveResult Restore(engine::PrefStore& store, Contents contents, const std::string& storePath,
+                           const std::string& keepAs);
+// "<store>.before-import-YYYYMMDD-HHMMSS" for the given time.
+std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when);
+
+// The `kinwell export` / `kinwell import` commands; print their result or one error line.
+int ExportCommand(const std::string& dataDir, const std::string& file);
+int ImportCommand(const std::string& dataDir, const std::string& file);
+
+// One copy of the store per day in a folder, the newest `keep` kept. Tick runs on the frame
+// and only starts the copy; a worker makes it.
+class DailyBackups {
+ public:
+  DailyBackups(std::string storePath, std::string dir, int keep);
+  ~DailyBackups();
+  DailyBackups(const DailyBackups&) = delete;
+  DailyBackups& operator=(const DailyBackups&) = delete;
+  // `date` is the local "YYYY-MM-DD" now; a copy is started once for each new date.
+  void Tick(const std::string& date);
+  // Blocks until a copy in flight is done (tests, quitting).
+  void Wait();
+  static std::string FileName(const std::string& date) { return "prefs-" + date + ".sqlite3"; }
+
+ private:
+  struct Job;
+  std::string storePath_;
+  std::string dir_;
+  int keep_;
+  std::string lastDate_;
+  std::shared_ptr<Job> job_;
+};
+
+}  // namespace kinwell::app::backup

@@ -1,0 +1,207 @@
+#include "app/backup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/session.h"
+#include "engine/workers.h"
+#include "headless_app.h"
+
+namespace kinwell::app::backup {
+namespace {
+namespace fs = std::filesystem;
+using engine::HugLogRow;
+using nlohmann::json;
+
+std::string Store(const test::HeadlessDir& dir) { return (fs::path(dir.Data()) / "prefs.sqlite3").string(); }
+
+std::unique_ptr<engine::PrefStore> OpenStore(const test::HeadlessDir& dir) {
+  fs::create_directories(dir.Data());
+  return engine::OpenSqlitePrefStore(Store(dir));
+}
+
+HugLogRow Hug(int64_t atMs, int32_t task, std::string label, std::optional<std::string> parent = std::nullopt) {
+  HugLogRow r;
+  r.atMs = atMs;
+  r.taskId = task;
+  r.kind = parent ? "sub" : "simple";
+  r.parentId = std::move(parent);
+  r.relationship = 3;
+  r.label = std::move(label);
+  r.avatar = 7;
+  return r;
+}
+
+const int64_t kJan6 = engine::DateTime(2025, 1, 6, 9, 0, 0).Ticks() / 10'000;
+
+// A store with every kind of value people end up with: emoji and any script, floats that are
+// not numbers, the extremes of an int, and a log with a sub-task hug.
+void Fill(engine::PrefStore& s) {
+  s.SetInt("TasksCount", 2);
+  s.SetInt("Min", std::numeric_limits<int32_t>::min());
+  s.SetFloat("Endorphins", 0.1f);
+  s.SetFloat("Broken", std::numeric_limits<float>::quiet_NaN());
+  s.SetFloat("Far", -std::numeric_limits<float>::infinity());
+  s.SetString("HugPersonLastLabel-Friend", "Ба́бушка 👵🏽 \u05e9\u05dc\u05d5\u05dd, \"quoted\"\n");
+  s.SetString("Empty", "");
+  s.AppendHug(Hug(kJan6, 1, "Mom 💜"));
+  s.AppendHug(Hug(kJan6 + 1234, 5, "数学の先生", "ctask-9"));
+}
+
+std::string Document(engine::PrefStore& s) { return Serialize(Collect(s), "2025-01-06 10:00:00"); }
+
+void WriteFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+TEST(Backup, ExportThenImportGivesTheSameStoreAndLog) {
+  test::HeadlessDir from, to;
+  std::string doc;
+  {
+    auto a = OpenStore(from);
+    Fill(*a);
+    doc = Document(*a);
+  }
+  const fs::path file = from.path / "backup.json";
+  WriteFile(file, doc);
+  {
+    // The target has something of its own that the import must replace, not merge.
+    auto b = OpenStore(to);
+    b->SetInt("OnlyHere", 1);
+    b->AppendHug(Hug(kJan6, 99, "gone"));
+  }
+  ASSERT_EQ(ImportCommand(to.Data(), file.string()), 0);
+  auto a = OpenStore(from);
+  auto b = OpenStore(to);
+  EXPECT_EQ(Document(*b), doc);  // every value and log row, floats bit for bit
+  EXPECT_FALSE(b->HasKey("OnlyHere"));
+  ASSERT_EQ(b->AllHugs().size(), 2u);
+  EXPECT_EQ(b->AllHugs()[1].parentId, std::optional<std::string>("ctask-9"));
+  EXPECT_TRUE(std::isnan(b->GetFloat("Broken", 0)));
+  // The old store is kept beside the new one, whole.
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(to.Data())) {
+    if (e.path().filename().string().rfind("prefs.sqlite3.before-import-", 0) != 0) continue;
+    ++kept;
+    auto old = engine::OpenSqlitePrefStore(e.path().string());
+    EXPECT_EQ(old->GetInt("OnlyHere", 0), 1);
+    EXPECT_EQ(old->AllHugs().size(), 1u);
+  }
+  EXPECT_EQ(kept, 1);
+}
+
+TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
+  test::HeadlessDir dir;
+  json good;
+  {
+    auto s = OpenStore(dir);
+    Fill(*s);
+    good = json::parse(Document(*s));
+  }
+  const std::string before = Document(*OpenStore(dir));
+  auto with = [&](auto change) {
+    json j = good;
+    change(j);
+    return j.dump();
+  };
+  const std::string text = good.dump();
+  struct Case {
+    std::string name, file, problem;
+  };
+  const std::vector<Case> cases = {
+      {"cut short", text.substr(0, text.size() / 2), "the file is cut short"},
+      {"not json", "hello", "not valid JSON"},
+      {"other json", "[1, 2]", "this is not a Kinwell backup"},
+      {"newer version", with([](json& j) { j["version"] = 2; }), "backup version 2 is not supported"},
+      {"unknown field", with([](json& j) { j["extra"] = 1; }), "unknown field 'extra'"},
+      {"no prefs", with([](json& j) { j.erase("prefs"); }), "has no 'prefs'"},
+      {"bad export date", with([](json& j) { j["exportedAt"] = "2025-02-30 10:00:00"; }), "'exportedAt' is not a date"},
+      {"int too big", with([](json& j) { j["prefs"][0] = {{"key", "X"}, {"type", "int"}, {"value", 4294967296}}; }),
+       "prefs[0] (key 'X') 'value' is out of range"},
+      {"type mismatch", with([](json& j) { j["prefs"][0] = {{"key", "X"}, {"type", "int"}, {"value", "3"}}; }),
+       "'value' is not a whole number"},
+      {"unknown type", with([](json& j) { j["prefs"][0]["type"] = "bool"; }), "unknown type"},
+      {"repeated key", with([](json& j) { j["prefs"][1]["key"] = j["prefs"][0]["key"]; }), "prefs[1] repeats the key"},
+      {"control char key", with([](json& j) { j["prefs"][0]["key"] = "a\tb"; }), "control character"},
+      {"bad hug date", with([](json& j) { j["hugLog"][0]["at"] = "yesterday"; }), "hugLog[0] 'at' is not a date"},
+      {"hug from 1990", with([](json& j) { j["hugLog"][0]["at"] = "1990-01-01 00:00:00.000"; }), "'at' is out of range"},
+      {"sub without parent", with([](json& j) { j["hugLog"][1]["parentId"] = nullptr; }), "without 'parentId'"},
+      {"repeated hug id", with([](json& j) { j["hugLog"][1]["id"] = j["hugLog"][0]["id"]; }), "hugLog[1] repeats the id"},
+      {"unknown kind", with([](json& j) { j["hugLog"][0]["kind"] = "kiss"; }), "'kind' is neither"},
+      {"over 50 MB", std::string(kMaxBytes + 1, ' '), "larger than 50 MB"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(Parse(c.file, &problem)) << c.name;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << c.name;
+  }
+  // Through the command: exit 1, and the store is as it was, with no copy made.
+  const fs::path file = dir.path / "bad.json";
+  WriteFile(file, cases[3].file);
+  EXPECT_EQ(ImportCommand(dir.Data(), file.string()), 1);
+  EXPECT_EQ(Document(*OpenStore(dir)), before);
+  for (const auto& e : fs::directory_iterator(dir.Data()))
+    EXPECT_EQ(e.path().filename().string().find("before-import"), std::string::npos);
+}
+
+TEST(Backup, ImportIsRefusedWhileTheAppRunsOnTheDirectory) {
+  test::HeadlessDir dir;
+  const std::string doc = Document(*OpenStore(dir));
+  const fs::path file = dir.path / "b.json";
+  WriteFile(file, doc);
+  {
+    auto s = OpenStore(dir);
+    s->SetInt("Mine", 5);
+  }
+  DataDirLock running(dir.Data());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ImportCommand(dir.Data(), file.string()), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is in use by another kinwell"), std::string::npos);
+  EXPECT_EQ(OpenStore(dir)->GetInt("Mine", 0), 5);
+}
+
+TEST(Backup, OneCopyADayAndTheLastSevenKept) {
+  test::HeadlessDir dir;
+  {
+    auto s = OpenStore(dir);
+    Fill(*s);
+  }
+  const fs::path folder = dir.path / "backups";
+  DailyBackups daily(Store(dir), folder.string(), 7);
+  daily.Tick("2025-01-01");
+  daily.Wait();
+  daily.Tick("2025-01-01");  // the same day again: nothing more
+  daily.Wait();
+  ASSERT_TRUE(fs::exists(folder / "prefs-2025-01-01.sqlite3"));
+  // The copy is a store of its own with the same contents.
+  EXPECT_EQ(Document(*engine::OpenSqlitePrefStore((folder / "prefs-2025-01-01.sqlite3").string())),
+            Document(*OpenStore(dir)));
+  for (int day = 2; day <= 9; ++day) {
+    daily.Tick(fmt::format("2025-01-{:02}", day));
+    daily.Wait();
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 7u);
+  EXPECT_EQ(names.front(), "prefs-2025-01-03.sqlite3");
+  EXPECT_EQ(names.back(), "prefs-2025-01-09.sqlite3");
+}
+
+TEST(Backup, ARunningAppCopiesItsStoreOnItsFirstFrame) {
+  test::HeadlessDir dir;
+  Session s(test::HeadlessOptions(dir));
+  s.Launch();
+  s.Frame(Session::kFrame);
+  engine::WaitForWorkers();
+  EXPECT_TRUE(fs::exists(fs::path(dir.Data()) / "backups" / "prefs-2025-01-06.sqlite3"));
+}
+
+}  // namespace
+}  // namespace kinwell::app::backup
