@@ -16,6 +16,7 @@ declare -A may=(
   [notifications]="engine services $mid"
   [cloud]="engine services $mid"
   [analytics]="engine services $mid"
+  [history]="engine services $mid"
   [ui]="engine services $mid core"
   [core]="engine services $mid ui"
   [app]="engine services $mid ui core"
