@@ -330,7 +330,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
   });
 
   server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
-    json info{{"virtualClock", virtualClock}, {"notificationsOpen", HasNotificationOpener()}};
+    json info{{"virtualClock", virtualClock}, {"notificationsOpen", true}};
     auto r = RunOnMain(sh, [&session, &info] {
       info["now"] = session.Clock().Now().ToStored();
       info["aspect"] = session.Runtime().viewAspect;

@@ -6,7 +6,6 @@
 
 #include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
-#include "app/script.h"
 #include "cloud/CloudSaveManager.h"
 #include "core/AppManager.h"
 #include "engine/binding.h"
@@ -248,7 +247,7 @@ void LevelProgress::InitProfilePageData() {
                   HugTasksCompleted, HugTasksFailed, WeeksCompleted);
 }
 
-KINWELL_REGISTER_CLASS(LevelProgress,
+KINWELL_CLASS_TABLE(LevelProgress,
     .Field("currentLevel", &LevelProgress::currentLevel)
     .Field("currentWeekIndex", &LevelProgress::currentWeekIndex)
     .Field("currentGlobalExperience", &LevelProgress::currentGlobalExperience)
@@ -266,18 +265,3 @@ KINWELL_REGISTER_CLASS(LevelProgress,
     .Action("CheckWeekPassAndApplyNewData", &LevelProgress::CheckWeekPassAndApplyNewData)
     .Action("SetNewDataOnNewWeek_1", &LevelProgress::SetNewDataOnNewWeek_1)
     .Action("InitProfilePageData", &LevelProgress::InitProfilePageData))
-
-namespace {
-// `call LevelProgress.…` and `get LevelProgress.…` reach the app manager's live model.
-[[maybe_unused]] const bool kinwell_level_progress_target = [] {
-  kinwell::app::RegisterScriptTarget("LevelProgress", [] {
-    kinwell::app::ScriptTarget target;
-    if (AppManager::instance && AppManager::instance->levelProgress) {
-      target.self = AppManager::instance->levelProgress.get();
-      target.info = kinwell::engine::ClassRegistry::Get().Find("LevelProgress");
-    }
-    return target;
-  });
-  return true;
-}();
-}  // namespace
