@@ -64,6 +64,16 @@ void Tree(ScriptContext& ctx, const engine::GameObject& n, int depth) {
   for (auto& ch : n.children) Tree(ctx, *ch, depth + 1);
 }
 
+// slide and drag: OBJECT.NAME and a number.
+void ValueInput(ScriptContext& ctx, const std::vector<Token>& a, engine::InputKind kind,
+                const char* expected) {
+  auto v = a.size() == 2 ? Number(a[1].text) : std::nullopt;
+  if (!v) return ctx.Error(expected);
+  engine::UserInput in(kind);
+  in.value = *v;
+  Input(ctx, a[0].text, in);
+}
+
 }  // namespace
 
 void ScriptTap(ScriptContext& ctx, const std::vector<Token>& a) {
@@ -79,11 +89,7 @@ void ScriptType(ScriptContext& ctx, const std::vector<Token>& a) {
 }
 
 void ScriptSlide(ScriptContext& ctx, const std::vector<Token>& a) {
-  auto v = a.size() == 2 ? Number(a[1].text) : std::nullopt;
-  if (!v) return ctx.Error("expected slide OBJECT.NAME VALUE");
-  engine::UserInput in(engine::InputKind::Slide);
-  in.value = *v;
-  Input(ctx, a[0].text, in);
+  ValueInput(ctx, a, engine::InputKind::Slide, "expected slide OBJECT.NAME VALUE");
 }
 
 void ScriptToggle(ScriptContext& ctx, const std::vector<Token>& a) {
@@ -95,11 +101,7 @@ void ScriptToggle(ScriptContext& ctx, const std::vector<Token>& a) {
 }
 
 void ScriptDrag(ScriptContext& ctx, const std::vector<Token>& a) {
-  auto v = a.size() == 2 ? Number(a[1].text) : std::nullopt;
-  if (!v) return ctx.Error("expected drag OBJECT.NAME DX");
-  engine::UserInput in(engine::InputKind::Drag);
-  in.value = *v;
-  Input(ctx, a[0].text, in);
+  ValueInput(ctx, a, engine::InputKind::Drag, "expected drag OBJECT.NAME DX");
 }
 
 void ScriptTree(ScriptContext& ctx, const std::vector<Token>& a) {
