@@ -22,23 +22,12 @@ declare -A may=(
   [app]="engine services $mid ui core"
 )
 
-# TEMPORARY, until the script commands and web endpoints move up into src/app: these adapters
-# still sit below it. Each entry is FILE:FOLDER it may include. Remove them as they move.
-exceptions=(
-  src/services/notifications/NotificationScript.cpp:app
-  src/services/notifications/NotificationWeb.cpp:app
-  src/services/analytics_record.cpp:app
-  src/services/service_command.cpp:app
-  src/progression/LevelProgress.cpp:app
-)
-
 bad=0
 while IFS=: read -r file line text; do
   from=${file#src/}; from=${from%%/*}
   to=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
   [ "$to" = "$from" ] && continue
   [[ " ${may[$from]-} " == *" $to "* ]] && continue
-  [[ " ${exceptions[*]} " == *" $file:$to "* ]] && continue
   if [ -z "${may[$from]+set}" ]; then
     echo "$file:$line: folder src/$from is not in the layer table"
   else

@@ -1,11 +1,13 @@
 #pragma once
 // A complete engine runtime for tests: virtual clock, in-memory preferences, a quiet captured
-// log, seeded random, recorded sounds and a frame loop, installed for the object's lifetime.
+// log, seeded random, recorded sounds and a frame loop, installed for the object's lifetime;
+// the app's classes are registered as the program does.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/classes.h"
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/loop.h"
@@ -23,7 +25,10 @@ class TestRuntime {
   static engine::DateTime DefaultStart() { return engine::DateTime(2024, 12, 18, 10, 0, 0); }
 
   explicit TestRuntime(engine::DateTime start = DefaultStart(), uint64_t seed = 1)
-      : clock(start), random(seed), scope_(Wire(this)) {}
+      : clock(start), random(seed), scope_(Wire(this)) {
+    // Layouts and actions name the app's classes, as in the program.
+    app::RegisterAllClasses();
+  }
 
   TestRuntime(const TestRuntime&) = delete;
   TestRuntime& operator=(const TestRuntime&) = delete;

@@ -38,4 +38,4 @@ void AchievementsManager::GetProgress(const std::string& achievementName) {
 // The loaded list lives for the run.
 void AchievementsManager::OnDestroy() { AchievementsHelper::achievements.reset(); }
 
-KINWELL_REGISTER_CLASS(AchievementsManager)
+KINWELL_CLASS_TABLE(AchievementsManager)

@@ -1,45 +1,22 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <istream>
-#include <map>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include <fmt/format.h>
 
+#include "app/script_commands.h"
 #include "engine/binding.h"
+#include "engine/snapshot.h"
 #include "engine/text.h"
+#include "services/analytics_record.h"
 
 namespace kinwell::app {
 namespace {
-
-struct Command {
-  std::string usage;
-  std::string help;
-  ScriptHandler handler;
-};
-
-std::map<std::string, Command>& Commands() {
-  static std::map<std::string, Command> c;
-  return c;
-}
-std::vector<std::string>& CommandOrder() {
-  static std::vector<std::string> o;
-  return o;
-}
-std::map<std::string, std::function<ScriptTarget()>>& Targets() {
-  static std::map<std::string, std::function<ScriptTarget()>> t;
-  return t;
-}
-std::map<std::string, LaunchOptionHandler>& LaunchOptions() {
-  static std::map<std::string, LaunchOptionHandler> l;
-  return l;
-}
-NodeDescriber& Describer() {
-  static NodeDescriber d;
-  return d;
-}
 
 // The whole text as a number of type T, or nothing.
 template <typename T>
@@ -81,125 +58,191 @@ void DrainLines(ScriptContext& ctx, const std::vector<std::string>& lines) {
   for (const auto& l : lines) ctx.Print(l);
 }
 
-void RegisterBuiltins() {
-  RegisterScriptCommand("clock", "clock YYYY-MM-DD HH:MM:SS", "set the virtual local wall clock",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        std::optional<engine::DateTime> t;
-        if (a.size() == 2) t = ParseClock(a[0].text, a[1].text);
-        if (!t) return ctx.Error("expected clock YYYY-MM-DD HH:MM:SS");
-        ctx.session.Virtual()->Set(*t);
-      });
-  RegisterScriptCommand("advance", "advance SECONDS",
-      "run frames of 1/60 s until that much game time has passed",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        auto s = a.size() == 1 ? ParseNumber(a[0].text) : std::nullopt;
-        if (!s) return ctx.Error("expected advance SECONDS (a number, 0 or more)");
-        if (auto why = engine::CheckClockStep(ctx.session.Clock().Now(), *s); !why.empty())
-          return ctx.Error(fmt::format("advance {}: {}", a[0].text, why));
-        if (!ctx.session.IsOpen()) {
-          // A closed app runs no frames; the wall clock still moves.
-          ctx.session.Virtual()->Advance(engine::TimeSpan::FromSeconds(*s));
-          return;
-        }
-        ctx.session.Advance(*s);
-      });
-  RegisterScriptCommand("launch", "launch [notification=ID|latest]", "open the app",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        for (const auto& t : a) {
-          const auto eq = t.text.find('=');
-          if (eq == std::string::npos) return ctx.Error(fmt::format("unknown launch option '{}'", t.text));
-          const std::string key = t.text.substr(0, eq);
-          auto it = LaunchOptions().find(key);
-          if (it == LaunchOptions().end()) return ctx.Error(fmt::format("unknown launch option '{}'", key));
-          std::string err;
-          if (!it->second(ctx, t.text.substr(eq + 1), &err)) return ctx.Error(err);
-        }
-        try {
-          ctx.session.Launch();
-        } catch (const engine::LayoutError& e) {
-          ctx.Error(e.what());
-        }
-      });
-  RegisterScriptCommand("quit", "quit", "close the app; stored data remains",
-      [](ScriptContext& ctx, const std::vector<Token>&) {
-        if (RequireOpen(ctx)) ctx.session.Quit();
-      });
-  RegisterScriptCommand("call", "call OBJECT.ACTION [ARG ...]", "run a public action",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (a.empty()) return ctx.Error("expected call OBJECT.ACTION [ARG ...]");
-        if (!RequireOpen(ctx)) return;
-        std::string object, name, err;
-        if (!SplitTarget(ctx, a[0].text, &object, &name)) return;
-        auto target = ResolveTarget(ctx.session, object, &err);
-        if (!target) return ctx.Error(err);
-        const auto* action = target->info->FindAction(name);
-        if (!action) return ctx.Error(fmt::format("{} has no action {}", object, name));
-        engine::Args args;
-        for (size_t i = 1; i < a.size(); ++i) args.push_back(TokenToArg(a[i]));
-        try {
-          ctx.session.ActWhenWritable(a[0].text, [&] { action->invoke(target->self, args); });
-        } catch (const engine::BindingError& e) {
-          ctx.Error(fmt::format("{}.{}: {}", object, name, e.what()));
-        }
-      });
-  RegisterScriptCommand("get", "get OBJECT.NAME", "print a reference's node state or a field",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (a.size() != 1) return ctx.Error("expected get OBJECT.NAME");
-        if (!RequireOpen(ctx)) return;
-        std::string object, name, err;
-        if (!SplitTarget(ctx, a[0].text, &object, &name)) return;
-        auto target = ResolveTarget(ctx.session, object, &err);
-        if (!target) return ctx.Error(err);
-        engine::RuntimeScope scope(&ctx.session.Runtime());
-        if (const auto* f = target->info->FindField(name))
-          return ctx.Print(fmt::format("{}.{} = {}", object, name, f->get(target->self)));
-        if (const auto* r = target->info->FindRef(name)) {
-          const engine::GameObject* node = r->node(target->self);
-          if (!node) return ctx.Print(fmt::format("{}.{}: none", object, name));
-          return ctx.Print(fmt::format("{}.{}: {}", object, name, DescribeNode(*node)));
-        }
-        ctx.Error(fmt::format("{} has no field or reference {}", object, name));
-      });
-  RegisterScriptCommand("pref", "pref KEY", "print a stored value",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (a.size() != 1) return ctx.Error("expected pref KEY (quote a key with spaces)");
-        const engine::PrefValue* v = ctx.session.Prefs().Find(a[0].text);
-        if (!v) return ctx.Print(a[0].text + " absent");
-        ctx.Print(PrefLine(a[0].text, *v));
-      });
-  RegisterScriptCommand("pref-set", "pref-set KEY int|float|text VALUE", "store a value",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (a.size() != 3) return ctx.Error("expected pref-set KEY int|float|text VALUE");
-        const std::string& key = a[0].text;
-        const std::string& kind = a[1].text;
-        const std::string& value = a[2].text;
-        engine::PrefValue v;
-        if (kind == "int") {
-          auto i = ParseWhole<int32_t>(value);
-          if (!i) return ctx.Error(fmt::format("'{}' is not a 32-bit integer", value));
-          v = *i;
-        } else if (kind == "float") {
-          auto f = ParseWhole<float>(value);
-          if (!f) return ctx.Error(fmt::format("'{}' is not a number", value));
-          v = *f;
-        } else if (kind == "text") {
-          v = value;
-        } else {
-          return ctx.Error(fmt::format("unknown kind '{}' (int, float or text)", kind));
-        }
-        ctx.session.ActWhenWritable("pref-set " + key, [&] { ctx.session.Prefs().Set(key, v); });
-      });
-  RegisterScriptCommand("prefs", "prefs", "print every stored key, sorted",
-      [](ScriptContext& ctx, const std::vector<Token>&) {
-        for (const auto& [k, v] : ctx.session.Prefs().Sorted()) ctx.Print(PrefLine(k, v));
-      });
-  RegisterScriptCommand("log", "log", "the app's log lines since the last call",
-      [](ScriptContext& ctx, const std::vector<Token>&) { DrainLines(ctx, ctx.session.Logger().Drain()); });
-  RegisterScriptCommand("sounds", "sounds", "the sound cues played since the last call",
-      [](ScriptContext& ctx, const std::vector<Token>&) { DrainLines(ctx, ctx.session.Sound().Drain()); });
+// `launch KEY=VALUE` options, run before the app opens.
+struct LaunchOption {
+  std::string_view key;
+  bool (*apply)(ScriptContext&, const std::string& value, std::string* error);
+};
+constexpr LaunchOption kLaunchOptions[] = {
+    {"notification", &LaunchFromNotification},
+};
+
+// Named objects that `call` and `get` reach besides components.
+struct NamedTarget {
+  std::string_view name;
+  ScriptTarget (*find)();
+};
+constexpr NamedTarget kTargets[] = {
+    {"LevelProgress", &LiveLevelProgress},
+};
+
+void ScriptClock(ScriptContext& ctx, const ScriptArgs& a) {
+  std::optional<engine::DateTime> t;
+  if (a.size() == 2) t = ParseClock(a[0].text, a[1].text);
+  if (!t) return ctx.Error("expected clock YYYY-MM-DD HH:MM:SS");
+  ctx.session.Virtual()->Set(*t);
 }
 
-const bool builtins = (RegisterBuiltins(), true);
+void ScriptAdvance(ScriptContext& ctx, const ScriptArgs& a) {
+  auto s = a.size() == 1 ? ParseNumber(a[0].text) : std::nullopt;
+  if (!s) return ctx.Error("expected advance SECONDS (a number, 0 or more)");
+  if (auto why = engine::CheckClockStep(ctx.session.Clock().Now(), *s); !why.empty())
+    return ctx.Error(fmt::format("advance {}: {}", a[0].text, why));
+  if (!ctx.session.IsOpen()) {
+    // A closed app runs no frames; the wall clock still moves.
+    ctx.session.Virtual()->Advance(engine::TimeSpan::FromSeconds(*s));
+    return;
+  }
+  ctx.session.Advance(*s);
+}
+
+void ScriptLaunch(ScriptContext& ctx, const ScriptArgs& a) {
+  for (const auto& t : a) {
+    const auto eq = t.text.find('=');
+    if (eq == std::string::npos) return ctx.Error(fmt::format("unknown launch option '{}'", t.text));
+    const std::string key = t.text.substr(0, eq);
+    auto it = std::find_if(std::begin(kLaunchOptions), std::end(kLaunchOptions),
+                           [&](const LaunchOption& o) { return o.key == key; });
+    if (it == std::end(kLaunchOptions)) return ctx.Error(fmt::format("unknown launch option '{}'", key));
+    std::string err;
+    if (!it->apply(ctx, t.text.substr(eq + 1), &err)) return ctx.Error(err);
+  }
+  try {
+    ctx.session.Launch();
+  } catch (const engine::LayoutError& e) {
+    ctx.Error(e.what());
+  }
+}
+
+void ScriptQuit(ScriptContext& ctx, const ScriptArgs&) {
+  if (RequireOpen(ctx)) ctx.session.Quit();
+}
+
+void ScriptCall(ScriptContext& ctx, const ScriptArgs& a) {
+  if (a.empty()) return ctx.Error("expected call OBJECT.ACTION [ARG ...]");
+  if (!RequireOpen(ctx)) return;
+  std::string object, name, err;
+  if (!SplitTarget(ctx, a[0].text, &object, &name)) return;
+  auto target = ResolveTarget(ctx.session, object, &err);
+  if (!target) return ctx.Error(err);
+  const auto* action = target->info->FindAction(name);
+  if (!action) return ctx.Error(fmt::format("{} has no action {}", object, name));
+  engine::Args args;
+  for (size_t i = 1; i < a.size(); ++i) args.push_back(TokenToArg(a[i]));
+  try {
+    ctx.session.ActWhenWritable(a[0].text, [&] { action->invoke(target->self, args); });
+  } catch (const engine::BindingError& e) {
+    ctx.Error(fmt::format("{}.{}: {}", object, name, e.what()));
+  }
+}
+
+void ScriptGet(ScriptContext& ctx, const ScriptArgs& a) {
+  if (a.size() != 1) return ctx.Error("expected get OBJECT.NAME");
+  if (!RequireOpen(ctx)) return;
+  std::string object, name, err;
+  if (!SplitTarget(ctx, a[0].text, &object, &name)) return;
+  auto target = ResolveTarget(ctx.session, object, &err);
+  if (!target) return ctx.Error(err);
+  engine::RuntimeScope scope(&ctx.session.Runtime());
+  if (const auto* f = target->info->FindField(name))
+    return ctx.Print(fmt::format("{}.{} = {}", object, name, f->get(target->self)));
+  if (const auto* r = target->info->FindRef(name)) {
+    const engine::GameObject* node = r->node(target->self);
+    if (!node) return ctx.Print(fmt::format("{}.{}: none", object, name));
+    return ctx.Print(fmt::format("{}.{}: {}", object, name, DescribeNode(*node)));
+  }
+  ctx.Error(fmt::format("{} has no field or reference {}", object, name));
+}
+
+void ScriptPref(ScriptContext& ctx, const ScriptArgs& a) {
+  if (a.size() != 1) return ctx.Error("expected pref KEY (quote a key with spaces)");
+  const engine::PrefValue* v = ctx.session.Prefs().Find(a[0].text);
+  if (!v) return ctx.Print(a[0].text + " absent");
+  ctx.Print(PrefLine(a[0].text, *v));
+}
+
+void ScriptPrefSet(ScriptContext& ctx, const ScriptArgs& a) {
+  if (a.size() != 3) return ctx.Error("expected pref-set KEY int|float|text VALUE");
+  const std::string& key = a[0].text;
+  const std::string& kind = a[1].text;
+  const std::string& value = a[2].text;
+  engine::PrefValue v;
+  if (kind == "int") {
+    auto i = ParseWhole<int32_t>(value);
+    if (!i) return ctx.Error(fmt::format("'{}' is not a 32-bit integer", value));
+    v = *i;
+  } else if (kind == "float") {
+    auto f = ParseWhole<float>(value);
+    if (!f) return ctx.Error(fmt::format("'{}' is not a number", value));
+    v = *f;
+  } else if (kind == "text") {
+    v = value;
+  } else {
+    return ctx.Error(fmt::format("unknown kind '{}' (int, float or text)", kind));
+  }
+  ctx.session.ActWhenWritable("pref-set " + key, [&] { ctx.session.Prefs().Set(key, v); });
+}
+
+void ScriptPrefs(ScriptContext& ctx, const ScriptArgs&) {
+  for (const auto& [k, v] : ctx.session.Prefs().Sorted()) ctx.Print(PrefLine(k, v));
+}
+
+void ScriptLog(ScriptContext& ctx, const ScriptArgs&) {
+  DrainLines(ctx, ctx.session.Logger().Drain());
+}
+
+void ScriptSounds(ScriptContext& ctx, const ScriptArgs&) {
+  DrainLines(ctx, ctx.session.Sound().Drain());
+}
+
+void ScriptAnalytics(ScriptContext& ctx, const ScriptArgs&) { DrainLines(ctx, services::DrainAnalytics()); }
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view help;
+  void (*run)(ScriptContext&, const ScriptArgs&);
+};
+
+// Every command of `kinwell script`, in the order --help lists them.
+constexpr Command kCommands[] = {
+    {"clock", "clock YYYY-MM-DD HH:MM:SS", "set the virtual local wall clock", &ScriptClock},
+    {"advance", "advance SECONDS", "run frames of 1/60 s until that much game time has passed", &ScriptAdvance},
+    {"launch", "launch [notification=ID|latest]", "open the app", &ScriptLaunch},
+    {"quit", "quit", "close the app; stored data remains", &ScriptQuit},
+    {"call", "call OBJECT.ACTION [ARG ...]", "run a public action", &ScriptCall},
+    {"get", "get OBJECT.NAME", "print a reference's node state or a field", &ScriptGet},
+    {"pref", "pref KEY", "print a stored value", &ScriptPref},
+    {"pref-set", "pref-set KEY int|float|text VALUE", "store a value", &ScriptPrefSet},
+    {"prefs", "prefs", "print every stored key, sorted", &ScriptPrefs},
+    {"log", "log", "the app's log lines since the last call", &ScriptLog},
+    {"sounds", "sounds", "the sound cues played since the last call", &ScriptSounds},
+    {"log-match", "log-match TEXT...",
+     "the app's log lines since the last log holding one of the TEXTs (all are drained)", &ScriptLogMatch},
+    {"achievements", "achievements", "the game-services achievements, one a line: ID PERCENT STEPS/TOTAL",
+     &ScriptAchievements},
+    {"cloud", "cloud", "the saved-games slot: NAME version=N data=\"...\"", &ScriptCloud},
+    {"tap", "tap OBJECT.NAME", "tap a referenced button", &ScriptTap},
+    {"type", "type OBJECT.NAME TEXT", "type text into a referenced input field", &ScriptType},
+    {"slide", "slide OBJECT.NAME VALUE", "move a referenced slider", &ScriptSlide},
+    {"toggle", "toggle OBJECT.NAME on|off", "switch a referenced on/off switch", &ScriptToggle},
+    {"drag", "drag OBJECT.NAME DX", "drag a referenced element sideways by DX", &ScriptDrag},
+    {"tree", "tree [OBJECT.NAME]", "the active scene or a subtree, one node a line", &ScriptTree},
+    {"aspect", "aspect RATIO",
+     "the view's aspect ratio (width / height) for the next launch (default 0.462, a phone)", &ScriptAspect},
+    {"analytics", "analytics",
+     "what the Firebase, Facebook and AppsFlyer stand-ins received since the last call", &ScriptAnalytics},
+    {"notifications", "notifications",
+     "the scheduler's notifications: ID STATUS FIRE-TIME \"TITLE\" \"TEXT\" intent=DATA", &ScriptNotifications},
+    {"service", "service NAME KEY VALUE...",
+     "a stand-in's outcome setting (listed below); works with the app open or closed", &ScriptService},
+};
+
+const Command* FindCommand(const std::string& name) {
+  for (const auto& c : kCommands)
+    if (c.name == name) return &c;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -220,26 +263,7 @@ void ScriptContext::Error(const std::string& reason) {
   out << "error: " << line << ": " << reason << '\n';
 }
 
-void RegisterScriptCommand(const std::string& name, const std::string& usage,
-                           const std::string& help, ScriptHandler handler) {
-  if (!Commands().count(name)) CommandOrder().push_back(name);
-  Commands()[name] = Command{usage, help, std::move(handler)};
-}
-
-void RegisterScriptTarget(const std::string& name, std::function<ScriptTarget()> find) {
-  Targets()[name] = std::move(find);
-}
-
-void RegisterLaunchOption(const std::string& key, LaunchOptionHandler handler) {
-  LaunchOptions()[key] = std::move(handler);
-}
-
-void SetNodeDescriber(NodeDescriber describer) { Describer() = std::move(describer); }
-
-std::string DescribeNode(const engine::GameObject& node) {
-  if (Describer()) return Describer()(node);
-  return fmt::format("active={}", node.active ? 1 : 0);
-}
+std::string DescribeNode(const engine::GameObject& node) { return engine::DescribeNodeState(node); }
 
 std::string QuoteText(const std::string& text) {
   std::string out = "\"";
@@ -302,9 +326,11 @@ std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
   // A script reaches every node, also those the screen has not built yet.
   if (s.IsOpen() && s.Scene()->buildDeferred)
     s.Act("build rows", [build = s.Scene()->buildDeferred] { build(); });
-  if (auto it = Targets().find(object); it != Targets().end()) {
+  auto named = std::find_if(std::begin(kTargets), std::end(kTargets),
+                            [&](const NamedTarget& t) { return t.name == object; });
+  if (named != std::end(kTargets)) {
     engine::RuntimeScope scope(&s.Runtime());
-    ScriptTarget t = it->second();
+    ScriptTarget t = named->find();
     if (!t.self || !t.info) {
       *error = fmt::format("{} does not exist now", object);
       return std::nullopt;
@@ -356,14 +382,14 @@ int RunScript(Session& session, std::istream& in, std::ostream& out) {
     }
     if (tokens->empty()) continue;
     const std::string name = tokens->front().text;
-    auto it = Commands().find(name);
-    if (it == Commands().end()) {
+    const Command* command = FindCommand(name);
+    if (!command) {
       ctx.Error(fmt::format("unknown command '{}'", name));
       continue;
     }
     std::vector<Token> args(tokens->begin() + 1, tokens->end());
     try {
-      it->second.handler(ctx, args);
+      command->run(ctx, args);
     } catch (const std::exception& e) {
       ctx.Error(e.what());
     }
@@ -380,10 +406,7 @@ std::string ScriptHelp() {
   std::string out =
       "Commands (one a line; '#' starts a comment; in tests/scenarios a comment line\n"
       "'#> TEXT' names an output line the case checks, see run_scenario.sh):\n";
-  for (const auto& name : CommandOrder()) {
-    const auto& c = Commands()[name];
-    out += fmt::format("  {:<44} {}\n", c.usage, c.help);
-  }
+  for (const auto& c : kCommands) out += fmt::format("  {:<44} {}\n", c.usage, c.help);
   return out;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 // `kinwell script`: a headless session on a virtual clock, driven one command a line.
-#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -30,27 +29,13 @@ class ScriptContext {
   void Error(const std::string& reason);
 };
 
-using ScriptHandler = std::function<void(ScriptContext&, const std::vector<Token>& args)>;
-
-// Later subsystems add their own commands (`notifications`, `service`, `tap`, ...).
-void RegisterScriptCommand(const std::string& name, const std::string& usage,
-                           const std::string& help, ScriptHandler handler);
-
 // A named object that `call` and `get` reach besides components (the live level progress).
 struct ScriptTarget {
   void* self = nullptr;
   const engine::ClassInfo* info = nullptr;
 };
-void RegisterScriptTarget(const std::string& name, std::function<ScriptTarget()> find);
 
-// `launch KEY=VALUE` options (`notification=ID`), run before the app opens.
-using LaunchOptionHandler =
-    std::function<bool(ScriptContext&, const std::string& value, std::string* error)>;
-void RegisterLaunchOption(const std::string& key, LaunchOptionHandler handler);
-
-// Describes a node for `get` and `tree`: "active=1 text=..." (the scene adds its parts).
-using NodeDescriber = std::function<std::string(const engine::GameObject&)>;
-void SetNodeDescriber(NodeDescriber describer);
+// Describes a node for `get` and `tree`: "active=1 text=..." with its widget parts.
 std::string DescribeNode(const engine::GameObject& node);
 
 // Resolves OBJECT of OBJECT.NAME: a class with one live instance, CLASS#N, or a target.

@@ -1,5 +1,5 @@
 // `achievements` and `cloud`: what the game-services stand-in holds for the player.
-#include "app/script.h"
+#include "app/script_commands.h"
 #include "services/playgames/playgames.h"
 
 namespace kinwell::app {
@@ -12,22 +12,18 @@ services::playgames::PlayGamesService* Find(ScriptContext& ctx) {
   return s;
 }
 
-const bool registered = [] {
-  RegisterScriptCommand("achievements", "achievements",
-      "the game-services achievements, one a line: ID PERCENT STEPS/TOTAL",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (!a.empty()) return ctx.Error("achievements takes no arguments");
-        if (auto* s = Find(ctx))
-          for (const auto& l : s->AchievementLines()) ctx.Print(l);
-      });
-  RegisterScriptCommand("cloud", "cloud", "the saved-games slot: NAME version=N data=\"...\"",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (!a.empty()) return ctx.Error("cloud takes no arguments");
-        if (auto* s = Find(ctx))
-          for (const auto& l : s->SlotLines()) ctx.Print(l);
-      });
-  return true;
-}();
-
 }  // namespace
+
+void ScriptAchievements(ScriptContext& ctx, const std::vector<Token>& a) {
+  if (!a.empty()) return ctx.Error("achievements takes no arguments");
+  if (auto* s = Find(ctx))
+    for (const auto& l : s->AchievementLines()) ctx.Print(l);
+}
+
+void ScriptCloud(ScriptContext& ctx, const std::vector<Token>& a) {
+  if (!a.empty()) return ctx.Error("cloud takes no arguments");
+  if (auto* s = Find(ctx))
+    for (const auto& l : s->SlotLines()) ctx.Print(l);
+}
+
 }  // namespace kinwell::app

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/script.h"
+#include "app/script_commands.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
 
@@ -64,65 +64,62 @@ void Tree(ScriptContext& ctx, const engine::GameObject& n, int depth) {
   for (auto& ch : n.children) Tree(ctx, *ch, depth + 1);
 }
 
-const bool registered = [] {
-  SetNodeDescriber([](const engine::GameObject& n) { return engine::DescribeNodeState(n); });
-  RegisterScriptCommand("tap", "tap OBJECT.NAME", "tap a referenced button",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (a.size() != 1) return ctx.Error("expected tap OBJECT.NAME");
-        Input(ctx, a[0].text, engine::UserInput(engine::InputKind::Tap));
-      });
-  RegisterScriptCommand("type", "type OBJECT.NAME TEXT", "type text into a referenced input field",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (a.size() != 2) return ctx.Error("expected type OBJECT.NAME TEXT (quote text with spaces)");
-        engine::UserInput in(engine::InputKind::Type);
-        in.text = a[1].text;
-        Input(ctx, a[0].text, in);
-      });
-  RegisterScriptCommand("slide", "slide OBJECT.NAME VALUE", "move a referenced slider",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        auto v = a.size() == 2 ? Number(a[1].text) : std::nullopt;
-        if (!v) return ctx.Error("expected slide OBJECT.NAME VALUE");
-        engine::UserInput in(engine::InputKind::Slide);
-        in.value = *v;
-        Input(ctx, a[0].text, in);
-      });
-  RegisterScriptCommand("toggle", "toggle OBJECT.NAME on|off", "switch a referenced on/off switch",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (a.size() != 2 || (a[1].text != "on" && a[1].text != "off"))
-          return ctx.Error("expected toggle OBJECT.NAME on|off");
-        engine::UserInput in(engine::InputKind::Toggle);
-        in.on = a[1].text == "on";
-        Input(ctx, a[0].text, in);
-      });
-  RegisterScriptCommand("drag", "drag OBJECT.NAME DX", "drag a referenced element sideways by DX",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        auto v = a.size() == 2 ? Number(a[1].text) : std::nullopt;
-        if (!v) return ctx.Error("expected drag OBJECT.NAME DX");
-        engine::UserInput in(engine::InputKind::Drag);
-        in.value = *v;
-        Input(ctx, a[0].text, in);
-      });
-  RegisterScriptCommand("tree", "tree [OBJECT.NAME]", "the active scene or a subtree, one node a line",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        if (a.size() > 1) return ctx.Error("expected tree [OBJECT.NAME]");
-        if (a.size() == 1) {
-          if (auto* node = RefNode(ctx, a[0].text)) Tree(ctx, *node, 0);
-          return;
-        }
-        if (!ctx.session.IsOpen()) return ctx.Error("the app is not running (use launch)");
-        if (auto* scene = ctx.session.Scene(); scene->buildDeferred)
-          ctx.session.Act("build rows", [build = scene->buildDeferred] { build(); });
-        for (auto& r : ctx.session.Scene()->Roots()) Tree(ctx, *r, 0);
-      });
-  RegisterScriptCommand("aspect", "aspect RATIO",
-      "the view's aspect ratio (width / height) for the next launch (default 0.462, a phone)",
-      [](ScriptContext& ctx, const std::vector<Token>& a) {
-        auto v = a.size() == 1 ? Number(a[0].text) : std::nullopt;
-        if (!v || *v <= 0 || *v > 10) return ctx.Error("expected aspect RATIO (a number above 0)");
-        ctx.session.Runtime().viewAspect = *v;
-      });
-  return true;
-}();
+// slide and drag: OBJECT.NAME and a number.
+void ValueInput(ScriptContext& ctx, const std::vector<Token>& a, engine::InputKind kind,
+                const char* expected) {
+  auto v = a.size() == 2 ? Number(a[1].text) : std::nullopt;
+  if (!v) return ctx.Error(expected);
+  engine::UserInput in(kind);
+  in.value = *v;
+  Input(ctx, a[0].text, in);
+}
 
 }  // namespace
+
+void ScriptTap(ScriptContext& ctx, const std::vector<Token>& a) {
+  if (a.size() != 1) return ctx.Error("expected tap OBJECT.NAME");
+  Input(ctx, a[0].text, engine::UserInput(engine::InputKind::Tap));
+}
+
+void ScriptType(ScriptContext& ctx, const std::vector<Token>& a) {
+  if (a.size() != 2) return ctx.Error("expected type OBJECT.NAME TEXT (quote text with spaces)");
+  engine::UserInput in(engine::InputKind::Type);
+  in.text = a[1].text;
+  Input(ctx, a[0].text, in);
+}
+
+void ScriptSlide(ScriptContext& ctx, const std::vector<Token>& a) {
+  ValueInput(ctx, a, engine::InputKind::Slide, "expected slide OBJECT.NAME VALUE");
+}
+
+void ScriptToggle(ScriptContext& ctx, const std::vector<Token>& a) {
+  if (a.size() != 2 || (a[1].text != "on" && a[1].text != "off"))
+    return ctx.Error("expected toggle OBJECT.NAME on|off");
+  engine::UserInput in(engine::InputKind::Toggle);
+  in.on = a[1].text == "on";
+  Input(ctx, a[0].text, in);
+}
+
+void ScriptDrag(ScriptContext& ctx, const std::vector<Token>& a) {
+  ValueInput(ctx, a, engine::InputKind::Drag, "expected drag OBJECT.NAME DX");
+}
+
+void ScriptTree(ScriptContext& ctx, const std::vector<Token>& a) {
+  if (a.size() > 1) return ctx.Error("expected tree [OBJECT.NAME]");
+  if (a.size() == 1) {
+    if (auto* node = RefNode(ctx, a[0].text)) Tree(ctx, *node, 0);
+    return;
+  }
+  if (!ctx.session.IsOpen()) return ctx.Error("the app is not running (use launch)");
+  if (auto* scene = ctx.session.Scene(); scene->buildDeferred)
+    ctx.session.Act("build rows", [build = scene->buildDeferred] { build(); });
+  for (auto& r : ctx.session.Scene()->Roots()) Tree(ctx, *r, 0);
+}
+
+void ScriptAspect(ScriptContext& ctx, const std::vector<Token>& a) {
+  auto v = a.size() == 1 ? Number(a[0].text) : std::nullopt;
+  if (!v || *v <= 0 || *v > 10) return ctx.Error("expected aspect RATIO (a number above 0)");
+  ctx.session.Runtime().viewAspect = *v;
+}
+
 }  // namespace kinwell::app

@@ -182,7 +182,8 @@ std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
   return in;
 }
 
-void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualClock) {
+// The page's view of the app: the scene as it changes.
+void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*virtualClock*/) {
   server.Get("/api/scene", [&](const httplib::Request& req, httplib::Response& res) {
     uint64_t after = 0;
     size_t soundsFrom = SIZE_MAX;
@@ -235,7 +236,10 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     }
     res.set_content(body, "application/json");
   });
+}
 
+// The user's input on a node of the scene.
+void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*virtualClock*/) {
   server.Post("/api/input", [&](const httplib::Request& req, httplib::Response& res) {
     auto j = Body(req, res);
     if (!j) return;
@@ -276,7 +280,10 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     }
     Reply(res, 200, json{{"ok", true}, {"version", version}});
   });
+}
 
+// The app as a whole: restarting it, a new view joining, what the page shows beside it.
+void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtualClock) {
   // {"launch": N} (the launch the asking view shows) makes a second click a no-op;
   // {"aspect": A} (that view's shape) is what the relaunched screens classify.
   server.Post("/api/restart", [&](const httplib::Request& req, httplib::Response& res) {
@@ -331,7 +338,7 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
   });
 
   server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
-    json info{{"virtualClock", virtualClock}, {"notificationsOpen", HasNotificationOpener()}};
+    json info{{"virtualClock", virtualClock}, {"notificationsOpen", true}};
     auto r = RunOnMain(sh, [&session, &info] {
       info["now"] = session.Clock().Now().ToStored();
       info["aspect"] = session.Runtime().viewAspect;
@@ -344,7 +351,10 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     }
     Reply(res, 200, info);
   });
+}
 
+// The side panel: moving the virtual clock, the delivered notifications, opening from one.
+void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtualClock) {
   server.Post("/api/clock", [&, virtualClock](const httplib::Request& req, httplib::Response& res) {
     if (!virtualClock) return Refuse(res, "the clock is real (start with --virtual-clock)");
     auto j = Body(req, res);
@@ -396,7 +406,10 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
     if (!err.empty()) return Refuse(res, err);
     Reply(res, 200, json{{"ok", true}});
   });
+}
 
+// A handler that throws, and the answers the HTTP library makes itself.
+void ErrorReplies(httplib::Server& server, Session&, Shared&, bool) {
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     Refuse(res, "the request could not be handled", 500);
   });
@@ -412,6 +425,13 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
       default: return Refuse(res, fmt::format("the request failed ({})", res.status), res.status);
     }
   });
+}
+
+// Every endpoint of the web UI, one group a row.
+void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualClock) {
+  using Group = void (*)(httplib::Server&, Session&, Shared&, bool);
+  constexpr Group kGroups[] = {&SceneRoute, &InputRoute, &AppRoutes, &PanelRoutes, &ErrorReplies};
+  for (Group add : kGroups) add(server, session, sh, virtualClock);
 }
 
 // Takes the scene's snapshot after a frame; wakes the waiting requests when it changed.

@@ -19,6 +19,7 @@
 #include "achievements/AchievementsCatalogue.h"
 
 #include "analytics/firebase/RemoteConfig.h"
+#include "app/classes.h"
 #include "engine/action_end.h"
 #include "engine/workers.h"
 #include "progression/EndorphinsCurve.h"
@@ -68,6 +69,7 @@ std::string DefaultDataDir() {
 }
 
 Session::Session(SessionOptions options) : options_(std::move(options)) {
+  RegisterAllClasses();
   if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
   if (options_.cloudDir.empty()) options_.cloudDir = (fs::path(options_.dataDir) / "cloud").string();
   for (const auto& dir : {options_.dataDir, options_.cloudDir}) {

@@ -250,6 +250,6 @@ void CloudSaveManager::SaveDataToCloud() {
   if (CloudSaveSpecificPlatform) CloudSaveSpecificPlatform->SaveDataToCloud();
 }
 
-KINWELL_REGISTER_CLASS(CloudSaveManager,
+KINWELL_CLASS_TABLE(CloudSaveManager,
     .Action("SaveDataToCloud", &CloudSaveManager::SaveDataToCloud)
     .Action("LoadDataFromCloud", &CloudSaveManager::LoadDataFromCloud))

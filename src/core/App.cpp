@@ -120,4 +120,4 @@ std::string kinwell::engine::FieldToText<ListenerList>(const ListenerList& v) {
   return std::string(v);
 }
 
-KINWELL_REGISTER_CLASS(App, .Field("_onCompleteInitialize", &App::_onCompleteInitialize))
+KINWELL_CLASS_TABLE(App, .Field("_onCompleteInitialize", &App::_onCompleteInitialize))

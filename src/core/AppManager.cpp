@@ -255,7 +255,7 @@ void AppManager::MakeNotificationSound(int notifType) {
   else if (notifType == static_cast<int>(NotificationType::Error)) PlayCue("Notification_Error");
 }
 
-KINWELL_REGISTER_CLASS(AppManager,
+KINWELL_CLASS_TABLE(AppManager,
     .Field("useLogs", &AppManager::useLogs)
     .Field("allowFloatingText", &AppManager::allowFloatingText)
     .Ref("notificationsManager", &AppManager::notificationsManager)

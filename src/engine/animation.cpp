@@ -213,7 +213,7 @@ bool Animations::AnyPlaying(const Scene& scene) { return !scene.playing.empty();
 }  // namespace kinwell::engine
 
 using kinwell::engine::Animation;
-KINWELL_REGISTER_CLASS(Animation,
+KINWELL_CLASS_TABLE(Animation,
     .Field("id", &Animation::id)
     .Field("duration", &Animation::duration)
     .Field("delay", &Animation::delay)

@@ -136,11 +136,12 @@ std::string RefTypeName() {
   else return "a node";
 }
 
-// Builds a class's table: ClassBuilder<T>("Name").Action("X", &T::X).Field("f", &T::f).
+// Builds a class's table into a registry:
+//   ClassBuilder<T>(registry, "Name").Action("X", &T::X).Field("f", &T::f).
 template <typename T>
 class ClassBuilder {
  public:
-  explicit ClassBuilder(std::string name) {
+  ClassBuilder(ClassRegistry& into, std::string name) : into_(into) {
     info_.name = std::move(name);
     if constexpr (std::is_base_of_v<Component, T>) {
       if constexpr (std::is_default_constructible_v<T>)
@@ -201,7 +202,7 @@ class ClassBuilder {
     return *this;
   }
 
-  ~ClassBuilder() { ClassRegistry::Get().Add(std::move(info_)); }
+  ~ClassBuilder() { into_.Add(std::move(info_)); }
 
  private:
   template <typename R, typename... P, size_t... I>
@@ -212,6 +213,7 @@ class ClassBuilder {
     (obj.*fn)(ConvertArg<std::decay_t<P>>(args[I])...);
   }
 
+  ClassRegistry& into_;
   ClassInfo info_;
 };
 
@@ -250,13 +252,16 @@ T ConvertArg(const Arg& a) {
 
 }  // namespace kinwell::engine
 
-// Registers a controller's table at start-up:
-//   KINWELL_REGISTER_CLASS(UI_Manager, .Action("OnClick_X", &UI_Manager::OnClick_X))
-#define KINWELL_REGISTER_CLASS(T, ...)                         \
-  namespace {                                                  \
-  [[maybe_unused]] const bool kinwell_registered_##T = [] {    \
-    ::kinwell::engine::ClassBuilder<T> builder(#T);            \
-    (void)builder __VA_ARGS__;                                 \
-    return true;                                               \
-  }();                                                         \
+// Defines the function that adds a controller's table to a registry. Nothing runs before
+// main: each layer lists its classes and the app wiring calls those lists once.
+//   KINWELL_CLASS_TABLE(UI_Manager, .Action("OnClick_X", &UI_Manager::OnClick_X))
+#define KINWELL_CLASS_TABLE(T, ...)                                          \
+  void KinwellClassTable_##T(::kinwell::engine::ClassRegistry& registry) {   \
+    ::kinwell::engine::ClassBuilder<T> builder(registry, #T);                \
+    (void)builder __VA_ARGS__;                                               \
   }
+// For a layer's list: KINWELL_LAYER_CLASSES(X) X(A) X(B) ... then
+// KINWELL_LAYER_CLASSES(KINWELL_DECLARE_CLASS_TABLE) and, in its Register function,
+// KINWELL_LAYER_CLASSES(KINWELL_ADD_CLASS_TABLE).
+#define KINWELL_DECLARE_CLASS_TABLE(T) void KinwellClassTable_##T(::kinwell::engine::ClassRegistry&);
+#define KINWELL_ADD_CLASS_TABLE(T) KinwellClassTable_##T(registry);

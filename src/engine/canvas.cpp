@@ -1,7 +1,7 @@
 #include "engine/canvas.h"
 
 using kinwell::engine::CanvasScaler;
-KINWELL_REGISTER_CLASS(CanvasScaler,
+KINWELL_CLASS_TABLE(CanvasScaler,
     .Field("referenceWidth", &CanvasScaler::referenceWidth)
     .Field("referenceHeight", &CanvasScaler::referenceHeight)
     .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight))

@@ -155,6 +155,6 @@ void TasksManager::CompleteComplexTask(const ComplexTask& complexTaskRef,
       MemoryManager_Addon_1_Endorphins::endorphinsReward_ComplexTask);
 }
 
-KINWELL_REGISTER_CLASS(TasksManager,
+KINWELL_CLASS_TABLE(TasksManager,
     .Action("ShowAllTasks", &TasksManager::ShowAllTasks)
     .Action("WipeTasks", &TasksManager::WipeTasks))

@@ -163,7 +163,7 @@ void NotificationsManager::OnClick_CreateLargeIconNotification() {
       "Hello there", "This is just a notification with a large icon", Now() + TimeSpan(0, 0, 0, 5));
 }
 
-KINWELL_REGISTER_CLASS(NotificationsManager,
+KINWELL_CLASS_TABLE(NotificationsManager,
     .Action("OnClick_CreateSimpleNotification", &NotificationsManager::OnClick_CreateSimpleNotification)
     .Action("OnClick_CreateRewardNotification", &NotificationsManager::OnClick_CreateRewardNotification)
     .Action("OnClick_CreateLargeIconNotification", &NotificationsManager::OnClick_CreateLargeIconNotification))

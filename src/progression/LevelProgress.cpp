@@ -6,7 +6,6 @@
 
 #include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
-#include "app/script.h"
 #include "cloud/CloudSaveManager.h"
 #include "engine/binding.h"
 #include "engine/prefs/stored_numbers.h"
@@ -229,7 +228,7 @@ void LevelProgress::InitProfilePageData() {
   MM::Signals().ProfileValues(*this);
 }
 
-KINWELL_REGISTER_CLASS(LevelProgress,
+KINWELL_CLASS_TABLE(LevelProgress,
     .Field("currentLevel", &LevelProgress::currentLevel)
     .Field("currentWeekIndex", &LevelProgress::currentWeekIndex)
     .Field("currentGlobalExperience", &LevelProgress::currentGlobalExperience)
@@ -247,18 +246,3 @@ KINWELL_REGISTER_CLASS(LevelProgress,
     .Action("CheckWeekPassAndApplyNewData", &LevelProgress::CheckWeekPassAndApplyNewData)
     .Action("SetNewDataOnNewWeek_1", &LevelProgress::SetNewDataOnNewWeek_1)
     .Action("InitProfilePageData", &LevelProgress::InitProfilePageData))
-
-namespace {
-// `call LevelProgress.…` and `get LevelProgress.…` reach the app manager's live model.
-[[maybe_unused]] const bool kinwell_level_progress_target = [] {
-  kinwell::app::RegisterScriptTarget("LevelProgress", [] {
-    kinwell::app::ScriptTarget target;
-    if (auto* level = MM::Signals().Level()) {
-      target.self = level;
-      target.info = kinwell::engine::ClassRegistry::Get().Find("LevelProgress");
-    }
-    return target;
-  });
-  return true;
-}();
-}  // namespace

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/script.h"
 #include "engine/text.h"
 #include "services/durable_file.h"
 
@@ -41,17 +40,5 @@ bool SaveJsonFile(const std::string& path, const nlohmann::json& j) {
   std::string error;
   return WriteFileDurably(path, engine::DumpJson(j, 2) + "\n", &error);
 }
-
-namespace {
-const bool registered = [] {
-  app::RegisterScriptCommand(
-      "analytics", "analytics",
-      "what the Firebase, Facebook and AppsFlyer stand-ins received since the last call",
-      [](app::ScriptContext& ctx, const std::vector<app::Token>&) {
-        for (const auto& l : DrainAnalytics()) ctx.Print(l);
-      });
-  return true;
-}();
-}  // namespace
 
 }  // namespace kinwell::services

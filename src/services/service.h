@@ -31,10 +31,7 @@ class Service {
   virtual void OnQuit() {}
 };
 
-using ServiceFactory = std::function<std::unique_ptr<Service>(const ServiceContext&)>;
-
-// Stand-ins register a factory; each session makes one of each.
-void RegisterServiceFactory(ServiceFactory factory);
+// One of each stand-in; each session makes its own.
 std::vector<std::unique_ptr<Service>> MakeServices(const ServiceContext& ctx);
 // Every stand-in's settings, for `kinwell script --help`.
 std::string SettingsHelpText();

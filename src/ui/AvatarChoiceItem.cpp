@@ -26,7 +26,7 @@ void AvatarChoiceItem::OnClick_Selected() {
   SetSelected(true);
 }
 
-KINWELL_REGISTER_CLASS(AvatarChoiceItem,
+KINWELL_CLASS_TABLE(AvatarChoiceItem,
     .Field("assignedPSpriteIndex", &AvatarChoiceItem::assignedPSpriteIndex)
     .Field("outlineSelectedSprite", &AvatarChoiceItem::outlineSelectedSprite)
     .Field("outlineDeselectedSprite", &AvatarChoiceItem::outlineDeselectedSprite)

@@ -125,7 +125,7 @@ Routine C_TaskItem::ShrinkRoutine() {
   if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
 }
 
-KINWELL_REGISTER_CLASS(C_TaskItem,
+KINWELL_CLASS_TABLE(C_TaskItem,
     .Field("totalReqProgress", &C_TaskItem::totalReqProgress)
     .Field("currentProgress", &C_TaskItem::currentProgress)
     .Field("shreddedCurrProg", &C_TaskItem::shreddedCurrProg)

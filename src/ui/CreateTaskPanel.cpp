@@ -19,7 +19,7 @@ void CreateTaskPanel::InitSpawnAnimation() {
   if (slideInAnimation) slideInAnimation->Restart();
 }
 
-KINWELL_REGISTER_CLASS(CreateTaskPanel,
+KINWELL_CLASS_TABLE(CreateTaskPanel,
     .Ref("actualPanelHolder", &CreateTaskPanel::actualPanelHolder)
     .Ref("slideInAnimation", &CreateTaskPanel::slideInAnimation)
     .Action("OnClick_CreateNewTask", &CreateTaskPanel::OnClick_CreateNewTask)

@@ -18,7 +18,7 @@ void DataBoxes::Show(int tasksCompleted, int weeksCompleted) {
     weeksCompletedVariable->text->text = std::to_string(weeksCompleted);
 }
 
-KINWELL_REGISTER_CLASS(DataBoxes,
+KINWELL_CLASS_TABLE(DataBoxes,
     .Ref("tasksCompletedVariable", &DataBoxes::tasksCompletedVariable)
     .Ref("weeksCompletedVariable", &DataBoxes::weeksCompletedVariable)
     .Action("Show", static_cast<void (DataBoxes::*)()>(&DataBoxes::Show)))

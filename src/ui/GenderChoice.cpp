@@ -7,7 +7,7 @@ void GenderChoice::OnClick_ClickedGender(int chosenGender) {
   if (outline_female) outline_female->SetActive(!male);
 }
 
-KINWELL_REGISTER_CLASS(GenderChoice,
+KINWELL_CLASS_TABLE(GenderChoice,
     .Field("selectedGender", &GenderChoice::selectedGender)
     .Ref("outline_male", &GenderChoice::outline_male)
     .Ref("outline_female", &GenderChoice::outline_female)

@@ -195,7 +195,7 @@ void UI_NameTask::Close() {
   hide_.Schedule(*this, [this] { taskui::Show(nameTaskPanel, false); }, kHideDelay);
 }
 
-KINWELL_REGISTER_CLASS(IconChoiceElement,
+KINWELL_CLASS_TABLE(IconChoiceElement,
     .Field("personIconById", &IconChoiceElement::personIconById)
     .Field("imageSelected", &IconChoiceElement::imageSelected)
     .Field("imageDeselected", &IconChoiceElement::imageDeselected)
@@ -206,7 +206,7 @@ KINWELL_REGISTER_CLASS(IconChoiceElement,
     .Ref("elementButton", &IconChoiceElement::elementButton)
     .Action("OnClick_SelectedIcon", &IconChoiceElement::OnClick_SelectedIcon))
 
-KINWELL_REGISTER_CLASS(IconChoiceManager,
+KINWELL_CLASS_TABLE(IconChoiceManager,
     .Field("workingOnTaskType", &IconChoiceManager::workingOnTaskType)
     .Field("assignedHugPerson", &IconChoiceManager::assignedHugPerson)
     .Field("recordedLabelForPerson", &IconChoiceManager::recordedLabelForPerson)
@@ -224,7 +224,7 @@ KINWELL_REGISTER_CLASS(IconChoiceManager,
     .Action("OnClick_CloseSelectionPanel", &IconChoiceManager::OnClick_CloseSelectionPanel)
     .Action("DeselectAll", &IconChoiceManager::DeselectAll))
 
-KINWELL_REGISTER_CLASS(UI_NameTask,
+KINWELL_CLASS_TABLE(UI_NameTask,
     .Field("lastChosenTaskType", &UI_NameTask::lastChosenTaskType)
     .Field("buttonsInteractable", &UI_NameTask::buttonsInteractable)
     .Ref("nameTaskPanel", &UI_NameTask::nameTaskPanel)

@@ -108,7 +108,7 @@ void IntroIconChoice::DeselectAllExceptThisItem(AvatarChoiceItem* chosenItem) {
     if (item != chosenItem) item->SetSelected(false);
 }
 
-KINWELL_REGISTER_CLASS(IntroIconChoice,
+KINWELL_CLASS_TABLE(IntroIconChoice,
     .Field("selectedSpriteId", &IntroIconChoice::selectedSpriteId)
     .Field("outlineSelected", &IntroIconChoice::outlineSelected)
     .Field("outlineDeselected", &IntroIconChoice::outlineDeselected)

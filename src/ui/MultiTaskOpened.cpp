@@ -201,7 +201,7 @@ void MTaskSubItem::OnClick_AddHug() {
   if (multiTaskOpened) multiTaskOpened->CheckComplexTaskCompleted();
 }
 
-KINWELL_REGISTER_CLASS(MultiTaskOpened,
+KINWELL_CLASS_TABLE(MultiTaskOpened,
     .Ref("complexTaskOpenedPanel", &MultiTaskOpened::complexTaskOpenedPanel)
     .Ref("componentsHolder", &MultiTaskOpened::componentsHolder)
     .Ref("taskTimeRemaining", &MultiTaskOpened::taskTimeRemaining)
@@ -214,7 +214,7 @@ KINWELL_REGISTER_CLASS(MultiTaskOpened,
     .Action("OnClick_CloseCTaskInspectionPanel", &MultiTaskOpened::OnClick_CloseCTaskInspectionPanel)
     .Action("CheckComplexTaskCompleted", &MultiTaskOpened::CheckComplexTaskCompleted)
     .Action("UpdateComplexTask", &MultiTaskOpened::UpdateComplexTask))
-KINWELL_REGISTER_CLASS(MTaskSubItem,
+KINWELL_CLASS_TABLE(MTaskSubItem,
     .Ref("HugPersonImage", &MTaskSubItem::HugPersonImage)
     .Ref("PersonLabel", &MTaskSubItem::PersonLabel)
     .Ref("HugsProgress", &MTaskSubItem::HugsProgress)

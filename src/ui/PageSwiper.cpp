@@ -133,7 +133,7 @@ kinwell::engine::Routine PageSwiper::SmoothMove(Vec2 start, Vec2 end, float seco
   canSwipe = true;
 }
 
-KINWELL_REGISTER_CLASS(PageSwiper,
+KINWELL_CLASS_TABLE(PageSwiper,
     .Field("percentThreshold", &PageSwiper::percentThreshold)
     .Field("easing", &PageSwiper::easing)
     .Field("totalPages", &PageSwiper::totalPages)

@@ -18,7 +18,7 @@ void PageSwiper_InteractiveDot::OnClick_DotPressed() {
   instance->DotClicked(assignedPage);
 }
 
-KINWELL_REGISTER_CLASS(PageSwiper_InteractiveDot,
+KINWELL_CLASS_TABLE(PageSwiper_InteractiveDot,
     .Field("assignedPage", &PageSwiper_InteractiveDot::assignedPage)
     .Ref("dotImage", &PageSwiper_InteractiveDot::dotImage)
     .Action("OnClick_DotPressed", &PageSwiper_InteractiveDot::OnClick_DotPressed))

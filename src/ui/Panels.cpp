@@ -93,25 +93,25 @@ void UI_PanelsManager::OnClick_MTaskAddPerson() { Show(creatingMultyTaskAddPeron
 void UI_PanelsManager::OnClick_AddPerson_Okay() { Show(creatingMultyTaskAddPeronPanel, false); }
 void UI_PanelsManager::OnClick_AddPerson_Cancel() { Show(creatingMultyTaskAddPeronPanel, false); }
 
-KINWELL_REGISTER_CLASS(NotificationModalWindow,
+KINWELL_CLASS_TABLE(NotificationModalWindow,
     .Ref("notifHeaderTxt", &NotificationModalWindow::notifHeaderTxt)
     .Ref("notifBodyTxt", &NotificationModalWindow::notifBodyTxt)
     .Action("SetUpNotification", &NotificationModalWindow::SetUpNotification)
     .Action("Inokable_ShowCloseBtn", &NotificationModalWindow::Inokable_ShowCloseBtn)
     .Action("OnClick_CloseNotification", &NotificationModalWindow::OnClick_CloseNotification))
-KINWELL_REGISTER_CLASS(TextPanel,
+KINWELL_CLASS_TABLE(TextPanel,
     .Ref("signText", &TextPanel::signText)
     .Ref("animFade", &TextPanel::animFade)
     .Ref("animMove", &TextPanel::animMove)
     .Action("SetText", &TextPanel::SetText))
-KINWELL_REGISTER_CLASS(DestroyIt, .Action("StartDestroying", &DestroyIt::StartDestroying))
-KINWELL_REGISTER_CLASS(LoadingScreen,
+KINWELL_CLASS_TABLE(DestroyIt, .Action("StartDestroying", &DestroyIt::StartDestroying))
+KINWELL_CLASS_TABLE(LoadingScreen,
     .Ref("loadingScreenPanel", &LoadingScreen::loadingScreenPanel)
     .Ref("loadingScreen_slideOut", &LoadingScreen::loadingScreen_slideOut)
     .Action("SetLoadingState", &LoadingScreen::SetLoadingState)
     .Action("SetLoadingTrue", &LoadingScreen::SetLoadingTrue)
     .Action("SetLoadingFalse", &LoadingScreen::SetLoadingFalse))
-KINWELL_REGISTER_CLASS(UI_PanelsManager,
+KINWELL_CLASS_TABLE(UI_PanelsManager,
     .Ref("introductionPanel_1", &UI_PanelsManager::introductionPanel_1)
     .Ref("introductionPanel_2", &UI_PanelsManager::introductionPanel_2)
     .Ref("profilePage", &UI_PanelsManager::profilePage)
@@ -141,5 +141,5 @@ KINWELL_REGISTER_CLASS(UI_PanelsManager,
     .Action("OnClick_MTaskAddPerson", &UI_PanelsManager::OnClick_MTaskAddPerson)
     .Action("OnClick_AddPerson_Okay", &UI_PanelsManager::OnClick_AddPerson_Okay)
     .Action("OnClick_AddPerson_Cancel", &UI_PanelsManager::OnClick_AddPerson_Cancel))
-KINWELL_REGISTER_CLASS(LevelUpPanel)
-KINWELL_REGISTER_CLASS(DisplayedSubTask)
+KINWELL_CLASS_TABLE(LevelUpPanel)
+KINWELL_CLASS_TABLE(DisplayedSubTask)

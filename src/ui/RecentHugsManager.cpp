@@ -75,7 +75,7 @@ void RecentHugsManager::OnClick_CloseRecentHugsPanel() {
   }, kPanelHideDelay);
 }
 
-KINWELL_REGISTER_CLASS(RecentHugsManager,
+KINWELL_CLASS_TABLE(RecentHugsManager,
     .Field("lastWasSelected", &RecentHugsManager::lastWasSelected)
     .Field("activeRecentHugsP", &RecentHugsManager::activeRecentHugsP)
     .Field("hugsLimitForPerson", &RecentHugsManager::hugsLimitForPerson)

@@ -73,7 +73,7 @@ Routine RepresentedSubTask::ShrinkRoutine() {
   if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
 }
 
-KINWELL_REGISTER_CLASS(RepresentedSubTask,
+KINWELL_CLASS_TABLE(RepresentedSubTask,
     .Field("usePersonLabel", &RepresentedSubTask::usePersonLabel)
     .Field("deletePanelOpened", &RepresentedSubTask::deletePanelOpened)
     .Field("oneTimeDeleted", &RepresentedSubTask::oneTimeDeleted)

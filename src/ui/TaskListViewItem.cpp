@@ -163,7 +163,7 @@ std::string TaskListViewItem::ProperPercentDisplay(TimeSpan left, TimeSpan total
   return fmt::format("{:.2f}%", share);
 }
 
-KINWELL_REGISTER_CLASS(TaskListViewItem,
+KINWELL_CLASS_TABLE(TaskListViewItem,
     .Ref("defaultTaskName", &TaskListViewItem::defaultTaskName)
     .Ref("customTaskName", &TaskListViewItem::customTaskName)
     .Ref("txtPersonToHug", &TaskListViewItem::txtPersonToHug)

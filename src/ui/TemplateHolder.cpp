@@ -97,7 +97,7 @@ void TemplateHolder::CreateTaskCompletedPanel(int expToWeek, int expToLevel, int
                            startDelay);
 }
 
-KINWELL_REGISTER_CLASS(TemplateHolder,
+KINWELL_CLASS_TABLE(TemplateHolder,
     .Field("personIcons", &TemplateHolder::personIcons)
     .Field("GoogleServices", &TemplateHolder::GoogleServices)
     .Field("iOSServices", &TemplateHolder::iOSServices)

@@ -144,7 +144,7 @@ void AchievementItem::Invokable_ScaleMarkOut() {
   if (scaleOut) scaleOut->Restart();
 }
 
-KINWELL_REGISTER_CLASS(UI_AchievementsManager,
+KINWELL_CLASS_TABLE(UI_AchievementsManager,
     .Ref("itemsHolder", &UI_AchievementsManager::itemsHolder)
     .Ref("achievementsCounterStartTxt", &UI_AchievementsManager::achievementsCounterStartTxt)
     .Ref("achievementsCounterEndTxt", &UI_AchievementsManager::achievementsCounterEndTxt)
@@ -153,7 +153,7 @@ KINWELL_REGISTER_CLASS(UI_AchievementsManager,
     .Action("OnPanelOpen_InitUncheckedAchievements", &UI_AchievementsManager::OnPanelOpen_InitUncheckedAchievements)
     .Action("OnPanelClose", &UI_AchievementsManager::OnPanelClose))
 
-KINWELL_REGISTER_CLASS(AchievementItem,
+KINWELL_CLASS_TABLE(AchievementItem,
     .Field("specified", &AchievementItem::specified)
     .Field("state", &AchievementItem::state)
     .Field("achievementLocked", &AchievementItem::achievementLocked)

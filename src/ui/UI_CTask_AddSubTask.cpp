@@ -185,7 +185,7 @@ void UI_CTask_AddSubTask::ScrollToRight() { ScrollTo(1, 0); }
 void UI_CTask_AddSubTask::ScrollToTop() { ScrollTo(0, 1); }
 void UI_CTask_AddSubTask::ScrollToBottom() { ScrollTo(0, 0); }
 
-KINWELL_REGISTER_CLASS(UI_CTask_AddSubTask,
+KINWELL_CLASS_TABLE(UI_CTask_AddSubTask,
     .Field("chosenHugPerson", &UI_CTask_AddSubTask::chosenHugPerson)
     .Field("chosenHugPersonLabel", &UI_CTask_AddSubTask::chosenHugPersonLabel)
     .Field("amountOfReps", &UI_CTask_AddSubTask::amountOfReps)

@@ -154,7 +154,7 @@ void AddSubTaskBtn::OnClick_AddSubTask() {
   if (app->ui_CreateCTask) app->ui_CreateCTask->OpenAddSubTaskPanel();
 }
 
-KINWELL_REGISTER_CLASS(UI_CreateCTask,
+KINWELL_CLASS_TABLE(UI_CreateCTask,
     .Field("chosenTaskName", &UI_CreateCTask::chosenTaskName)
     .Ref("taskName", &UI_CreateCTask::taskName)
     .Ref("chosenDateSliderManager", &UI_CreateCTask::chosenDateSliderManager)
@@ -174,4 +174,4 @@ KINWELL_REGISTER_CLASS(UI_CreateCTask,
     .Action("CloseAddSubTaskPanel", &UI_CreateCTask::CloseAddSubTaskPanel)
     .Action("UpdateSubTasksList", &UI_CreateCTask::UpdateSubTasksList)
     .Action("OnClick_CreateComplexTask", &UI_CreateCTask::OnClick_CreateComplexTask))
-KINWELL_REGISTER_CLASS(AddSubTaskBtn, .Action("OnClick_AddSubTask", &AddSubTaskBtn::OnClick_AddSubTask))
+KINWELL_CLASS_TABLE(AddSubTaskBtn, .Action("OnClick_AddSubTask", &AddSubTaskBtn::OnClick_AddSubTask))

@@ -401,7 +401,7 @@ void UI_CalendarDate::OnButtonPressed(UI_CalendarButton* button) {
   for (auto& b : buttons) b->SetPressed(b == button);
 }
 
-KINWELL_REGISTER_CLASS(UI_HugPersonItem,
+KINWELL_CLASS_TABLE(UI_HugPersonItem,
     .Field("assignedHugPerson", &UI_HugPersonItem::assignedHugPerson)
     .Field("appliedTaskType", &UI_HugPersonItem::appliedTaskType)
     .Field("personIconById", &UI_HugPersonItem::personIconById)
@@ -420,7 +420,7 @@ KINWELL_REGISTER_CLASS(UI_HugPersonItem,
     .Action("Recorded_AssignProperIcon", &UI_HugPersonItem::Recorded_AssignProperIcon)
     .Action("ChangeSelectedName", &UI_HugPersonItem::ChangeSelectedName))
 
-KINWELL_REGISTER_CLASS(UI_CreateTask,
+KINWELL_CLASS_TABLE(UI_CreateTask,
     .Field("chosenHugPerson", &UI_CreateTask::chosenHugPerson)
     .Field("chosenHugPersonLabel", &UI_CreateTask::chosenHugPersonLabel)
     .Field("chosenTaskName", &UI_CreateTask::chosenTaskName)
@@ -450,13 +450,13 @@ KINWELL_REGISTER_CLASS(UI_CreateTask,
     .Action("ScrollToTop", &UI_CreateTask::ScrollToTop)
     .Action("ScrollToBottom", &UI_CreateTask::ScrollToBottom))
 
-KINWELL_REGISTER_CLASS(UI_CalendarButton,
+KINWELL_CLASS_TABLE(UI_CalendarButton,
     .Ref("dayTxt", &UI_CalendarButton::dayTxt)
     .Ref("background", &UI_CalendarButton::background)
     .Field("pressed", &UI_CalendarButton::pressed)
     .Action("OnClick_Pressed", &UI_CalendarButton::OnClick_Pressed))
 
-KINWELL_REGISTER_CLASS(UI_CalendarDate,
+KINWELL_CLASS_TABLE(UI_CalendarDate,
     .Ref("dayButtonTemplate", &UI_CalendarDate::dayButtonTemplate)
     .Ref("buttonsHolder", &UI_CalendarDate::buttonsHolder)
     .Field("colorPressed", &UI_CalendarDate::colorPressed)

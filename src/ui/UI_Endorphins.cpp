@@ -67,7 +67,7 @@ kinwell::engine::Routine UI_Endorphins::AnimateBar() {
   Endorphins::OnEndorphinsBarAnimationEnd_RecordNewOldValues();
 }
 
-KINWELL_REGISTER_CLASS(UI_Endorphins,
+KINWELL_CLASS_TABLE(UI_Endorphins,
     .Field("delayBeforeAnimation", &UI_Endorphins::delayBeforeAnimation)
     .Field("iterationsDelay", &UI_Endorphins::iterationsDelay)
     .Field("iterations", &UI_Endorphins::iterations)

@@ -102,7 +102,7 @@ void UIRectAnchorInit::Inject() {
   gameObject->position = {0, 0};
 }
 
-KINWELL_REGISTER_CLASS(UI_Fetcher,
+KINWELL_CLASS_TABLE(UI_Fetcher,
     .Field("currentDeviceType", &UI_Fetcher::currentDeviceType)
     .Field("aspectRatio", &UI_Fetcher::aspectRatio)
     .Field("iPhoneXSMax", &UI_Fetcher::iPhoneXSMax)
@@ -124,7 +124,7 @@ KINWELL_REGISTER_CLASS(UI_Fetcher,
     .Ref("m_softDivider", &UI_Fetcher::m_softDivider)
     .Ref("mTaskLayoutGroup", &UI_Fetcher::mTaskLayoutGroup)
     .Ref("topProfileData", &UI_Fetcher::topProfileData))
-KINWELL_REGISTER_CLASS(UIRectAnchorInit,
+KINWELL_CLASS_TABLE(UIRectAnchorInit,
     .Field("StartAlpha", &UIRectAnchorInit::StartAlpha)
     .Field("Horizontal", &UIRectAnchorInit::Horizontal)
     .Field("Vertical", &UIRectAnchorInit::Vertical)

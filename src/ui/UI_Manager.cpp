@@ -421,7 +421,7 @@ void UI_Manager::ApplyAnalyticsConsent(bool enabled) {
   if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->SetEnable(enabled);
 }
 
-KINWELL_REGISTER_CLASS(UI_Manager,
+KINWELL_CLASS_TABLE(UI_Manager,
     .Field("analyticsEnabled", &UI_Manager::analyticsEnabled)
     .Ref("MP_scrollViewHolder", &UI_Manager::MP_scrollViewHolder)
     .Ref("additionalCreateTaskBtn", &UI_Manager::additionalCreateTaskBtn)

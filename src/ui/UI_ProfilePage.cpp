@@ -265,7 +265,7 @@ void UI_ProfilePage::OnClick_ConnectToServices() {
   if (auto* platform = Platform()) platform->ConnectManually();
 }
 
-KINWELL_REGISTER_CLASS(UI_ProfilePage,
+KINWELL_CLASS_TABLE(UI_ProfilePage,
     .Field("currentChosenDifficulty", &UI_ProfilePage::currentChosenDifficulty)
     .Field("currentBtnState", &UI_ProfilePage::currentBtnState)
     .Field("pageOpen", &UI_ProfilePage::pageOpen)

@@ -248,7 +248,7 @@ void ExpGainPanel::OnClick_ClosePanel() {
   Invoke([this] { taskui::DestroyObject(gameObject); }, kDestroyDelay);
 }
 
-KINWELL_REGISTER_CLASS(WeekTaskBox,
+KINWELL_CLASS_TABLE(WeekTaskBox,
     .Ref("progressTxt", &WeekTaskBox::progressTxt)
     .Ref("timeLeftTxt", &WeekTaskBox::timeLeftTxt)
     .Ref("timeLeft_OnCompletedTxt", &WeekTaskBox::timeLeft_OnCompletedTxt)
@@ -265,7 +265,7 @@ KINWELL_REGISTER_CLASS(WeekTaskBox,
     .Action("UpdateData", &WeekTaskBox::UpdateData)
     .Action("OnClick_OpenWeekTask", &WeekTaskBox::OnClick_OpenWeekTask))
 
-KINWELL_REGISTER_CLASS(UI_WeekTask,
+KINWELL_CLASS_TABLE(UI_WeekTask,
     .Field("defaultTimeDelayToDisable", &UI_WeekTask::defaultTimeDelayToDisable)
     .Ref("weekTaskpanel_inProgress", &UI_WeekTask::weekTaskpanel_inProgress)
     .Ref("weekTaskpanel_passed", &UI_WeekTask::weekTaskpanel_passed)
@@ -282,7 +282,7 @@ KINWELL_REGISTER_CLASS(UI_WeekTask,
     .Action("OpenWeekTaskPanel", &UI_WeekTask::OpenWeekTaskPanel)
     .Action("OnClick_ClosePanel", &UI_WeekTask::OnClick_ClosePanel))
 
-KINWELL_REGISTER_CLASS(ExpGainPanel,
+KINWELL_CLASS_TABLE(ExpGainPanel,
     .Ref("WeekLevelNameAndGain", &ExpGainPanel::WeekLevelNameAndGain)
     .Ref("expTxt", &ExpGainPanel::expTxt)
     .Ref("progressBar", &ExpGainPanel::progressBar)

@@ -13,7 +13,7 @@ class CompletionProbe : public kinwell::engine::Component {
   int calls = 0;
 };
 }  // namespace
-KINWELL_REGISTER_CLASS(CompletionProbe, .Action("Done", &CompletionProbe::Done))
+KINWELL_CLASS_TABLE(CompletionProbe, .Action("Done", &CompletionProbe::Done))
 
 namespace kinwell::test {
 namespace {
@@ -23,6 +23,7 @@ using Tessaro::Firebase::Runtime::FirebaseApplication;
 class BootstrapTest : public AnalyticsTest {
  protected:
   void StartApp() {
+    KinwellClassTable_CompletionProbe(engine::ClassRegistry::Get());
     settings = nlohmann::json::parse(
         R"({"remoteConfig": {"booleans": [{"key": "facebookAutoEvents", "default": false}]}})");
     rt.runtime.settings = &settings;

@@ -9,7 +9,6 @@
 #include "scene_fixture.h"
 
 using namespace kinwell::engine;
-using kinwell::test::SceneFixture;
 
 // A controller for the tests: a reference, a template, actions that record what happened.
 class Probe : public Component {
@@ -28,7 +27,7 @@ class Probe : public Component {
   void Switched(bool on) { calls.push_back(on ? "on" : "off"); }
   void DestroySelf() { ActiveScene()->Destroy(gameObject); }
 };
-KINWELL_REGISTER_CLASS(Probe,
+KINWELL_CLASS_TABLE(Probe,
     .Ref("label", &Probe::label)
     .Ref("item", &Probe::item)
     .Action("Hit", &Probe::Hit)
@@ -38,6 +37,16 @@ KINWELL_REGISTER_CLASS(Probe,
     .Action("DestroySelf", &Probe::DestroySelf))
 
 namespace {
+
+KINWELL_DECLARE_CLASS_TABLE(EarlyMaker)
+
+// A scene fixture that also knows this file's controllers.
+struct SceneFixture : kinwell::test::SceneFixture {
+  SceneFixture() {
+    KinwellClassTable_Probe(ClassRegistry::Get());
+    KinwellClassTable_EarlyMaker(ClassRegistry::Get());
+  }
+};
 
 const char* kScene = R"({
   "objects": [
@@ -101,7 +110,7 @@ class EarlyMaker : public Component {
     laterWokeEarly = ActiveScene()->FindObject("Later")->GetComponent<Probe>()->awoken;
   }
 };
-KINWELL_REGISTER_CLASS(EarlyMaker, .Ref("item", &EarlyMaker::item))
+KINWELL_CLASS_TABLE(EarlyMaker, .Ref("item", &EarlyMaker::item))
 
 TEST(Scene, ACopyMadeDuringCreationWakesOnlyItself) {
   SceneFixture f;

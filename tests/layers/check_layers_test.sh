@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# The layer check on a small tree: allowed includes pass, each kind of breach is named, and a
-# temporary exception covers only its own file and folder.
+# The layer check on a small tree: allowed includes pass and each kind of breach is named.
 set -euo pipefail
 check="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/check_layers.sh"
 root=$(mktemp -d)
@@ -17,7 +16,6 @@ out=$("$check" "$root" 2>&1) || fail "a tree that keeps the rules was refused"
 put src/model/bad.cpp '#include "model/m.h"' '  #  include "ui/UI_Manager.h"' '#include "core/AppManager.h"'
 put src/services/s.cpp '#include "model/Numbers.h"'
 put src/engine/e.h '#include "services/s.h"'
-put src/services/analytics_record.cpp '#include "app/script.h"'
 put src/services/other.cpp '#include "app/script.h"'
 put src/newfolder/n.cpp '#include "engine/a.h"'
 if out=$("$check" "$root" 2>&1); then fail "breaches passed"; fi
@@ -29,6 +27,5 @@ for want in 'src/model/bad.cpp:2: src/model may not include ui/' \
             'src/newfolder/n.cpp:1: folder src/newfolder is not in the layer table'; do
   grep -qF "$want" <<<"$out" || fail "missing: $want"
 done
-if grep -q analytics_record <<<"$out"; then fail "the listed exception was reported"; fi
 [ "$(wc -l <<<"$out")" -eq 6 ] || fail "expected exactly 6 breaches"
 echo ok

@@ -23,4 +23,4 @@ void FirebaseNotificationController::OnDestroy() {
   tokenSub_ = messageSub_ = 0;
 }
 
-KINWELL_REGISTER_CLASS(FirebaseNotificationController)
+KINWELL_CLASS_TABLE(FirebaseNotificationController)

@@ -30,7 +30,7 @@ using TextAction = void (K::*)(const std::string&);
 using TwoTextAction = void (K::*)(const std::string&, const std::string&);
 using NoArgAction = void (K::*)();
 
-KINWELL_REGISTER_CLASS(KinwellAnalyticsMediator,
+KINWELL_CLASS_TABLE(KinwellAnalyticsMediator,
     .Field("IsEnable", static_cast<bool K::*>(&K::IsEnable))
     .Action("SingUp", static_cast<TextAction>(&K::SingUp))
     .Action("SendEvent", &K::SendEvent)

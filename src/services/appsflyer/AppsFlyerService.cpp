@@ -11,13 +11,4 @@ void AppsFlyerService::UpdateServerUninstallToken(const std::string& token) {
                   "appsflyer token-updated");
 }
 
-namespace {
-const bool registered = [] {
-  RegisterServiceFactory([](const ServiceContext& ctx) -> std::unique_ptr<Service> {
-    return std::make_unique<AppsFlyerService>(ctx);
-  });
-  return true;
-}();
-}  // namespace
-
 }  // namespace kinwell::services

@@ -121,13 +121,4 @@ void FacebookService::SetAutoLogAppEventsEnabled(bool on) {
          fmt::format("facebook auto-events {}", on ? "on" : "off"));
 }
 
-namespace {
-const bool registered = [] {
-  RegisterServiceFactory([](const ServiceContext& ctx) -> std::unique_ptr<Service> {
-    return std::make_unique<FacebookService>(ctx);
-  });
-  return true;
-}();
-}  // namespace
-
 }  // namespace kinwell::services

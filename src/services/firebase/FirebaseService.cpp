@@ -329,13 +329,4 @@ std::vector<std::string> FirebaseService::Keys() const {
   return out;
 }
 
-namespace {
-const bool registered = [] {
-  RegisterServiceFactory([](const ServiceContext& ctx) -> std::unique_ptr<Service> {
-    return std::make_unique<FirebaseService>(ctx);
-  });
-  return true;
-}();
-}  // namespace
-
 }  // namespace kinwell::services

@@ -416,11 +416,4 @@ std::vector<std::string> NotificationScheduler::SettingsHelp() const {
 
 NotificationScheduler* CurrentNotificationScheduler() { return FindService<NotificationScheduler>(); }
 
-namespace {
-const bool registered = (RegisterServiceFactory([](const ServiceContext& ctx) {
-                           return std::make_unique<NotificationScheduler>(ctx.dataDir);
-                         }),
-                         true);
-}  // namespace
-
 }  // namespace kinwell::services

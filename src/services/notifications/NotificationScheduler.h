@@ -13,10 +13,6 @@
 #include "engine/time.h"
 #include "services/service.h"
 
-namespace kinwell::app {
-class Session;
-}
-
 namespace kinwell::services {
 
 struct NotificationChannel {
@@ -120,11 +116,5 @@ class NotificationScheduler : public Service {
 
 // The scheduler of the open session, or null.
 NotificationScheduler* CurrentNotificationScheduler();
-
-// Call on the thread that runs the session's frames (post it there from the web server).
-// Closes the app when it is open and opens it again from a delivered notification (an id or
-// "latest"), as a tap on it in the shade does. False with `error` set when there is no such
-// delivered notification or the app cannot open.
-bool ReopenFromNotification(app::Session& session, const std::string& which, std::string* error);
 
 }  // namespace kinwell::services

@@ -437,13 +437,4 @@ std::vector<std::string> PlayGamesService::SlotLines() const {
   return out;
 }
 
-namespace {
-const bool registered = [] {
-  RegisterServiceFactory([](const ServiceContext& ctx) -> std::unique_ptr<Service> {
-    return std::make_unique<PlayGamesService>(ctx);
-  });
-  return true;
-}();
-}  // namespace
-
 }  // namespace kinwell::services::playgames
