@@ -154,7 +154,10 @@ TEST_F(Scheduler, DamagedFileIsKeptAsideAndTheSchedulerStartsEmpty) {
     NewPhoneScheduler();
     SendIn(TimeSpan(0, 1, 0, 0));
     rt.Logs();
-    RestartScheduler([&] { std::ofstream(path) << "{ not json, not a database"; });
+    RestartScheduler([&] {
+      std::ofstream(path) << "{ not json, not a database";
+      std::filesystem::remove(path + "-wal");  // else the log still holds the latest pages
+    });
     EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
     if (std::string(name) == "notifications.db") {
       EXPECT_TRUE(S().All().empty());

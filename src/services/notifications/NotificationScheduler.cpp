@@ -185,8 +185,13 @@ bool NotificationScheduler::OpenFile(std::string* error) {
     return false;
   }
   sqlite3_busy_timeout(db_, 1000);
-  // The first read of the header: a file that is not a database fails here. One fsync per
-  // commit (of the log); the log is folded back into the file when it reaches 64 pages.
+  // One fsync per commit, of the log. The log stays when the file closes and is folded back
+  // into the file only when it reaches 64 pages: a log made anew at each open would cost a
+  // sync of the directory and of its header, and folding it back at each close two more.
+  int keep = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // The first read of the header: a file that is not a database fails here.
   return Exec("SELECT count(*) FROM sqlite_master", error) &&
          Exec("PRAGMA journal_mode = WAL", error) && Exec("PRAGMA synchronous = FULL", error) &&
          Exec("PRAGMA wal_autocheckpoint = 64", error);
