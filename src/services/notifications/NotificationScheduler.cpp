@@ -286,7 +286,7 @@ void NotificationScheduler::MigrateJson(const std::string& jsonPath) {
     }
     for (const auto& c : channels) PutChannel(c);
     nextId_ = std::max<int32_t>(nextId_, j.value("nextId", 1));
-    deliveredCount_ = j.value("deliveredCount", int64_t{0});
+    deliveredCount_ = std::max(deliveredCount_, j.value("deliveredCount", int64_t{0}));
     available_ = j.value("available", true);
     PutMeta("migrated", 1);
   } catch (const std::exception& e) {
