@@ -127,11 +127,8 @@ void NotificationAndroid::CancelNotification(int32_t id) {
 }
 
 std::vector<int32_t> NotificationAndroid::PendingIds() {
-  std::vector<int32_t> ids;
-  if (auto* s = Scheduler())
-    for (const auto& n : s->All())
-      if (n.state == kinwell::services::NotificationState::Scheduled) ids.push_back(n.id);
-  return ids;
+  if (auto* s = Scheduler()) return s->ScheduledIds();
+  return {};
 }
 
 void NotificationAndroid::RescheduleNotification(const std::string& title, const std::string& text,

@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "engine/runtime.h"
 #include "model/ClassCollection.h"
@@ -32,17 +33,23 @@ void NotificationsManager::SetupNotifications() {
 
 void NotificationsManager::ReconcileWithStore() {
   if (!Notification) return;
-  std::set<int32_t> referenced(MemoryManager_Core::missIndexes.begin(),
-                               MemoryManager_Core::missIndexes.end());
+  // Sorted vectors: at 10,000 tasks these hold 20,000 ids, and a launch builds them each time.
+  std::vector<int32_t> referenced(MemoryManager_Core::missIndexes.begin(),
+                                  MemoryManager_Core::missIndexes.end());
+  referenced.reserve(referenced.size() + 2 * MemoryManager_Core::tasks.size());
   for (const auto& task : MemoryManager_Core::tasks)
     if (task)
       for (const auto* raw : {&task->taskNotifID.simpleReminderID, &task->taskNotifID.taskFailedID})
-        if (auto id = ParseDecimal(*raw)) referenced.insert(*id);
+        if (auto id = ParseDecimal(*raw)) referenced.push_back(*id);
+  std::sort(referenced.begin(), referenced.end());
 
-  const auto pending = Notification->PendingIds();
-  const std::set<int32_t> waiting(pending.begin(), pending.end());
-  for (int32_t id : pending) {
-    if (referenced.count(id)) continue;
+  std::vector<int32_t> waiting = Notification->PendingIds();
+  std::sort(waiting.begin(), waiting.end());
+  auto holds = [](const std::vector<int32_t>& ids, int32_t id) {
+    return std::binary_search(ids.begin(), ids.end(), id);
+  };
+  for (int32_t id : waiting) {
+    if (holds(referenced, id)) continue;
     kinwell::engine::Log().Warning(
         fmt::format("Notification {} belongs to no task or series; cancelled", id));
     Notification->CancelNotification(id);
@@ -57,7 +64,7 @@ void NotificationsManager::ReconcileWithStore() {
     auto again = [&](std::string& raw, const std::string& title, const std::string& text,
                      DateTime fireTime) {
       const auto id = ParseDecimal(raw);
-      if (!id || *id < 0 || waiting.count(*id) || fireTime <= now) return;
+      if (!id || *id < 0 || holds(waiting, *id) || fireTime <= now) return;
       const int32_t newId = CreateNotification(title, text, fireTime);
       kinwell::engine::Log().Warning(fmt::format(
           "Task {}: notification {} was not scheduled; scheduled again as {}", task->taskID, *id, newId));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,9 +43,17 @@ class NotifFixture : public ::testing::Test {
     return *static_cast<services::NotificationScheduler*>(services_.front().get());
   }
   // The scheduler as a later run of the program sees it: read again from the data directory.
-  void RestartScheduler() {
+  void RestartScheduler(const std::function<void()>& whileClosed = {}) {
     services_.clear();
+    if (whileClosed) whileClosed();
     services_.push_back(std::make_unique<services::NotificationScheduler>(dir_.string()));
+  }
+  // A new phone's scheduler: none of the old state is left.
+  void NewPhoneScheduler() {
+    RestartScheduler([&] {
+      const std::string db = (dir_ / "notifications.db").string();
+      for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(db + side);
+    });
   }
   std::string DataDir() const { return dir_.string(); }
 

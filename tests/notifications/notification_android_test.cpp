@@ -43,8 +43,7 @@ TEST_F(Android, ChannelIsRegisteredOnceUntilTheStoreIsReset) {
 // (or a scheduler that lost its state) still gets the channel registered.
 TEST_F(Android, ChannelIsRegisteredWheneverTheSchedulerLacksIt) {
   adapter.InitNotifications(nullptr);
-  std::filesystem::remove(Scheduler().FilePath());
-  RestartScheduler();
+  NewPhoneScheduler();
   ASSERT_EQ(rt.prefs.GetInt("ChannelCreated: default_id228", 0), 1);
   adapter.InitNotifications(nullptr);
   EXPECT_THAT(Scheduler().DrainReceived(),
@@ -129,10 +128,7 @@ TEST_F(Android, LaunchRewardComesFromTheOpeningNotification) {
     SCOPED_TRACE(c.name);
     Scheduler().Apply("forget", {"all"}, nullptr);
     rt.prefs.SetInt(MM::strCoins, 300);
-    RestartScheduler();  // each case on a fresh scheduler: its first id is 1
-    std::error_code ec;
-    std::filesystem::remove(Scheduler().FilePath(), ec);
-    RestartScheduler();
+    NewPhoneScheduler();  // each case on a fresh scheduler: its first id is 1
     Scheduler().Send({"t", "x", rt.Now() + TimeSpan(0, 0, 0, 7), "small_icon_1", "", "", c.intent},
                      "default_id228");
     Later(1);

@@ -152,8 +152,7 @@ TEST_F(MissYou, ListLongerThanFiveIsTrimmedAndTheDroppedAreCancelled) {
 TEST_F(MissYou, StoredIdsEqualToNewOnesOfAFreshSchedulerAreReplacedByPosition) {
   for (const char* stored : {"2,1", "3,2,1", "5,4,3,2,1"}) {
     SCOPED_TRACE(stored);
-    std::filesystem::remove(Scheduler().FilePath());  // a new phone's scheduler
-    RestartScheduler();
+    NewPhoneScheduler();
     rt.prefs.SetString(MM::strMissYouNotifIndex, stored);
     const DateTime launch = rt.Now();
     Launch();

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "../notifications/notif_fixture.h"
@@ -36,23 +39,34 @@ TEST_F(Scheduler, IdsArePositiveAndNeverReusedAcrossRestarts) {
 }
 
 TEST_F(Scheduler, AnActionWritesTheFileOnceWhenItEnds) {
+  // What another reader of the file sees: only what was committed.
   auto onDisk = [&] {
-    std::ifstream in(S().FilePath());
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    sqlite3* db = nullptr;
+    std::string seen;
+    if (sqlite3_open_v2(S().FilePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+      sqlite3_exec(db,
+                   "SELECT (SELECT value FROM meta WHERE key = 'nextId') || ' ' || "
+                   "(SELECT count(*) FROM notifications)",
+                   [](void* out, int, char** cols, char**) {
+                     *static_cast<std::string*>(out) = cols[0] ? cols[0] : "";
+                     return 0;
+                   },
+                   &seen, nullptr);
+    sqlite3_close(db);
+    return seen;
   };
   SendIn(TimeSpan(0, 1, 0, 0));  // outside an action: written at once
-  const std::string before = onDisk();
-  EXPECT_NE(before.find("\"nextId\": 2"), std::string::npos);
+  EXPECT_EQ(onDisk(), "2 1");
   {
     kinwell::engine::PrefsAction outer(nullptr);
     {
       kinwell::engine::PrefsAction inner(nullptr);
       for (int i = 0; i < 5; ++i) S().Cancel(SendIn(TimeSpan(0, 2, 0, 0)));
     }
-    EXPECT_EQ(onDisk(), before);  // an inner action's end is not the action's end
-    EXPECT_EQ(S().All().size(), 6u);  // what is read comes from memory
+    EXPECT_EQ(onDisk(), "2 1");  // an inner action's end is not the action's end
+    EXPECT_EQ(S().All().size(), 6u);  // what is read includes the action's own changes
   }
-  EXPECT_NE(onDisk().find("\"nextId\": 7"), std::string::npos);
+  EXPECT_EQ(onDisk(), "7 6");
   RestartScheduler();
   EXPECT_EQ(S().All().size(), 6u);
 }
@@ -133,13 +147,68 @@ TEST_F(Scheduler, OutcomeSettings) {
 }
 
 TEST_F(Scheduler, DamagedFileIsKeptAsideAndTheSchedulerStartsEmpty) {
-  SendIn(TimeSpan(0, 1, 0, 0));
-  { std::ofstream(S().FilePath()) << "{ not json"; }
-  rt.Logs();
-  RestartScheduler();
-  EXPECT_TRUE(S().All().empty());
-  EXPECT_TRUE(std::filesystem::exists(S().FilePath() + ".damaged"));
-  EXPECT_TRUE(AnyLineHas(rt.Logs(), "[warn] notifications: "));
+  // The file itself, and the file of earlier versions when it is taken over.
+  for (const char* name : {"notifications.db", "notifications.json"}) {
+    SCOPED_TRACE(name);
+    const std::string path = DataDir() + "/" + name;
+    NewPhoneScheduler();
+    SendIn(TimeSpan(0, 1, 0, 0));
+    rt.Logs();
+    RestartScheduler([&] {
+      std::ofstream(path) << "{ not json, not a database";
+      std::filesystem::remove(path + "-wal");  // else the log still holds the latest pages
+    });
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    if (std::string(name) == "notifications.db") {
+      EXPECT_TRUE(S().All().empty());
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path));
+      EXPECT_EQ(S().All().size(), 1u);  // the current file is kept
+    }
+    EXPECT_TRUE(AnyLineHas(rt.Logs(), "[warn] notifications: "));
+    EXPECT_GT(SendIn(TimeSpan(0, 1, 0, 0)), 0);  // and it works on
+  }
+}
+
+// notifications_v1.json is what the version that kept a JSON file left after a launch, a
+// delivery and a second launch: one delivered, four cancelled, five scheduled, ids up to 10.
+TEST_F(Scheduler, TheJsonFileOfEarlierVersionsIsTakenOverOnce) {
+  const std::string json = DataDir() + "/notifications.json";
+  auto putOldFile = [&] {
+    std::filesystem::copy_file(KINWELL_SOURCE_DIR "/tests/services/notifications_v1.json", json,
+                               std::filesystem::copy_options::overwrite_existing);
+  };
+  auto states = [&] {
+    std::string out;
+    for (const auto& n : S().All())
+      out += std::to_string(n.id) + kinwell::services::StateName(n.state)[0] + " ";
+    return out;
+  };
+  RestartScheduler(putOldFile);
+  EXPECT_FALSE(std::filesystem::exists(json));
+  EXPECT_EQ(states(), "1d 2c 3c 4c 5c 6s 7s 8s 9s 10s ");
+  const auto first = S().Find(1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->content.title, "How are you doing?");
+  EXPECT_EQ(first->content.fireTime.ToStored(), "01/06/2025 14:00:00");
+  EXPECT_EQ(first->content.intentData, std::optional<std::string>("0"));
+  EXPECT_EQ(first->content.smallIcon, "small_icon_1");
+  EXPECT_EQ(first->content.style, "BigText");
+  EXPECT_EQ(first->deliveredOrder, 1);
+  ASSERT_EQ(S().Channels().size(), 1u);
+  EXPECT_EQ(S().Channels()[0].name, "default channel");
+  EXPECT_TRUE(S().DrainReceived().empty());  // taking over is no operation of the app
+  EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), 11);
+  S().Cancel(6);
+
+  // A run stopped after the copy was committed and before the old file went away: the old
+  // file does not overwrite what happened since.
+  RestartScheduler(putOldFile);
+  EXPECT_FALSE(std::filesystem::exists(json));
+  EXPECT_EQ(states(), "1d 2c 3c 4c 5c 6c 7s 8s 9s 10s 11s ");
+  rt.SetNow(DateTime(2025, 1, 11, 0, 0, 0));
+  ASSERT_EQ(S().Delivered().size(), 6u);
+  EXPECT_EQ(S().Delivered().back().deliveredOrder, 6);  // the count went on from the file's
 }
 
 }  // namespace

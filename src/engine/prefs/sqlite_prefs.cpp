@@ -477,8 +477,12 @@ class SqlitePrefStore final : public PrefStore {
         values_.Put(std::move(key), FloatFromBits(n));
       } else if (kind == kText && type == SQLITE_TEXT) {
         // Repaired here so that no broken text reaches a screen, a log or a writer; the
-        // stored bytes stay until the key is written again.
-        values_.Put(key, CleanText(Text(s, 2), "the stored key '" + Printable(RepairUtf8(key)) + "'"));
+        // stored bytes stay until the key is written again. The key is named only for a
+        // broken one: building that name for every key was a tenth of opening a large store.
+        std::string text = Text(s, 2);
+        if (!IsValidUtf8(text))
+          text = CleanText(text, "the stored key '" + Printable(RepairUtf8(key)) + "'");
+        values_.Put(std::move(key), std::move(text));
       } else {
         throw OpenFailure("key '" + Printable(key) + "' holds a malformed value");
       }

@@ -1,17 +1,22 @@
 #pragma once
 // Stand-in for the phone's local notification scheduler: channels, issued ids, status,
 // delivery when the local clock passes a fire time, cancel, and the intent of the
-// notification the app was opened from. Its state lives in <data>/notifications.json, so
-// notifications keep their course while the app is closed: whatever looks at the scheduler
-// first delivers what has fallen due since.
+// notification the app was opened from. Its state lives in <data>/notifications.db (SQLite,
+// read row by row as asked, so a launch costs what it touches), so notifications keep their
+// course while the app is closed: whatever looks at the scheduler first delivers what has
+// fallen due since.
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/time.h"
 #include "services/service.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kinwell::services {
 
@@ -52,7 +57,7 @@ class NotificationScheduler : public Service {
  public:
   static constexpr const char* kName = "notifications";
 
-  // Reads <dataDir>/notifications.json when it exists.
+  // Opens <dataDir>/notifications.db; the JSON file of earlier versions is taken over once.
   explicit NotificationScheduler(std::string dataDir);
   ~NotificationScheduler() override;
 
@@ -72,6 +77,8 @@ class NotificationScheduler : public Service {
   void Cancel(int32_t id);
   // The notification the app was opened from in this launch, if any.
   std::optional<ScheduledNotification> LastNotificationIntent();
+  // The ids still waiting to fire, in id order (delivers what is due first).
+  std::vector<int32_t> ScheduledIds();
 
   // Inspection, for `kinwell script`, the web page and tests. Each delivers what is due first.
   std::vector<ScheduledNotification> All();
@@ -91,22 +98,40 @@ class NotificationScheduler : public Service {
   const std::string& FilePath() const { return path_; }
 
  private:
+  class Stmt;
+
   void DeliverDueLocked();
-  ScheduledNotification* FindLocked(int32_t id);
+  std::optional<ScheduledNotification> FindLocked(int32_t id);
+  std::vector<ScheduledNotification> Select(const char* sql, int64_t arg = 0);
+  void Open();
+  bool OpenFile(std::string* error);
+  void CreateSchema();
   void Load();
-  // Marks the state changed: written at the end of the current action, or now outside one.
+  void MigrateJson(const std::string& jsonPath);
+  void PutNotification(const ScheduledNotification& n);
+  void PutChannel(const NotificationChannel& channel);
+  void SetState(int32_t id, NotificationState state, int64_t deliveredOrder);
+  void PutMeta(const char* key, int64_t value);
+  // Opens the transaction the current change goes into (one per action).
+  void Begin();
+  // Marks the state changed: committed at the end of the current action, or now outside one.
   void Save();
-  void WriteFile();
+  void Commit();
+  bool Exec(const char* sql, std::string* error = nullptr);
+  sqlite3_stmt* Prepared(const char* sql);
   void Warn(const std::string& message);
   void Note(std::string op);
 
   std::mutex mu_;
   bool savePending_ = false;
+  bool inTransaction_ = false;
+  bool cancelledGrew_ = false;
   std::string path_;
+  sqlite3* db_ = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> statements_;
   int32_t nextId_ = 1;
   int64_t deliveredCount_ = 0;
   std::vector<NotificationChannel> channels_;
-  std::vector<ScheduledNotification> notifications_;
   std::vector<std::string> received_;
   bool available_ = true;
   bool initialized_ = false;
