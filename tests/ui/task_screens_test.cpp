@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "ui/Panels.h"
 #include "ui/TaskListViewItem.h"
 #include "ui/TemplateHolder.h"
+#include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_CreateTask.h"
 #include "ui/WeekPanels.h"
 
@@ -115,6 +117,41 @@ TEST_F(TaskScreens, CardShowsTheTaskAndAHugIsStoredAndAnimated) {
   session->Advance(0.5);
   EXPECT_GE(card->BarFill(), 0.8f);
   EXPECT_LT(card->BarFill(), 0.8f + 0.075f / 5);
+}
+
+// Both creation screens show the person hugged last first, the next one after, and so on:
+// also right after their cards were rebuilt in the same action (the old rows still wait to
+// go), and when the stored order names a relationship no card shows (a value from another
+// version); that one takes no place.
+TEST_F(TaskScreens, PersonCardsFollowTheRecordedOrderOnBothScreens) {
+  auto arrange = [](auto& screen, bool rebuild) {
+    if (rebuild) screen.Awake();
+    screen.SetDefaultData();
+    return screen.cardsHolder.get();
+  };
+  for (const bool subTask : {false, true})
+    for (const bool rebuild : {false, true})
+      for (const char* stored : {"4,2,9", "99,4,2,9"}) {
+        SCOPED_TRACE(testing::Message() << (subTask ? "sub-task" : "task") << " rebuild "
+                                        << rebuild << " stored " << stored);
+        kinwell::engine::GameObject* holder = nullptr;
+        session->Act([&] {
+          MM::SetLastUsedPeople(stored);
+          holder = subTask ? arrange(*All<UI_CTask_AddSubTask>().front(), rebuild)
+                           : arrange(Screen(), rebuild);
+        });
+        session->Advance(0.1);
+        ASSERT_NE(holder, nullptr);
+        std::vector<HugPerson> shown;
+        for (const auto& row : holder->children)
+          if (auto* card = row->GetComponent<UI_HugPersonItem>())
+            shown.push_back(card->assignedHugPerson);
+        using H = HugPerson;
+        // Those never used follow in their own order.
+        EXPECT_THAT(shown, testing::ElementsAre(H::Wife, H::Dad, H::Friend, H::Mom, H::Husband,
+                                                H::Brother, H::Sister, H::Granny, H::Grandpa,
+                                                H::Son, H::Daughter));
+      }
 }
 
 TEST_F(TaskScreens, FastTapsNeverMoveTheBarBack) {
