@@ -43,10 +43,6 @@ size_t Clamp(int32_t index) {
   return static_cast<size_t>(std::clamp(index, 0, LevelProgress::kTableSize - 1));
 }
 
-TemplateHolder* Templates() {
-  return AppManager::instance ? AppManager::instance->templateHolder : nullptr;
-}
-
 }  // namespace
 
 LevelProgress::LevelProgress(int32_t level, int32_t weekIndex)
@@ -178,7 +174,7 @@ void LevelProgress::AddWeekExperience(int32_t recievedWeekPoints) {
   int32_t toLevel = 0;
   if (cur < goal) {
     CalculateExpDistribution(toWeek, toLevel, recievedWeekPoints);
-    if (auto* templates = Templates())
+    if (auto* templates = TemplateHolder::Current())
       templates->CreateTaskCompletedPanel(toWeek, toLevel, currentWeekIndex + 1, cur, goal,
                                           globalLevelsExperience, currentLevel,
                                           currentGlobalExperience, kPopupDelaySeconds);
@@ -191,7 +187,7 @@ void LevelProgress::AddWeekExperience(int32_t recievedWeekPoints) {
     }
     MM::SetCurrentWeekStarsExperience(currentWeekStarsExperience);
   } else {
-    if (auto* templates = Templates())
+    if (auto* templates = TemplateHolder::Current())
       templates->CreateTaskCompletedPanel(0, recievedWeekPoints / 2, currentWeekIndex + 1, cur,
                                           goal, globalLevelsExperience, currentLevel,
                                           currentGlobalExperience, kPopupDelaySeconds);
