@@ -122,18 +122,12 @@ void TasksManager::CompleteSimpleTask(const TaskToDo& taskRef,
   if (shrinkCard) shrinkCard();
 }
 
-bool TasksManager::AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
-                                   const std::function<void()>& closeOpenedTask) {
-  if (subTask.currentProgress < subTask.totalReqProgress) {
-    subTask.currentProgress += 1;
-    if (subTask.currentProgress == subTask.totalReqProgress)
-      MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
-          subTask.hugPerson.relationship);
-  }
-  MM::UpdateExistingComplexTask(complexTask);
-  for (const auto& sub : complexTask.components)
-    if (sub && sub->currentProgress < sub->totalReqProgress) return false;
-  CompleteComplexTask(complexTask, closeOpenedTask);
+bool TasksManager::AddHugToSubTask(TaskToDo& subTask) {
+  if (subTask.currentProgress >= subTask.totalReqProgress) return false;
+  subTask.currentProgress += 1;
+  if (subTask.currentProgress < subTask.totalReqProgress) return false;
+  MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
+      subTask.hugPerson.relationship);
   return true;
 }
 

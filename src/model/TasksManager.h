@@ -32,11 +32,11 @@ class TasksManager : public kinwell::engine::Component {
   // A hug on a simple task card: progress, save, and the completion when it was the last
   // one. `shrinkCard` is the card's own last step. True when the task completed.
   static bool AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard = {});
-  // A hug on a sub-task of an opened complex task. `closeOpenedTask` runs where the screen
-  // closes the task and refreshes the list. True when the complex task completed.
-  static bool AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
-                              const std::function<void()>& closeOpenedTask = {});
-  // Completion sequences, run by the two above once every hug is given.
+  // A hug on a sub-task of an opened complex task: its progress, and its relationship for the
+  // achievements once it is done. A done sub-task takes no more. True when this hug finished
+  // it. The opened task stores the record and completes it once every sub-task is done.
+  static bool AddHugToSubTask(TaskToDo& subTask);
+  // Completion sequences, run once every hug is given.
   static void CompleteSimpleTask(const TaskToDo& task, const std::function<void()>& shrinkCard = {});
   static void CompleteComplexTask(const ComplexTask& complexTask,
                                   const std::function<void()>& closeOpenedTask = {});

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
@@ -183,13 +182,10 @@ void MTaskSubItem::OnClick_AddHug() {
   if (!assignedTask) return;
   auto* app = AppManager::instance;
   if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
-    assignedTask->currentProgress += 1;
-    if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
+    if (!TasksManager::AddHugToSubTask(*assignedTask)) {
       if (app) app->MakeButtonClickSound();
     } else {
       taskui::Show(btnAddHug, false);
-      MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
-          assignedTask->hugPerson.relationship);
       if (app) app->MakeMTaskItemCompleted();
     }
     taskui::SetText(HugsProgress, HugsText(*assignedTask));

@@ -8,12 +8,15 @@
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 #include "services/notifications/NotificationScheduler.h"
+#include "ui/C_TaskItem.h"
 #include "ui/CreateTaskPanel.h"
+#include "ui/MultiTaskOpened.h"
 #include "ui/Panels.h"
 #include "ui/TaskListViewItem.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_CreateTask.h"
+#include "ui/UI_Manager.h"
 #include "ui/WeekPanels.h"
 
 namespace fs = std::filesystem;
@@ -152,6 +155,50 @@ TEST_F(TaskScreens, PersonCardsFollowTheRecordedOrderOnBothScreens) {
                                                 H::Brother, H::Sister, H::Granny, H::Grandpa,
                                                 H::Son, H::Daughter));
       }
+}
+
+// Hugs on the rows of an opened complex task of 2, 3 and 5 hugs with 2, 3 and 3 given: each
+// is stored at once, the last one completes the task (1.2 times its 10 hugs), and a tap
+// after that counts nothing.
+TEST_F(TaskScreens, LastSubTaskHugOnTheOpenedTaskCompletesItOnce) {
+  auto& prefs = session->Prefs();
+  kinwell::engine::Ref<MTaskSubItem> row;
+  float endorphinsBefore = 0;
+  session->Act([&] {
+    auto* app = AppManager::instance;
+    // A reached week goal keeps week rewards out of the endorphins count.
+    prefs.SetInt("CurrentWeekStarsExperience", 35);
+    app->levelProgress->InitNewWeekSetups(false, false);
+    endorphinsBefore = prefs.GetFloat("EndorphinsAmount", 50.0f);
+    std::vector<std::shared_ptr<TaskToDo>> subs;
+    for (auto [id, given, total] : {std::tuple{100, 2, 2}, {101, 3, 3}, {102, 3, 5}})
+      subs.push_back(std::make_shared<TaskToDo>(id, "Dad|Bob|2", "01/06/2025 09:00:00",
+                                                "none", "", given, total, "-1|-1"));
+    MM::SaveComplexTask(ComplexTask("CTask_1", "01/06/2025 09:00:00", "01/31/2025 23:59:59",
+                                    subs, "Family"));
+    MM::UpdateAllTasks();
+    app->UI->UpdateTasksList();
+    for (auto* card : All<C_TaskItem>())
+      if (card->currentComplexTask && card->currentComplexTask->taskID == "CTask_1")
+        card->OnClick_OpenComplexTask();
+  });
+  session->Advance(0.5);
+  for (auto* r : All<MTaskSubItem>())
+    if (r->assignedTask && r->assignedTask->taskID == 102) row = r;
+  ASSERT_NE(row, nullptr);
+
+  session->Act([&] { row->OnClick_AddHug(); });
+  EXPECT_EQ(prefs.GetInt("102-taskCurrProgress", -1), 4);
+  EXPECT_EQ(MM::GetHugTasksCompleted(), 0);
+  session->Act([&] { row->OnClick_AddHug(); });
+  session->Advance(2);
+  EXPECT_EQ(prefs.GetInt("HugsTotal", 0), 12);
+  EXPECT_EQ(MM::GetHugTasksCompleted(), 1);
+  EXPECT_EQ(MM::GetComplexTasks(), "");
+  EXPECT_FLOAT_EQ(prefs.GetFloat("EndorphinsAmount", 50.0f), endorphinsBefore + 15.0f);
+  if (MTaskSubItem* late = row) session->Act([&] { late->OnClick_AddHug(); });
+  EXPECT_EQ(MM::GetHugTasksCompleted(), 1);
+  EXPECT_EQ(prefs.GetInt("HugsTotal", 0), 12);
 }
 
 TEST_F(TaskScreens, FastTapsNeverMoveTheBarBack) {
