@@ -16,6 +16,7 @@
 #include "notifications/INotification.h"
 #include "notifications/NotificationsManager.h"
 #include "services/notifications/NotificationScheduler.h"
+#include "temp_dir.h"
 #include "test_runtime.h"
 
 namespace kinwell::test {
@@ -23,10 +24,6 @@ namespace kinwell::test {
 class NotifFixture : public ::testing::Test {
  protected:
   NotifFixture() {
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kinwell-notif-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
     services_.push_back(std::make_unique<services::NotificationScheduler>(dir_.string()));
     services::SetCurrentServices(&services_);
     app.useLogs = true;
@@ -37,8 +34,6 @@ class NotifFixture : public ::testing::Test {
     AppManager::instance = nullptr;
     services::SetCurrentServices(nullptr);
     services_.clear();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   services::NotificationScheduler& Scheduler() {
@@ -72,7 +67,8 @@ class NotifFixture : public ::testing::Test {
   std::unique_ptr<NotificationsManager> manager;
 
  private:
-  std::filesystem::path dir_;
+  const TempDir tmp_{"kinwell-notif"};
+  const std::filesystem::path& dir_ = tmp_.path;
   std::vector<std::unique_ptr<services::Service>> services_;
 };
 

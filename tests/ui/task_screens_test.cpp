@@ -19,6 +19,8 @@
 #include "ui/UI_Manager.h"
 #include "ui/WeekPanels.h"
 
+#include "temp_dir.h"
+
 namespace fs = std::filesystem;
 using kinwell::app::Session;
 using kinwell::app::SessionOptions;
@@ -27,15 +29,6 @@ using kinwell::engine::TimeSpan;
 using MM = MemoryManager_Core;
 
 namespace {
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string p = (fs::temp_directory_path() / "kinwell-ui-XXXXXX").string();
-    path = mkdtemp(p.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 // An open app on the virtual clock, Monday 6 January 2025 09:00.
 class TaskScreens : public ::testing::Test {
@@ -82,7 +75,7 @@ class TaskScreens : public ::testing::Test {
   void Tap(TaskListViewItem* card) { session->Act([&] { card->OnClick_AddProgress(); }); }
   static std::string Text(const kinwell::engine::GameObject* n) { return n->text->text; }
 
-  TempDir dir;
+  kinwell::test::TempDir dir{"kinwell-ui"};
   std::unique_ptr<Session> session;
 };
 
