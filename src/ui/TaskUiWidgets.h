@@ -41,6 +41,8 @@ class PendingHide {
  private:
   kinwell::engine::InvokeId id_ = 0;
 };
+// The app's button click; nothing when no app runs (a screen under test).
+void ClickSound();
 inline void DestroyObject(kinwell::engine::GameObject* obj) {
   if (auto* scene = kinwell::engine::ActiveScene(); scene && obj) scene->Destroy(obj);
 }

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "app/session.h"
 #include "core/AppManager.h"
@@ -21,7 +20,6 @@
 
 #include "temp_dir.h"
 
-namespace fs = std::filesystem;
 using kinwell::app::Session;
 using kinwell::app::SessionOptions;
 using kinwell::engine::DateTime;
@@ -35,7 +33,7 @@ class TaskScreens : public ::testing::Test {
  protected:
   void SetUp() override {
     SessionOptions o;
-    o.dataDir = (dir.path / "data").string();
+    o.dataDir = dir.Sub("data");
     o.virtualClock = true;
     o.clockStart = DateTime(2025, 1, 6, 9, 0, 0);
     o.logToStderr = false;
