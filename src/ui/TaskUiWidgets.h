@@ -41,6 +41,12 @@ class PendingHide {
  private:
   kinwell::engine::InvokeId id_ = 0;
 };
+// Scrolls `area` to the normalised point (x, y), y = 1 at the top; the area keeps the one
+// position along its own axis.
+inline void ScrollTo(kinwell::engine::GameObject* area, float x, float y) {
+  if (!area || !area->scroll) return;
+  area->scroll->position = area->scroll->horizontal ? x : 1.f - y;
+}
 // The app's button click; nothing when no app runs (a screen under test).
 void ClickSound();
 inline void DestroyObject(kinwell::engine::GameObject* obj) {

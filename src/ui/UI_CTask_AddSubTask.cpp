@@ -132,16 +132,10 @@ void UI_CTask_AddSubTask::IconSelected(const PersonIconById& personById, const s
   personIconById = personById;
 }
 
-void UI_CTask_AddSubTask::ScrollTo(float x, float y) {
-  if (!hugPersonScrollRect || !hugPersonScrollRect->scroll) return;
-  auto& s = *hugPersonScrollRect->scroll;
-  // Normalised like the engine's scroll areas: a vertical one starts at its top.
-  s.position = s.horizontal ? x : 1.f - y;
-}
-void UI_CTask_AddSubTask::ScrollToLeft() { ScrollTo(0, 0); }
-void UI_CTask_AddSubTask::ScrollToRight() { ScrollTo(1, 0); }
-void UI_CTask_AddSubTask::ScrollToTop() { ScrollTo(0, 1); }
-void UI_CTask_AddSubTask::ScrollToBottom() { ScrollTo(0, 0); }
+void UI_CTask_AddSubTask::ScrollToLeft() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
+void UI_CTask_AddSubTask::ScrollToRight() { taskui::ScrollTo(hugPersonScrollRect, 1, 0); }
+void UI_CTask_AddSubTask::ScrollToTop() { taskui::ScrollTo(hugPersonScrollRect, 0, 1); }
+void UI_CTask_AddSubTask::ScrollToBottom() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
 
 KINWELL_REGISTER_CLASS(UI_CTask_AddSubTask,
     .Field("chosenHugPerson", &UI_CTask_AddSubTask::chosenHugPerson)

@@ -53,6 +53,5 @@ class UI_CTask_AddSubTask : public kinwell::engine::Component {
 
  private:
   bool closed_ = false;  // added or cancelled since the sheet opened
-  void ScrollTo(float x, float y);
   void ShowReps();
 };

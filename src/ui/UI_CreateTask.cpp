@@ -270,18 +270,10 @@ void UI_CreateTask::OnClick_CreateTask() {
   if (auto* app = AppManager::instance; app && app->UI) app->UI->OnTaskCreated();
 }
 
-namespace {
-void ScrollTo(GameObject* area, float x, float y) {
-  if (!area || !area->scroll) return;
-  // Normalised as (x, y) with y = 1 at the top; the node keeps one position along its axis.
-  area->scroll->position = area->scroll->horizontal ? x : 1.f - y;
-}
-}  // namespace
-
-void UI_CreateTask::ScrollToLeft() { ScrollTo(hugPersonScrollRect, 0, 0); }
-void UI_CreateTask::ScrollToRight() { ScrollTo(hugPersonScrollRect, 1, 0); }
-void UI_CreateTask::ScrollToTop() { ScrollTo(hugPersonScrollRect, 0, 1); }
-void UI_CreateTask::ScrollToBottom() { ScrollTo(hugPersonScrollRect, 0, 0); }
+void UI_CreateTask::ScrollToLeft() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
+void UI_CreateTask::ScrollToRight() { taskui::ScrollTo(hugPersonScrollRect, 1, 0); }
+void UI_CreateTask::ScrollToTop() { taskui::ScrollTo(hugPersonScrollRect, 0, 1); }
+void UI_CreateTask::ScrollToBottom() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
 
 // ---- calendar strip ----
 
