@@ -119,19 +119,14 @@ void TasksManager::CompleteSimpleTask(const TaskToDo& taskRef,
   if (shrinkCard) shrinkCard();
 }
 
-bool TasksManager::AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
-                                   const std::function<void()>& closeOpenedTask) {
-  if (subTask.currentProgress < subTask.totalReqProgress) {
-    subTask.currentProgress += 1;
-    history::RecordHug(subTask, complexTask.taskID);
-    if (subTask.currentProgress == subTask.totalReqProgress)
-      MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
-          subTask.hugPerson.relationship);
-  }
-  MM::UpdateExistingComplexTask(complexTask);
-  for (const auto& sub : complexTask.components)
-    if (sub && sub->currentProgress < sub->totalReqProgress) return false;
-  CompleteComplexTask(complexTask, closeOpenedTask);
+bool TasksManager::AddHugToSubTask(TaskToDo& subTask, const std::string& parentId, int64_t* loggedId) {
+  if (subTask.currentProgress >= subTask.totalReqProgress) return false;
+  subTask.currentProgress += 1;
+  const int64_t logged = parentId.empty() ? 0 : history::RecordHug(subTask, parentId);
+  if (loggedId) *loggedId = logged;
+  if (subTask.currentProgress < subTask.totalReqProgress) return false;
+  MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
+      subTask.hugPerson.relationship);
   return true;
 }
 

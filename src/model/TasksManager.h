@@ -34,11 +34,12 @@ class TasksManager : public kinwell::engine::Component {
   // `loggedId` receives the hug's log entry.
   static bool AddHugToSimpleTask(TaskToDo& task, const std::function<void()>& shrinkCard = {},
                                  int64_t* loggedId = nullptr);
-  // A hug on a sub-task of an opened complex task. `closeOpenedTask` runs where the screen
-  // closes the task and refreshes the list. True when the complex task completed.
-  static bool AddHugToSubTask(ComplexTask& complexTask, TaskToDo& subTask,
-                              const std::function<void()>& closeOpenedTask = {});
-  // Completion sequences, run by the two above once every hug is given.
+  // A hug on a sub-task of the opened complex task `parentId`: its progress, its log entry
+  // (into `loggedId`), and its relationship for the achievements once it is done. A done
+  // sub-task takes no more. True when this hug finished it. The opened task stores the
+  // record and completes it once every sub-task is done.
+  static bool AddHugToSubTask(TaskToDo& subTask, const std::string& parentId, int64_t* loggedId = nullptr);
+  // Completion sequences, run once every hug is given.
   static void CompleteSimpleTask(const TaskToDo& task, const std::function<void()>& shrinkCard = {});
   static void CompleteComplexTask(const ComplexTask& complexTask,
                                   const std::function<void()>& closeOpenedTask = {});

@@ -14,11 +14,7 @@ using kinwell::engine::GameObject;
 using kinwell::engine::Log;
 using MM = MemoryManager_Core;
 
-namespace {
-void ClickSound() {
-  if (auto* app = AppManager::instance) app->MakeButtonClickSound();
-}
-}  // namespace
+using taskui::ClickSound;
 
 // ---- avatar element ----
 

@@ -15,7 +15,7 @@ void IntroIconChoice::Awake() {
   if (!scene || !scrollViewHolder) return;
   for (auto& child : scrollViewHolder->children) scene->Destroy(child.get());
   avatarChoiceItems.clear();
-  TemplateHolder* holder = AppManager::instance ? AppManager::instance->templateHolder : nullptr;
+  TemplateHolder* holder = TemplateHolder::Current();
   if (!holder) {
     auto all = scene->FindAll<TemplateHolder>();
     holder = all.empty() ? nullptr : all.front();

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "history/HugHistory.h"
@@ -184,16 +183,12 @@ void MTaskSubItem::OnClick_AddHug() {
   if (!assignedTask) return;
   auto* app = AppManager::instance;
   if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
-    assignedTask->currentProgress += 1;
     const std::string parentId =
         multiTaskOpened && multiTaskOpened->currentComplexTask ? multiTaskOpened->currentComplexTask->taskID : "";
-    if (!parentId.empty()) history::RecordHug(*assignedTask, parentId);
-    if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
+    if (!TasksManager::AddHugToSubTask(*assignedTask, parentId)) {
       if (app) app->MakeButtonClickSound();
     } else {
       taskui::Show(btnAddHug, false);
-      MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
-          assignedTask->hugPerson.relationship);
       if (app) app->MakeMTaskItemCompleted();
     }
     taskui::SetText(HugsProgress, HugsText(*assignedTask));

@@ -2,19 +2,14 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/widgets.h"
 
 using kinwell::engine::Animations;
 using kinwell::engine::GameObject;
 
 namespace {
-void SetText(GameObject* node, const std::string& text) {
-  if (!node) return;
-  if (!node->text) node->text.emplace();
-  node->text->text = text;
-}
-void Show(GameObject* panel, bool on) {
-  if (panel) panel->SetActive(on);
-}
+using kinwell::engine::SetText;
+using kinwell::engine::Show;
 void DestroyOwn(GameObject* obj) {
   if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(obj);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Small widget helpers shared by the task screens: every one accepts a missing node.
+// Texts, sprites, fills and animations are the engine's (engine/widgets.h).
 #include <array>
 #include <functional>
 #include <string>
@@ -10,36 +11,17 @@
 #include "engine/animation.h"
 #include "engine/object.h"
 #include "engine/runtime.h"
+#include "engine/widgets.h"
 
 namespace taskui {
 
-inline void SetText(kinwell::engine::GameObject* node, const std::string& text) {
-  if (!node) return;
-  if (!node->text) node->text.emplace();
-  node->text->text = text;
-}
-inline void Show(kinwell::engine::GameObject* node, bool on) {
-  if (node) node->SetActive(on);
-}
-inline void SetFill(kinwell::engine::GameObject* node, float fill) {
-  if (!node) return;
-  if (!node->image) node->image.emplace();
-  node->image->fill = fill;
-}
-inline void SetSprite(kinwell::engine::GameObject* node, const std::string& sprite) {
-  if (!node) return;
-  if (!node->image) node->image.emplace();
-  node->image->sprite = sprite;
-}
-inline std::string SpriteOf(const kinwell::engine::GameObject* node) {
-  return node && node->image ? node->image->sprite : std::string();
-}
-inline void Restart(kinwell::engine::Animation* a) {
-  if (a) a->Restart();
-}
-inline void Backwards(kinwell::engine::Animation* a) {
-  if (a) a->PlayBackwards();
-}
+using kinwell::engine::Backwards;
+using kinwell::engine::Restart;
+using kinwell::engine::SetFill;
+using kinwell::engine::SetSprite;
+using kinwell::engine::SetText;
+using kinwell::engine::Show;
+using kinwell::engine::SpriteOf;
 // A panel's own delayed hide after its close. Opening the panel again cancels it, so an old
 // close never hides the panel shown since.
 class PendingHide {
@@ -59,6 +41,14 @@ class PendingHide {
  private:
   kinwell::engine::InvokeId id_ = 0;
 };
+// Scrolls `area` to the normalised point (x, y), y = 1 at the top; the area keeps the one
+// position along its own axis.
+inline void ScrollTo(kinwell::engine::GameObject* area, float x, float y) {
+  if (!area || !area->scroll) return;
+  area->scroll->position = area->scroll->horizontal ? x : 1.f - y;
+}
+// The app's button click; nothing when no app runs (a screen under test).
+void ClickSound();
 inline void DestroyObject(kinwell::engine::GameObject* obj) {
   if (auto* scene = kinwell::engine::ActiveScene(); scene && obj) scene->Destroy(obj);
 }

@@ -34,6 +34,14 @@ void to_json(nlohmann::json& j, const PersonIconById& p) {
 
 TemplateHolder::~TemplateHolder() = default;
 
+TemplateHolder* TemplateHolder::Current() {
+  if (auto* app = AppManager::instance; app && app->templateHolder) return app->templateHolder;
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!scene) return nullptr;
+  auto all = scene->FindAll<TemplateHolder>();
+  return all.empty() ? nullptr : all.front();
+}
+
 void TemplateHolder::Awake() {
   Screens::SetModalPresenter([this](AppManager&, const std::string& header,
                                     const std::string& body, NotificationType type) {

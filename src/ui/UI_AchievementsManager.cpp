@@ -28,7 +28,7 @@ void UI_AchievementsManager::DeleteOldContents() {
 
 void UI_AchievementsManager::CreateAchievementItems() {
   achievementItems.clear();
-  auto* holder = AppManager::instance ? AppManager::instance->templateHolder.get() : nullptr;
+  auto* holder = TemplateHolder::Current();
   if (!holder || !itemsHolder) {
     kinwell::engine::Log().Warning("Achievements panel: no template holder or items holder");
     return;

@@ -32,23 +32,7 @@ void UI_CTask_AddSubTask::Awake() {
   InitAmountsSlider();
 }
 
-void UI_CTask_AddSubTask::InitCards() {
-  taskui::DestroyChildren(cardsHolder);
-  hugPeopleCards.clear();
-  auto* app = AppManager::instance;
-  auto* scene = kinwell::engine::ActiveScene();
-  if (!app || !app->templateHolder || !scene || !cardsHolder) return;
-  for (int i = 0; i < kCards; ++i) {
-    auto* node = scene->Instantiate(app->templateHolder->HugPersonChoiceItem, cardsHolder);
-    if (!node) continue;
-    node->scale = {1, 1};
-    auto* card = node->GetComponentInChildren<UI_HugPersonItem>();
-    if (!card) continue;
-    card->appliedTaskType = TaskType::ComplexTask;
-    hugPeopleCards.push_back(card);
-    card->InitCard(this, i, "");
-  }
-}
+void UI_CTask_AddSubTask::InitCards() { cards.Build(cardsHolder, this, TaskType::ComplexTask); }
 
 // Set once: the editor asks for 1 to 15 hugs.
 void UI_CTask_AddSubTask::InitAmountsSlider() {
@@ -76,31 +60,8 @@ void UI_CTask_AddSubTask::SetDefaultData() {
 }
 
 void UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons(bool assignLastUsedIcons) {
-  MM::GetLastUsedPeopleToList();
-  const auto& order = MM::LastRecordedUsedPeople;
-  if (cardsHolder) {
-    auto& kids = cardsHolder->children;
-    for (size_t p = 0; p < order.size(); ++p) {
-      UI_HugPersonItem* card = GetProperCardByHugType(order[p]);
-      if (!card) continue;
-      auto at = std::find_if(kids.begin(), kids.end(),
-                             [&](const auto& k) { return k.get() == card->gameObject; });
-      if (at != kids.end() && p < kids.size()) {
-        auto target = kids.begin() + static_cast<std::ptrdiff_t>(p);
-        if (at > target) std::rotate(target, at, at + 1);
-        else if (at < target) std::rotate(at, at + 1, target + 1);
-      }
-      card->ChangeSelectedName(MM::GetHugPersonLastLabel(static_cast<HugPerson>(order[p])));
-    }
-  }
-  if (assignLastUsedIcons)
-    for (auto& card : hugPeopleCards) card->ShowStoredAvatar();
-  if (order.empty()) return;
-  if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
-    DeselectAllExceptGivenItem(first);
-    first->InitialSelection();
-  }
-  chosenHugPersonLabel = MM::GetHugPersonLastLabel(static_cast<HugPerson>(order.front()));
+  const HugPerson last = cards.Arrange(assignLastUsedIcons, true);
+  if (last != HugPerson::None) chosenHugPersonLabel = MM::GetHugPersonLastLabel(last);
 }
 
 void UI_CTask_AddSubTask::OnSelected_HandleHugPerson(HugPerson choice, const PersonIconById& icon,
@@ -112,14 +73,11 @@ void UI_CTask_AddSubTask::OnSelected_HandleHugPerson(HugPerson choice, const Per
 }
 
 void UI_CTask_AddSubTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
-  for (auto& card : hugPeopleCards)
-    if (card != item) card->SetItemSelected(false);
+  cards.DeselectAllExcept(item);
 }
 
 UI_HugPersonItem* UI_CTask_AddSubTask::GetProperCardByHugType(int hugType) {
-  for (auto& card : hugPeopleCards)
-    if (static_cast<int>(card->assignedHugPerson) == hugType) return card;
-  return nullptr;
+  return cards.CardFor(hugType);
 }
 
 void UI_CTask_AddSubTask::InputField_HandleAmountOfReps(float amount) {
@@ -174,16 +132,10 @@ void UI_CTask_AddSubTask::IconSelected(const PersonIconById& personById, const s
   personIconById = personById;
 }
 
-void UI_CTask_AddSubTask::ScrollTo(float x, float y) {
-  if (!hugPersonScrollRect || !hugPersonScrollRect->scroll) return;
-  auto& s = *hugPersonScrollRect->scroll;
-  // Normalised like the engine's scroll areas: a vertical one starts at its top.
-  s.position = s.horizontal ? x : 1.f - y;
-}
-void UI_CTask_AddSubTask::ScrollToLeft() { ScrollTo(0, 0); }
-void UI_CTask_AddSubTask::ScrollToRight() { ScrollTo(1, 0); }
-void UI_CTask_AddSubTask::ScrollToTop() { ScrollTo(0, 1); }
-void UI_CTask_AddSubTask::ScrollToBottom() { ScrollTo(0, 0); }
+void UI_CTask_AddSubTask::ScrollToLeft() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
+void UI_CTask_AddSubTask::ScrollToRight() { taskui::ScrollTo(hugPersonScrollRect, 1, 0); }
+void UI_CTask_AddSubTask::ScrollToTop() { taskui::ScrollTo(hugPersonScrollRect, 0, 1); }
+void UI_CTask_AddSubTask::ScrollToBottom() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
 
 KINWELL_CLASS_TABLE(UI_CTask_AddSubTask,
     .Field("chosenHugPerson", &UI_CTask_AddSubTask::chosenHugPerson)

@@ -4,6 +4,7 @@
 
 #include "engine/object.h"
 #include "model/Enums.h"
+#include "ui/PersonCardPicker.h"
 #include "ui/TemplateHolder.h"
 
 class UI_HugPersonItem;
@@ -16,14 +17,13 @@ class UI_CTask_AddSubTask : public kinwell::engine::Component {
   static constexpr int kDefaultReps = 5;
   static constexpr int kMinReps = 1;
   static constexpr int kMaxReps = 15;
-  static constexpr int kCards = 11;
 
   HugPerson chosenHugPerson = HugPerson::None;
   std::string chosenHugPersonLabel;
   int amountOfReps = kDefaultReps;
   PersonIconById personIconById;
   kinwell::engine::Ref<UI_HugPersonItem> lastHugPersonItemSelected;
-  std::vector<kinwell::engine::Ref<UI_HugPersonItem>> hugPeopleCards;
+  PersonCardPicker cards;
 
   kinwell::engine::Ref<Node> cardsHolder;
   kinwell::engine::Ref<Node> hugPersonScrollRect;
@@ -53,6 +53,5 @@ class UI_CTask_AddSubTask : public kinwell::engine::Component {
 
  private:
   bool closed_ = false;  // added or cancelled since the sheet opened
-  void ScrollTo(float x, float y);
   void ShowReps();
 };

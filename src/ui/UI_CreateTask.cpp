@@ -22,19 +22,7 @@ using kinwell::engine::GameObject;
 using kinwell::engine::Log;
 using MM = MemoryManager_Core;
 
-namespace {
-AppManager* App() { return AppManager::instance; }
-void ClickSound() {
-  if (auto* app = App()) app->MakeButtonClickSound();
-}
-TemplateHolder* Templates() {
-  if (auto* app = App(); app && app->templateHolder) return app->templateHolder;
-  auto* scene = kinwell::engine::ActiveScene();
-  if (!scene) return nullptr;
-  auto all = scene->FindAll<TemplateHolder>();
-  return all.empty() ? nullptr : all.front();
-}
-}  // namespace
+using taskui::ClickSound;
 
 // ---- person card ----
 
@@ -57,7 +45,7 @@ void UI_HugPersonItem::InitCard(UI_CTask_AddSubTask* owner, int i_HugPerson,
 }
 
 void UI_HugPersonItem::AssignProperIcon() {
-  auto* templates = Templates();
+  auto* templates = TemplateHolder::Current();
   auto entry = templates ? templates->GetDefaultSpriteForHugType(assignedHugPerson) : std::nullopt;
   if (!entry) {
     Log().Error(fmt::format("Couldn't get proper person icon by HugPerson [{0}]",
@@ -68,7 +56,7 @@ void UI_HugPersonItem::AssignProperIcon() {
 }
 
 void UI_HugPersonItem::Recorded_AssignProperIcon(int id) {
-  auto* templates = Templates();
+  auto* templates = TemplateHolder::Current();
   if (!templates) return;
   if (auto entry = templates->GetProperPersonSpriteById(id)) ChangePersonIconSelected(*entry);
 }
@@ -109,7 +97,7 @@ void UI_HugPersonItem::InitialSelection() {
 
 void UI_HugPersonItem::OnClick_ChooseAvatar() {
   ClickSound();
-  auto* app = App();
+  auto* app = AppManager::instance;
   if (!app) return;
   app->MakeShowModalSound();
   if (app->iconChoiceManager)
@@ -134,7 +122,7 @@ void UI_CreateTask::Awake() {
     auto found = scene->FindAll<TasksManager>();
     if (!found.empty()) tasksManager = found.front();
   }
-  BuildCards();
+  cards.Build(cardsHolder, this, TaskType::SimpleTask);
   InitDays();
 }
 
@@ -148,26 +136,6 @@ void UI_CreateTask::InitDays() {
   }
   taskui::SetText(daysChoiceMinDay, std::to_string(days.front().Day()));
   taskui::SetText(daysChoiceMaxDay, std::to_string(days.back().Day()));
-}
-
-void UI_CreateTask::BuildCards() {
-  hugPeopleCards.clear();
-  auto* templates = Templates();
-  auto* scene = kinwell::engine::ActiveScene();
-  if (!cardsHolder || !templates || !templates->HugPersonChoiceItem || !scene) {
-    Log().Error("The creation screen cannot build its person cards");
-    return;
-  }
-  taskui::DestroyChildren(cardsHolder);
-  for (int i = 0; i <= 10; ++i) {
-    GameObject* obj = scene->Instantiate(templates->HugPersonChoiceItem, cardsHolder);
-    auto* card = obj ? obj->GetComponentInChildren<UI_HugPersonItem>() : nullptr;
-    if (!card) continue;
-    obj->scale = {1, 1};
-    card->appliedTaskType = TaskType::SimpleTask;
-    hugPeopleCards.push_back(card);
-    card->InitCard(this, i, "");
-  }
 }
 
 void UI_CreateTask::SetDefaultData() {
@@ -189,46 +157,9 @@ void UI_CreateTask::SetDefaultData() {
 }
 
 void UI_CreateTask::SortCardsAndSetLastUsedIcons(bool selectFirst) {
-  MM::GetLastUsedPeopleToList();
-  const std::vector<int32_t> order = MM::LastRecordedUsedPeople;
-  int place = 0;
-  for (int32_t rel : order) {
-    UI_HugPersonItem* card = GetProperCardByHugType(rel);
-    if (!card) continue;
-    if (cardsHolder && card->gameObject && card->gameObject->parent == cardsHolder) {
-      auto& kids = cardsHolder->children;
-      // Rows on their way out stay in front and do not count as places.
-      std::stable_partition(kids.begin(), kids.end(), [](const auto& k) { return k->markedForDestroy; });
-      const int gone = static_cast<int>(std::count_if(
-          kids.begin(), kids.end(), [](const auto& k) { return k->markedForDestroy; }));
-      auto it = std::find_if(kids.begin(), kids.end(),
-                             [&](const auto& k) { return k.get() == card->gameObject; });
-      if (it != kids.end() && gone + place < static_cast<int>(kids.size())) {
-        auto node = std::move(*it);
-        kids.erase(it);
-        kids.insert(kids.begin() + gone + place, std::move(node));
-      }
-    }
-    ++place;
-    card->ChangeSelectedName(MM::GetHugPersonLastLabel(static_cast<HugPerson>(rel)));
-  }
-  for (auto& card : hugPeopleCards) card->ShowStoredAvatar();
-  if (!selectFirst || order.empty()) return;
-  if (UI_HugPersonItem* first = GetProperCardByHugType(order.front())) {
-    DeselectAllExceptGivenItem(first);
-    first->InitialSelection();
-  }
-  chosenHugPersonLabel = MM::GetHugPersonLastLabel(static_cast<HugPerson>(order.front()));
-}
-
-int UI_CreateTask::CardPlace(const UI_HugPersonItem* card) const {
-  if (!cardsHolder || !card) return -1;
-  int i = 0;
-  for (const auto& k : cardsHolder->children) {
-    if (k.get() == card->gameObject) return i;
-    if (!k->markedForDestroy) ++i;
-  }
-  return -1;
+  const HugPerson last = cards.Arrange(true, selectFirst);
+  if (selectFirst && last != HugPerson::None)
+    chosenHugPersonLabel = MM::GetHugPersonLastLabel(last);
 }
 
 void UI_CreateTask::OnSelected_HandleHugPerson(HugPerson choice, const PersonIconById& iconById,
@@ -237,21 +168,18 @@ void UI_CreateTask::OnSelected_HandleHugPerson(HugPerson choice, const PersonIco
   personIconById = iconById;
   lastHugPersonItemSelected = card;
   chosenHugPersonLabel = MM::GetHugPersonLastLabel(choice);
-  auto* app = App();
+  auto* app = AppManager::instance;
   if (app && app->recentHugsManager && card)
     app->recentHugsManager->CheckSelectedPerson(card->assignedHugPerson, card->assignedPersonName,
                                                 taskui::SpriteOf(card->personIconImage));
 }
 
 void UI_CreateTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
-  for (auto& card : hugPeopleCards)
-    if (card != item) card->SetItemSelected(false);
+  cards.DeselectAllExcept(item);
 }
 
 UI_HugPersonItem* UI_CreateTask::GetProperCardByHugType(int hugType) {
-  for (auto& card : hugPeopleCards)
-    if (static_cast<int>(card->assignedHugPerson) == hugType) return card;
-  return nullptr;
+  return cards.CardFor(hugType);
 }
 
 void UI_CreateTask::ShowReps() { taskui::SetText(repsChosenTxt, std::to_string(amountOfReps)); }
@@ -286,7 +214,7 @@ void UI_CreateTask::DayChoice_OnValueChanged(float newValue) {
 }
 
 void UI_CreateTask::OnClick_EditTaskName() {
-  if (auto* app = App(); app && app->ui_NameTask)
+  if (auto* app = AppManager::instance; app && app->ui_NameTask)
     app->ui_NameTask->OpenNameTaskPanel(TaskType::SimpleTask);
 }
 
@@ -310,7 +238,7 @@ void UI_CreateTask::IconSelected(const PersonIconById& personById, const std::st
 }
 
 void UI_CreateTask::Refuse(const std::string& message, bool logIt) {
-  auto* app = App();
+  auto* app = AppManager::instance;
   if (app) app->CreateNotification("", message, NotificationType::Error);
   if (logIt) MM::Log(message);
   ClickSound();
@@ -339,21 +267,13 @@ void UI_CreateTask::OnClick_CreateTask() {
   created_ = true;
   MM::PeekLastUsedPerson(chosenHugPerson);
   MM::SetHugPersonAssignedAvatarId(chosenHugPerson, personIconById.id);
-  if (auto* app = App(); app && app->UI) app->UI->OnTaskCreated();
+  if (auto* app = AppManager::instance; app && app->UI) app->UI->OnTaskCreated();
 }
 
-namespace {
-void ScrollTo(GameObject* area, float x, float y) {
-  if (!area || !area->scroll) return;
-  // Normalised as (x, y) with y = 1 at the top; the node keeps one position along its axis.
-  area->scroll->position = area->scroll->horizontal ? x : 1.f - y;
-}
-}  // namespace
-
-void UI_CreateTask::ScrollToLeft() { ScrollTo(hugPersonScrollRect, 0, 0); }
-void UI_CreateTask::ScrollToRight() { ScrollTo(hugPersonScrollRect, 1, 0); }
-void UI_CreateTask::ScrollToTop() { ScrollTo(hugPersonScrollRect, 0, 1); }
-void UI_CreateTask::ScrollToBottom() { ScrollTo(hugPersonScrollRect, 0, 0); }
+void UI_CreateTask::ScrollToLeft() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
+void UI_CreateTask::ScrollToRight() { taskui::ScrollTo(hugPersonScrollRect, 1, 0); }
+void UI_CreateTask::ScrollToTop() { taskui::ScrollTo(hugPersonScrollRect, 0, 1); }
+void UI_CreateTask::ScrollToBottom() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
 
 // ---- calendar strip ----
 

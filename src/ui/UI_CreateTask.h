@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "engine/time.h"
 #include "model/Enums.h"
+#include "ui/PersonCardPicker.h"
 #include "ui/TemplateHolder.h"
 
 class TasksManager;
@@ -72,7 +73,7 @@ class UI_CreateTask : public kinwell::engine::Component {
   DateTime expirationDate;
   PersonIconById personIconById;
   kinwell::engine::Ref<UI_HugPersonItem> lastHugPersonItemSelected;
-  std::vector<kinwell::engine::Ref<UI_HugPersonItem>> hugPeopleCards;
+  PersonCardPicker cards;
   std::vector<DateTime> days;
 
   kinwell::engine::Ref<GameObject> taskName;
@@ -111,12 +112,8 @@ class UI_CreateTask : public kinwell::engine::Component {
   void ScrollToBottom();
   void SortCardsAndSetLastUsedIcons(bool selectFirst);
 
-  // The card's row in the layout, so the order the user sees follows the recorded order.
-  int CardPlace(const UI_HugPersonItem* card) const;
-
  private:
   bool created_ = false;  // a task was made since the screen opened
-  void BuildCards();
   void Refuse(const std::string& message, bool logIt);
   void ShowReps();
 };

@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/layout.h"
 #include "engine/runtime.h"
+#include "engine/widgets.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/C_TaskItem.h"
@@ -23,26 +24,19 @@
 #include "ui/UI_ProfilePage.h"
 #include "ui/WeekTaskBox.h"
 
+using kinwell::engine::Backwards;
 using kinwell::engine::GameObject;
 using kinwell::engine::Log;
 using kinwell::engine::Prefs;
+using kinwell::engine::Restart;
+using kinwell::engine::Show;
 using MM = MemoryManager_Core;
 
 namespace {
-AppManager* App() { return AppManager::instance; }
-TemplateHolder* Templates() { return App() ? App()->templateHolder : nullptr; }
-UI_ProfilePage* Profile() { return App() ? App()->UI_ProfilePage : nullptr; }
+UI_ProfilePage* Profile() {
+  return AppManager::instance ? AppManager::instance->UI_ProfilePage : nullptr;
+}
 }  // namespace
-
-void UI_Manager::Restart(Animation* a) {
-  if (a) a->Restart();
-}
-void UI_Manager::Backwards(Animation* a) {
-  if (a) a->PlayBackwards();
-}
-void UI_Manager::Show(GameObject* o, bool on) {
-  if (o) o->SetActive(on);
-}
 
 void UI_Manager::Awake() {
   // The achievements panel stays in the scene; only its animations move it.
@@ -74,14 +68,14 @@ GameObject* UI_Manager::AddRow(const kinwell::engine::Template* tpl) {
 }
 
 void UI_Manager::AddSimpleTaskRow(std::shared_ptr<TaskToDo> task) {
-  auto* t = Templates();
+  auto* t = TemplateHolder::Current();
   GameObject* row = AddRow(t ? t->SimpleTaskP : nullptr);
   if (auto* card = row ? row->GetComponentInChildren<TaskListViewItem>() : nullptr)
     card->UpdateTaskUI(std::move(task));
 }
 
 void UI_Manager::AddComplexTaskRow(std::shared_ptr<ComplexTask> task) {
-  auto* t = Templates();
+  auto* t = TemplateHolder::Current();
   GameObject* row = AddRow(t ? t->MultiTaskP : nullptr);
   if (auto* card = row ? row->GetComponentInChildren<C_TaskItem>() : nullptr)
     card->UpdateTaskUI(std::move(task));
@@ -124,7 +118,7 @@ void UI_Manager::UpdateTasksList() {
     for (auto& row : MP_scrollViewHolder->children) scene->Destroy(row.get());
   unbuilt_.clear();
   const bool anyTask = !MM::tasks.empty() || !MM::complexTasks.empty();
-  auto* t = Templates();
+  auto* t = TemplateHolder::Current();
   AddRow(t ? t->UpperDataPanel : nullptr);
   AddRow(t ? t->WeeklyTaskP : nullptr);
   if (!anyTask) {
@@ -179,7 +173,7 @@ void UI_Manager::Create_CreateTaskPanel_WithAnimation() {
   if (auto* scene = kinwell::engine::ActiveScene())
     for (auto* card : scene->FindAll<CreateTaskPanel>())
       if (!kinwell::engine::Doomed(card->gameObject)) return;
-  auto* t = Templates();
+  auto* t = TemplateHolder::Current();
   GameObject* row = AddRow(t ? t->CreateTaskP : nullptr);
   Show(additionalCreateTaskBtn, false);
   if (auto* card = row ? row->GetComponentInChildren<CreateTaskPanel>() : nullptr)
@@ -256,20 +250,20 @@ void UI_Manager::OnClick_CloseSubchoiceCreateTask() {
 void UI_Manager::OnClick_OpenCreateTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createTaskPanel_open);
-  if (App() && App()->ui_CreateTask) App()->ui_CreateTask->SetDefaultData();
+  if (AppManager::instance && AppManager::instance->ui_CreateTask) AppManager::instance->ui_CreateTask->SetDefaultData();
 }
 
 void UI_Manager::OnClick_CloseCreateTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createTaskPanel_close);
-  if (App() && App()->recentHugsManager) App()->recentHugsManager->OnCreateTaskPanelClosed();
+  if (AppManager::instance && AppManager::instance->recentHugsManager) AppManager::instance->recentHugsManager->OnCreateTaskPanelClosed();
   PlayMainButtonPressedAnimation();
 }
 
 void UI_Manager::OnClick_OpenCreateCTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createCTaskPanel_open);
-  if (App() && App()->ui_CreateCTask) App()->ui_CreateCTask->SetDefaultData();
+  if (AppManager::instance && AppManager::instance->ui_CreateCTask) AppManager::instance->ui_CreateCTask->SetDefaultData();
 }
 
 void UI_Manager::OnClick_CloseCreateCTaskPanel() {
@@ -281,9 +275,9 @@ void UI_Manager::OnClick_CloseCreateCTaskPanel() {
 void UI_Manager::OnTaskCreated() {
   OnClick_CloseCreateTaskPanel();
   OnClick_CloseSubchoiceCreateTask();
-  if (App()) {
-    App()->MakeTaskCreatedSound();
-    App()->MakeHideActivitySound();
+  if (AppManager::instance) {
+    AppManager::instance->MakeTaskCreatedSound();
+    AppManager::instance->MakeHideActivitySound();
   }
   if (Profile()) Profile()->LittleUIUpdate_UpperData();
 }
@@ -291,15 +285,15 @@ void UI_Manager::OnTaskCreated() {
 void UI_Manager::OnComplexTaskCreated() {
   OnClick_CloseCreateCTaskPanel();
   OnClick_CloseSubchoiceCreateTask();
-  if (App()) {
-    App()->MakeTaskCreatedSound();
-    App()->MakeHideActivitySound();
+  if (AppManager::instance) {
+    AppManager::instance->MakeTaskCreatedSound();
+    AppManager::instance->MakeHideActivitySound();
   }
   if (Profile()) Profile()->LittleUIUpdate_UpperData();
 }
 
 void UI_Manager::OnAnyTaskCompleted() {
-  if (App()) App()->MakeTaskCompletedSound();
+  if (AppManager::instance) AppManager::instance->MakeTaskCompletedSound();
   if (Profile()) Profile()->LittleUIUpdate_UpperData();
   UpdateWeekTaskPanelOnTheFly();
 }
@@ -324,8 +318,8 @@ void UI_Manager::OnClick_OpenAchievements() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(achievements_open);
   Show(achievementsCloseBtn, true);
-  if (App() && App()->ui_AchievementsManager)
-    App()->ui_AchievementsManager->OnPanelOpen_InitUncheckedAchievements();
+  if (AppManager::instance && AppManager::instance->ui_AchievementsManager)
+    AppManager::instance->ui_AchievementsManager->OnPanelOpen_InitUncheckedAchievements();
 }
 
 void UI_Manager::OnClick_CloseAchievements() {
@@ -333,7 +327,7 @@ void UI_Manager::OnClick_CloseAchievements() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(achievements_close);
   Show(achievementsCloseBtn, false);
-  if (App() && App()->ui_AchievementsManager) App()->ui_AchievementsManager->OnPanelClose();
+  if (AppManager::instance && AppManager::instance->ui_AchievementsManager) AppManager::instance->ui_AchievementsManager->OnPanelClose();
 }
 
 void UI_Manager::CheckUncheckedAchievements() {
@@ -362,7 +356,7 @@ void UI_Manager::OnClick_ToIntro_2() {
 void UI_Manager::OnClick_ToIntro_3() {
   WaitForAWhile(kInputBlockSeconds);
   MM::SetPersonGender(genderChoice ? genderChoice->selectedGender : 1);
-  if (App() && App()->introIconChoice) App()->introIconChoice->OpenIconChoicePanel(true);
+  if (AppManager::instance && AppManager::instance->introIconChoice) AppManager::instance->introIconChoice->OpenIconChoicePanel(true);
   Restart(chooseAvatar_open);
 }
 

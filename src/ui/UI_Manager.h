@@ -134,9 +134,6 @@ class UI_Manager : public kinwell::engine::Component {
   void AddSimpleTaskRow(std::shared_ptr<TaskToDo> task);
   void AddComplexTaskRow(std::shared_ptr<ComplexTask> task);
   void AddTaskRow(const std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>& task);
-  static void Restart(Animation* a);
-  static void Backwards(Animation* a);
-  static void Show(GameObject* o, bool on);
 
   kinwell::engine::Routine HideBlockerWhenInputOpens();
   kinwell::engine::RoutineId inputBlock_ = 0;

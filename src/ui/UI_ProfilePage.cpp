@@ -8,6 +8,7 @@
 #include "achievements/AchievementsManager.h"
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "engine/widgets.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/LevelProgress.h"
 #include "ui/DataBoxes.h"
@@ -21,18 +22,10 @@ using kinwell::engine::Log;
 
 constexpr float kInputBlockSeconds = 0.2f;
 
-void SetText(GameObject* node, const std::string& text) {
-  if (node && node->text) node->text->text = text;
-}
-void SetSprite(GameObject* node, const std::string& sprite) {
-  if (node && node->image) node->image->sprite = sprite;
-}
-void SetFill(GameObject* node, float fill) {
-  if (node && node->image) node->image->fill = fill;
-}
-void Restart(kinwell::engine::Animation* a) {
-  if (a) a->Restart();
-}
+using kinwell::engine::Restart;
+using kinwell::engine::SetFill;
+using kinwell::engine::SetSprite;
+using kinwell::engine::SetText;
 UI_Manager* MainScreen() { return AppManager::instance ? AppManager::instance->UI : nullptr; }
 LevelProgress* Progress() {
   return AppManager::instance ? AppManager::instance->levelProgress.get() : nullptr;
@@ -124,7 +117,7 @@ void UI_ProfilePage::ManageProfileStarsDifficulty(int32_t currentDiff) {
 }
 
 void UI_ProfilePage::SetPersonIconPageIcon() {
-  auto* holder = AppManager::instance ? AppManager::instance->templateHolder.get() : nullptr;
+  auto* holder = TemplateHolder::Current();
   if (!holder) return;
   auto icon = holder->GetProperPersonSpriteById(MemoryManager_Core::GetSavedPersonIconId());
   if (!icon) return;
@@ -221,7 +214,7 @@ void UI_ProfilePage::OnClick_ChangeIcon() {
 }
 
 void UI_ProfilePage::CheckConnectedToServices() {
-  auto* holder = AppManager::instance ? AppManager::instance->templateHolder.get() : nullptr;
+  auto* holder = TemplateHolder::Current();
   if (holder) SetSprite(servicesImage, holder->GoogleServices);
   const int auth = kinwell::engine::Prefs().GetInt(Helper::strIsAuth, 0);
   SetServicesButtonState(auth == 1 ? ServicesButtonState::Disconnect : ServicesButtonState::Connect);

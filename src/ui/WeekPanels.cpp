@@ -20,9 +20,8 @@ using kinwell::engine::Routine;
 using kinwell::engine::WaitSeconds;
 
 namespace {
-AppManager* App() { return AppManager::instance; }
 void BlockInput() {
-  if (auto* app = App(); app && app->UI) app->UI->WaitForAWhile(0.2f);
+  if (auto* app = AppManager::instance; app && app->UI) app->UI->WaitForAWhile(0.2f);
 }
 }  // namespace
 
@@ -32,7 +31,7 @@ void WeekTaskBox::Awake() { UpdateData(); }
 
 void WeekTaskBox::UpdateData() {
   ++updates;
-  auto* app = App();
+  auto* app = AppManager::instance;
   if (!app || !app->levelProgress) return;
   const LevelProgress& lp = *app->levelProgress;
   currentWeekExp = lp.currentWeekStarsExperience;
@@ -63,7 +62,7 @@ std::string WeekTaskBox::GetTimeLeftTillNextWeek(bool long_t) {
 }
 
 void WeekTaskBox::OnClick_OpenWeekTask() {
-  auto* app = App();
+  auto* app = AppManager::instance;
   if (!app) return;
   app->MakeButtonClickSound();
   app->MakeShowModalSound();
@@ -136,7 +135,7 @@ void ExpGainPanel::SetValuesAndStart(int32_t toWeek, int32_t toLevel, int32_t we
                                      int32_t weekCurrentExp, int32_t weekGoal,
                                      const std::vector<int32_t>& requirements, int32_t level,
                                      int32_t levelExp, float delay) {
-  auto* app = App();
+  auto* app = AppManager::instance;
   if (app) app->MakeShowModalSound();
   if (app && app->templateHolder)
     if (auto icon = app->templateHolder->GetProperPersonSpriteById(
@@ -224,7 +223,7 @@ Routine ExpGainPanel::Counting() {
         taskui::Show(levelPassedTxt, true);
         taskui::Restart(levelPassedAnim);
         taskui::Restart(levelGainedAnim);
-        if (auto* app = App()) app->MakeLevelUpSound();
+        if (auto* app = AppManager::instance) app->MakeLevelUpSound();
         co_await WaitSeconds{kLevelUpPause};
         taskui::SetFill(progressBar, 0);
         taskui::Show(levelPassedTxt, false);
@@ -240,7 +239,7 @@ void ExpGainPanel::OnClick_ClosePanel() {
   if (closing) return;
   closing = true;
   Animations::PlayForward("task_complete_panel_hide", gameObject);
-  if (auto* app = App()) {
+  if (auto* app = AppManager::instance) {
     app->MakeButtonClickSound();
     app->MakeHideModalSound();
   }

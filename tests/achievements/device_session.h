@@ -8,25 +8,10 @@
 
 #include "app/session.h"
 #include "services/playgames/playgames.h"
+#include "temp_dir.h"
 #include "test_runtime.h"
 
 namespace kinwell::test {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kinwell-test-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string Sub(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
 
 inline std::unique_ptr<app::Session> OpenDevice(const std::string& data, const std::string& cloud,
                                                 engine::DateTime start = engine::DateTime(2025, 3, 3, 9, 0, 0)) {

@@ -18,6 +18,7 @@
 #include "services/appsflyer/AppsFlyerService.h"
 #include "services/facebook/FacebookService.h"
 #include "services/firebase/FirebaseService.h"
+#include "temp_dir.h"
 #include "test_runtime.h"
 
 namespace kinwell::test {
@@ -25,8 +26,6 @@ namespace kinwell::test {
 class AnalyticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kinwell-analytics-XXXXXX";
-    dir = mkdtemp(tmpl);
     services::ServiceContext ctx{dir, dir + "/cloud"};
     std::filesystem::create_directories(ctx.cloudDir);
     auto f = std::make_unique<services::FirebaseService>(ctx);
@@ -51,8 +50,6 @@ class AnalyticsTest : public ::testing::Test {
     rt.runtime.scene = nullptr;
     Reset();
     services::SetCurrentServices(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   static void Reset() {
@@ -98,7 +95,8 @@ class AnalyticsTest : public ::testing::Test {
   }
 
   TestRuntime rt;
-  std::string dir;
+  const TempDir tmp{"kinwell-analytics"};
+  const std::string dir = tmp.path.string();
   std::vector<std::unique_ptr<services::Service>> all;
   services::FirebaseService* firebase = nullptr;
   services::FacebookService* facebook = nullptr;

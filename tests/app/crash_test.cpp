@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -124,8 +126,8 @@ TEST(CrashPoints, AfterAKillAtAnyFsyncTheStoreAndTheSchedulerAgree) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a preload library cannot come before the address sanitizer's runtime";
 #endif
-  std::string t = (fs::temp_directory_path() / "kinwell-crash-XXXXXX").string();
-  const fs::path dir = mkdtemp(t.data());
+  const kinwell::test::TempDir tmp("kinwell-crash");
+  const fs::path& dir = tmp.path;
   std::ofstream(dir / "session.kws") << kSession;
   std::ofstream(dir / "check.kws") << kCheck;
   int kills = 0;
@@ -141,5 +143,4 @@ TEST(CrashPoints, AfterAKillAtAnyFsyncTheStoreAndTheSchedulerAgree) {
   }
   // The session syncs many times; each of those moments was tried.
   EXPECT_GT(kills, 20);
-  fs::remove_all(dir);
 }

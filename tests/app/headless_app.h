@@ -11,19 +11,13 @@
 
 #include "app/script.h"
 #include "app/session.h"
+#include "temp_dir.h"
 
 namespace kinwell::test {
 
-struct HeadlessDir {
-  std::filesystem::path path;
-  HeadlessDir() {
-    std::string p = (std::filesystem::temp_directory_path() / "kinwell-app-XXXXXX").string();
-    path = mkdtemp(p.data());
-  }
-  ~HeadlessDir() { std::filesystem::remove_all(path); }
-  HeadlessDir(const HeadlessDir&) = delete;
-  HeadlessDir& operator=(const HeadlessDir&) = delete;
-  std::string Data() const { return (path / "data").string(); }
+struct HeadlessDir : TempDir {
+  HeadlessDir() : TempDir("kinwell-app") {}
+  std::string Data() const { return Sub("data"); }
 };
 
 // A second connection to the app's store, as another program would hold it.

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "temp_dir.h"
+
 using namespace kinwell::app;
 namespace fs = std::filesystem;
 
@@ -30,7 +32,8 @@ std::string Gunzip(const std::string& in) {
 
 // A server with the transfer handlers, one JSON answer and a web folder of one file.
 struct TransferServer {
-  fs::path dir = fs::temp_directory_path() / ("kinwell-transfer-" + std::to_string(::getpid()));
+  const kinwell::test::TempDir tmp{"kinwell-transfer"};
+  const fs::path& dir = tmp.path;
   httplib::Server server;
   std::thread thread;
   int port = 0;
@@ -50,7 +53,6 @@ struct TransferServer {
   ~TransferServer() {
     server.stop();
     thread.join();
-    fs::remove_all(dir);
   }
 };
 

@@ -20,6 +20,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "temp_dir.h"
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Steady = std::chrono::steady_clock;
@@ -97,12 +99,11 @@ struct Child {
 };
 
 struct Server {
-  fs::path dir;
+  kinwell::test::TempDir tmp{"kinwell-serve"};
+  const fs::path& dir = tmp.path;
   int port = FreePort();
   Child child;
   explicit Server(const std::vector<std::string>& extra = {}) {
-    std::string t = (fs::temp_directory_path() / "kinwell-serve-XXXXXX").string();
-    dir = mkdtemp(t.data());
     std::vector<std::string> args = {KINWELL_BINARY, "serve", "--data", (dir / "data").string(),
                                      "--port", std::to_string(port)};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -115,7 +116,6 @@ struct Server {
       kill(child.pid, SIGTERM);
       child.Wait();
     }
-    fs::remove_all(dir);
   }
   httplib::Client Client(int timeoutSeconds = 5) const {
     httplib::Client c("127.0.0.1", port);

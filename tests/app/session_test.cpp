@@ -12,22 +12,14 @@
 #include "app/session.h"
 #include "core/AppManager.h"
 #include "core/Screens.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using kinwell::app::Session;
 using kinwell::app::SessionOptions;
+using kinwell::test::TempDir;
 
 namespace {
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / fs::path("kinwell-test-XXXXXX");
-    std::string p = path.string();
-    path = mkdtemp(p.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 SessionOptions Options(const TempDir& dir) {
   SessionOptions o;

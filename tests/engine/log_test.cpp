@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "temp_dir.h"
+
 using kinwell::engine::Logger;
 namespace fs = std::filesystem;
 
@@ -17,9 +19,8 @@ std::string Read(const fs::path& p) {
 }  // namespace
 
 TEST(LogFile, RotatesAtItsSizeAndKeepsTheNewestOldFiles) {
-  const fs::path dir = fs::temp_directory_path() / ("kinwell-log-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const kinwell::test::TempDir tmp("kinwell-log");
+  const fs::path& dir = tmp.path;
   const fs::path path = dir / "kinwell.log";
   {
     std::ofstream(path) << std::string(150, 'o') << "\n";  // an earlier run's lines count
@@ -38,13 +39,11 @@ TEST(LogFile, RotatesAtItsSizeAndKeepsTheNewestOldFiles) {
     EXPECT_LE(fs::file_size(dir / name), 260u) << name;
   EXPECT_NE((Read(dir / "kinwell.log.1") + Read(path)).find("line 11"), std::string::npos);
   EXPECT_EQ(Read(dir / "kinwell.log.2").find("ooo"), std::string::npos);  // the oldest went
-  fs::remove_all(dir);
 }
 
 TEST(LogFile, NoCapKeepsEverything) {
-  const fs::path dir = fs::temp_directory_path() / ("kinwell-log0-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const kinwell::test::TempDir tmp("kinwell-log0");
+  const fs::path& dir = tmp.path;
   {
     Logger log;
     log.SetStderr(false);
@@ -54,5 +53,4 @@ TEST(LogFile, NoCapKeepsEverything) {
   }
   EXPECT_FALSE(fs::exists(dir / "kinwell.log.1"));
   EXPECT_GT(fs::file_size(dir / "kinwell.log"), 5000u);
-  fs::remove_all(dir);
 }

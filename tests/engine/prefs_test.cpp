@@ -23,6 +23,7 @@
 
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using kinwell::engine::Logger;
@@ -91,19 +92,11 @@ class RawDb {
 
 class PrefsSqlite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kinwell-prefs-XXXXXX";
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    path_ = (dir_ / "prefs.sqlite3").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::unique_ptr<PrefStore> Open() { return OpenSqlitePrefStore(path_); }
 
-  fs::path dir_;
-  std::string path_;
+  kinwell::test::TempDir tmp_{"kinwell-prefs"};
+  const fs::path& dir_ = tmp_.path;
+  const std::string path_ = tmp_.Sub("prefs.sqlite3");
 };
 
 // Runs `body` in a forked child; its returned text (empty for success) comes back here.

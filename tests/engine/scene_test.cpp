@@ -6,6 +6,8 @@
 #include "engine/animation.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
+#include "engine/text.h"
+#include "engine/widgets.h"
 #include "scene_fixture.h"
 
 using namespace kinwell::engine;
@@ -248,6 +250,48 @@ TEST(Scene, SnapshotLabelsReadNearbyTextsAsTheyAreNow) {
 const char* kAnimated = R"({"objects": [{"name": "Panel", "alpha": 0,
   "components": [{"class": "Animation", "fields": {"id": "panel_show", "delay": 0.5, "duration": 1.0,
     "tracks": [{"property": "alpha", "from": 0, "to": 1, "ease": "linear"}]}}]}]})";
+
+TEST(Widgets, SkipAMissingNodeAddAMissingPartAndKeepValuesDrawable) {
+  SetText(nullptr, "x");  // a reference the layout left unset
+  SetSprite(nullptr, "x");
+  SetFill(nullptr, 0.5f);
+  Show(nullptr, false);
+  EXPECT_EQ(SpriteOf(nullptr), "");
+
+  GameObject bare("Bare");
+  SetText(&bare, "1/5 — Мама 🤗");
+  ASSERT_TRUE(bare.text);
+  EXPECT_EQ(bare.text->text, "1/5 — Мама 🤗");
+  SetText(&bare, "cut \xE2\x82");
+  EXPECT_TRUE(IsValidUtf8(bare.text->text));
+  SetSprite(&bare, "avatar_3");
+  EXPECT_EQ(SpriteOf(&bare), "avatar_3");
+  for (auto [in, out] : {std::pair{1.4f, 1.f}, {-0.2f, 0.f}, {0.25f, 0.25f}}) {
+    SetFill(&bare, in);
+    EXPECT_FLOAT_EQ(bare.image->fill, out) << in;
+  }
+  Show(&bare, false);
+  EXPECT_FALSE(bare.active);
+}
+
+// Reordering through the node (not its parent's list) tells the scene its tree changed.
+TEST(Scene, SiblingIndexMovesANodeWithinItsParentAndMarksTheTreeChanged) {
+  GameObject parent("List");
+  for (const char* n : {"A", "B", "C"}) parent.AddChild(std::make_unique<GameObject>(n));
+  auto names = [&] {
+    std::string out;
+    for (const auto& c : parent.children) out += c->name;
+    return out;
+  };
+  GameObject* c = parent.children[2].get();
+  const uint64_t before = GameObject::StructureEpoch();
+  c->SetSiblingIndex(0);
+  EXPECT_EQ(names(), "CAB");
+  EXPECT_GT(GameObject::StructureEpoch(), before);
+  c->SetSiblingIndex(99);  // clamped
+  EXPECT_EQ(names(), "ABC");
+  EXPECT_EQ(c->GetSiblingIndex(), 2);
+}
 
 TEST(Animation, RestartWaitsItsDelayThenPlaysAndCanPlayBackwards) {
   SceneFixture f;

@@ -170,33 +170,6 @@ TEST_F(TaskLifecycle, ComplexTaskIsWorthOnePointTwoTimesItsHugs) {
     EXPECT_EQ(TasksManager::ComplexTaskHugsTotal(Complex("C", "none", c.totals)), c.hugs);
 }
 
-TEST_F(TaskLifecycle, LastSubTaskHugCompletesTheComplexTask) {
-  // A reached week goal keeps week rewards out of the endorphins count.
-  rt.prefs.SetInt("CurrentWeekStarsExperience", 35);
-  app.level->InitNewWeekSetups(false, false);
-  ComplexTask task = Complex("CTask_00001", "12/31/2024 23:59:59", {2, 3, 5});
-  task.components[0]->currentProgress = 2;
-  task.components[1]->currentProgress = 3;
-  task.components[2]->currentProgress = 3;
-  MM::SaveComplexTask(task);
-  MM::UpdateAllTasks();
-  ComplexTask& opened = *MM::complexTasks[0];
-  TaskToDo& last = *opened.components[2];
-  EXPECT_FALSE(TasksManager::AddHugToSubTask(opened, last));
-  EXPECT_EQ(rt.prefs.GetInt("102-taskCurrProgress", -1), 4);
-  bool closed = false;
-  EXPECT_TRUE(TasksManager::AddHugToSubTask(opened, last, [&] {
-    closed = true;
-    EXPECT_FLOAT_EQ(Endorphins(), 50.0f) << "endorphins come after the screen closes";
-  }));
-  EXPECT_TRUE(closed);
-  EXPECT_THAT(app.Take(), Contains("FloatingText Complex task completed! Well done!"));
-  EXPECT_EQ(rt.prefs.GetInt("HugsTotal", 0), 12);
-  EXPECT_EQ(MM::GetHugTasksCompleted(), 1);
-  EXPECT_EQ(MM::GetComplexTasks(), "");
-  EXPECT_FLOAT_EQ(Endorphins(), 65.0f);
-}
-
 TEST_F(TaskLifecycle, CreateTaskStoresTheTaskWithItsNotificationIds) {
   TasksManager manager;
   const Person dad(HugPerson::Dad, "Bob", 2);
@@ -249,7 +222,7 @@ TEST_F(TaskLifecycle, HugsAreLoggedAndOnlyAResetForgetsThem) {
   EXPECT_FALSE(TasksManager::AddHugToSimpleTask(*MM::tasks[0], {}, &id));
   rt.SetNow(rt.Now() + TimeSpan(0, 1, 0, 0));
   ComplexTask opened = *MM::complexTasks[0];
-  TasksManager::AddHugToSubTask(opened, *opened.components[0]);
+  TasksManager::AddHugToSubTask(*opened.components[0], opened.taskID);
 
   const auto rows = rt.prefs.AllHugs();
   ASSERT_EQ(rows.size(), 2u);

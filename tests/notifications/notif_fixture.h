@@ -16,6 +16,7 @@
 #include "notifications/INotification.h"
 #include "notifications/NotificationsManager.h"
 #include "services/notifications/NotificationScheduler.h"
+#include "temp_dir.h"
 #include "test_runtime.h"
 #include "test_signals.h"
 
@@ -24,10 +25,6 @@ namespace kinwell::test {
 class NotifFixture : public ::testing::Test {
  protected:
   NotifFixture() {
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kinwell-notif-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
     services_.push_back(std::make_unique<services::NotificationScheduler>(dir_.string()));
     services::SetCurrentServices(&services_);
   }
@@ -35,8 +32,6 @@ class NotifFixture : public ::testing::Test {
     manager.reset();
     services::SetCurrentServices(nullptr);
     services_.clear();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   services::NotificationScheduler& Scheduler() {
@@ -78,7 +73,8 @@ class NotifFixture : public ::testing::Test {
   std::unique_ptr<NotificationsManager> manager;
 
  private:
-  std::filesystem::path dir_;
+  const TempDir tmp_{"kinwell-notif"};
+  const std::filesystem::path& dir_ = tmp_.path;
   std::vector<std::unique_ptr<services::Service>> services_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "progression/EndorphinsCurve.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
+#include "temp_dir.h"
 #include "test_runtime.h"
 
 using kinwell::engine::DateTime;
@@ -174,7 +175,8 @@ TEST_F(Endorphins, LinearVariantAndReset) {
 // A settings file whose curve has the wrong type stops the app, naming file and key.
 TEST(EndorphinsCurveSettings, WrongTypeStopsTheApp) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / fs::path("kinwell_curve_" + std::to_string(::getpid()));
+  const kinwell::test::TempDir tmp("kinwell-curve");
+  const fs::path& dir = tmp.path;
   fs::create_directories(dir / "layout");
   fs::copy_file(fs::path(KINWELL_SOURCE_DIR) / "layout/scene.json", dir / "layout/scene.json",
                 fs::copy_options::overwrite_existing);
@@ -188,7 +190,6 @@ TEST(EndorphinsCurveSettings, WrongTypeStopsTheApp) {
     while (fgets(buf, sizeof buf, p)) out += buf;
     EXPECT_NE(pclose(p), 0);
   }
-  fs::remove_all(dir);
   EXPECT_NE(out.find("settings.json: endorphinsCurve: must be a non-empty list"), std::string::npos)
       << out;
 }

@@ -1,20 +1,25 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "app/session.h"
 #include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 #include "services/notifications/NotificationScheduler.h"
+#include "ui/C_TaskItem.h"
 #include "ui/CreateTaskPanel.h"
+#include "ui/MultiTaskOpened.h"
 #include "ui/Panels.h"
 #include "ui/TaskListViewItem.h"
 #include "ui/TemplateHolder.h"
+#include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_CreateTask.h"
+#include "ui/UI_Manager.h"
 #include "ui/WeekPanels.h"
 
-namespace fs = std::filesystem;
+#include "temp_dir.h"
+
 using kinwell::app::Session;
 using kinwell::app::SessionOptions;
 using kinwell::engine::DateTime;
@@ -23,21 +28,12 @@ using MM = MemoryManager_Core;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string p = (fs::temp_directory_path() / "kinwell-ui-XXXXXX").string();
-    path = mkdtemp(p.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
 // An open app on the virtual clock, Monday 6 January 2025 09:00.
 class TaskScreens : public ::testing::Test {
  protected:
   void SetUp() override {
     SessionOptions o;
-    o.dataDir = (dir.path / "data").string();
+    o.dataDir = dir.Sub("data");
     o.virtualClock = true;
     o.clockStart = DateTime(2025, 1, 6, 9, 0, 0);
     o.logToStderr = false;
@@ -77,7 +73,7 @@ class TaskScreens : public ::testing::Test {
   void Tap(TaskListViewItem* card) { session->Act([&] { card->OnClick_AddProgress(); }); }
   static std::string Text(const kinwell::engine::GameObject* n) { return n->text->text; }
 
-  TempDir dir;
+  kinwell::test::TempDir dir{"kinwell-ui"};
   std::unique_ptr<Session> session;
 };
 
@@ -115,6 +111,85 @@ TEST_F(TaskScreens, CardShowsTheTaskAndAHugIsStoredAndAnimated) {
   session->Advance(0.5);
   EXPECT_GE(card->BarFill(), 0.8f);
   EXPECT_LT(card->BarFill(), 0.8f + 0.075f / 5);
+}
+
+// Both creation screens show the person hugged last first, the next one after, and so on:
+// also right after their cards were rebuilt in the same action (the old rows still wait to
+// go), and when the stored order names a relationship no card shows (a value from another
+// version); that one takes no place.
+TEST_F(TaskScreens, PersonCardsFollowTheRecordedOrderOnBothScreens) {
+  auto arrange = [](auto& screen, bool rebuild) {
+    if (rebuild) screen.Awake();
+    screen.SetDefaultData();
+    return screen.cardsHolder.get();
+  };
+  for (const bool subTask : {false, true})
+    for (const bool rebuild : {false, true})
+      for (const char* stored : {"4,2,9", "99,4,2,9"}) {
+        SCOPED_TRACE(testing::Message() << (subTask ? "sub-task" : "task") << " rebuild "
+                                        << rebuild << " stored " << stored);
+        kinwell::engine::GameObject* holder = nullptr;
+        session->Act([&] {
+          MM::SetLastUsedPeople(stored);
+          holder = subTask ? arrange(*All<UI_CTask_AddSubTask>().front(), rebuild)
+                           : arrange(Screen(), rebuild);
+        });
+        session->Advance(0.1);
+        ASSERT_NE(holder, nullptr);
+        std::vector<HugPerson> shown;
+        for (const auto& row : holder->children)
+          if (auto* card = row->GetComponent<UI_HugPersonItem>())
+            shown.push_back(card->assignedHugPerson);
+        using H = HugPerson;
+        // Those never used follow in their own order.
+        EXPECT_THAT(shown, testing::ElementsAre(H::Wife, H::Dad, H::Friend, H::Mom, H::Husband,
+                                                H::Brother, H::Sister, H::Granny, H::Grandpa,
+                                                H::Son, H::Daughter));
+      }
+}
+
+// Hugs on the rows of an opened complex task of 2, 3 and 5 hugs with 2, 3 and 3 given: each
+// is stored at once, the last one completes the task (1.2 times its 10 hugs), and a tap
+// after that counts nothing.
+TEST_F(TaskScreens, LastSubTaskHugOnTheOpenedTaskCompletesItOnce) {
+  auto& prefs = session->Prefs();
+  kinwell::engine::Ref<MTaskSubItem> row;
+  float endorphinsBefore = 0;
+  session->Act([&] {
+    auto* app = AppManager::instance;
+    // A reached week goal keeps week rewards out of the endorphins count.
+    prefs.SetInt("CurrentWeekStarsExperience", 35);
+    app->levelProgress->InitNewWeekSetups(false, false);
+    endorphinsBefore = prefs.GetFloat("EndorphinsAmount", 50.0f);
+    std::vector<std::shared_ptr<TaskToDo>> subs;
+    for (auto [id, given, total] : {std::tuple{100, 2, 2}, {101, 3, 3}, {102, 3, 5}})
+      subs.push_back(std::make_shared<TaskToDo>(id, "Dad|Bob|2", "01/06/2025 09:00:00",
+                                                "none", "", given, total, "-1|-1"));
+    MM::SaveComplexTask(ComplexTask("CTask_1", "01/06/2025 09:00:00", "01/31/2025 23:59:59",
+                                    subs, "Family"));
+    MM::UpdateAllTasks();
+    app->UI->UpdateTasksList();
+    for (auto* card : All<C_TaskItem>())
+      if (card->currentComplexTask && card->currentComplexTask->taskID == "CTask_1")
+        card->OnClick_OpenComplexTask();
+  });
+  session->Advance(0.5);
+  for (auto* r : All<MTaskSubItem>())
+    if (r->assignedTask && r->assignedTask->taskID == 102) row = r;
+  ASSERT_NE(row, nullptr);
+
+  session->Act([&] { row->OnClick_AddHug(); });
+  EXPECT_EQ(prefs.GetInt("102-taskCurrProgress", -1), 4);
+  EXPECT_EQ(MM::GetHugTasksCompleted(), 0);
+  session->Act([&] { row->OnClick_AddHug(); });
+  session->Advance(2);
+  EXPECT_EQ(prefs.GetInt("HugsTotal", 0), 12);
+  EXPECT_EQ(MM::GetHugTasksCompleted(), 1);
+  EXPECT_EQ(MM::GetComplexTasks(), "");
+  EXPECT_FLOAT_EQ(prefs.GetFloat("EndorphinsAmount", 50.0f), endorphinsBefore + 15.0f);
+  if (MTaskSubItem* late = row) session->Act([&] { late->OnClick_AddHug(); });
+  EXPECT_EQ(MM::GetHugTasksCompleted(), 1);
+  EXPECT_EQ(prefs.GetInt("HugsTotal", 0), 12);
 }
 
 TEST_F(TaskScreens, FastTapsNeverMoveTheBarBack) {
