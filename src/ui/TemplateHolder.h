@@ -17,8 +17,8 @@ struct PersonIconById {
   std::string sprite;
 
   PersonIconById() = default;
-  PersonIconById(int32_t id, HugPerson defaultToHugPerson, std::string sprite)
-      : id(id), defaultToHugPerson(defaultToHugPerson), sprite(std::move(sprite)) {}
+  PersonIconById(int32_t idIn, HugPerson defaultToHugPersonIn, std::string spriteIn)
+      : id(idIn), defaultToHugPerson(defaultToHugPersonIn), sprite(std::move(spriteIn)) {}
 };
 // {"id": 24, "defaultToHugPerson": "Mom" (or its number, or absent for None), "sprite": "..."}
 void from_json(const nlohmann::json& j, PersonIconById& p);

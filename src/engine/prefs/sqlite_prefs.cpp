@@ -47,7 +47,7 @@ constexpr int kBusyTimeoutMs = 10;
 
 class OpenFailure {
  public:
-  explicit OpenFailure(std::string reason) : reason(std::move(reason)) {}
+  explicit OpenFailure(std::string reasonIn) : reason(std::move(reasonIn)) {}
   std::string reason;
 };
 
