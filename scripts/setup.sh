@@ -14,6 +14,8 @@ if [ "$want_tests" = 1 ]; then
   # The colour emoji font lets the browser tests draw emoji instead of boxes; the sqlite3
   # shell holds the store locked as another program would.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-color-emoji sqlite3)
+  # CI also builds with clang and checks the format.
+  packages+=(clang clang-format)
   # A machine may already carry its own Node.js or browser; only add Debian's when absent.
   command -v chromium >/dev/null 2>&1 || packages+=(chromium)
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

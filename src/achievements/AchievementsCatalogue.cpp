@@ -4,7 +4,9 @@
 #include <set>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include "engine/layout.h"
 #include "engine/runtime.h"
 
 namespace AchievementsCatalogue {

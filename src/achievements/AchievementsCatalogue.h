@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "engine/layout.h"
 #include "model/Enums.h"
+
+namespace kinwell::engine {
+struct LayoutFiles;
+}
 
 // One catalogue entry; its order is the order of the achievements panel.
 struct AchievementEntry {

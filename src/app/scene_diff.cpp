@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 namespace kinwell::app {
 using json = nlohmann::json;
 

@@ -87,7 +87,7 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
     sh.loop->Post([fn = std::move(fn), result, frame, &sh] {
       {
         // The frame this runs in; its snapshot is the one that shows the change.
-        std::lock_guard lock(sh.mu);
+        std::lock_guard frameLock(sh.mu);
         *frame = sh.frames + 1;
       }
       std::string r;

@@ -14,7 +14,7 @@
 namespace kinwell::app {
 
 struct GuardOptions {
-  explicit GuardOptions(std::string host = "127.0.0.1", int port = 8080) : host(std::move(host)), port(port) {}
+  explicit GuardOptions(std::string hostIn = "127.0.0.1", int portIn = 8080) : host(std::move(hostIn)), port(portIn) {}
   std::string host;  // the address the server listens on
   int port;
   size_t maxBody = 64 * 1024;  // bytes of a request body

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "analytics/facebook/FacebookApplication.h"
 #include "analytics/firebase/FirebaseApplication.h"

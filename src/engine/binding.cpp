@@ -1,6 +1,7 @@
 #include "engine/binding.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace kinwell::engine {
 
@@ -14,6 +15,39 @@ std::string FloatText(double v, bool single) {
   // fmt's default for floating point is the shortest text that reads back the same value.
   std::string s = single ? fmt::format("{}", static_cast<float>(v)) : fmt::format("{}", v);
   return s;
+}
+
+std::string JsonFieldError(const std::string& field, const char* what) {
+  std::string out = "field '";
+  out.append(field).append("' has the wrong type: ").append(what);
+  return out;
+}
+
+namespace {
+template <typename V>
+V JsonFieldGet(const nlohmann::json& j, const std::string& field) {
+  try {
+    return j.get<V>();
+  } catch (const nlohmann::json::exception& e) {
+    throw BindingError(JsonFieldError(field, e.what()));
+  }
+}
+}  // namespace
+
+bool JsonFieldBool(const nlohmann::json& j, const std::string& field) {
+  return JsonFieldGet<bool>(j, field);
+}
+int64_t JsonFieldInt(const nlohmann::json& j, const std::string& field) {
+  return JsonFieldGet<int64_t>(j, field);
+}
+uint64_t JsonFieldUnsigned(const nlohmann::json& j, const std::string& field) {
+  return JsonFieldGet<uint64_t>(j, field);
+}
+double JsonFieldDouble(const nlohmann::json& j, const std::string& field) {
+  return JsonFieldGet<double>(j, field);
+}
+std::string JsonFieldString(const nlohmann::json& j, const std::string& field) {
+  return JsonFieldGet<std::string>(j, field);
 }
 
 ClassRegistry& ClassRegistry::Get() {

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace kinwell::engine {
 
@@ -102,6 +102,45 @@ class ClassRegistry {
 // Shortest round-trip text of a float or double ("50", "1.75", "101.2").
 std::string FloatText(double v, bool single);
 
+// Scalar fields read their value through these (binding.cpp), so a header that registers
+// only scalar fields needs no more than json_fwd.hpp. They throw BindingError naming `field`.
+bool JsonFieldBool(const nlohmann::json& j, const std::string& field);
+int64_t JsonFieldInt(const nlohmann::json& j, const std::string& field);
+uint64_t JsonFieldUnsigned(const nlohmann::json& j, const std::string& field);
+double JsonFieldDouble(const nlohmann::json& j, const std::string& field);
+std::string JsonFieldString(const nlohmann::json& j, const std::string& field);
+std::string JsonFieldError(const std::string& field, const char* what);
+
+// Fields of other types (lists, structs) go through json itself: the file that registers
+// one includes <nlohmann/json.hpp>. `J` keeps the use dependent until then.
+template <typename J = nlohmann::json, typename T>
+std::string JsonFieldText(const T& v) {
+  return J(v).dump(-1, ' ', false, J::error_handler_t::replace);
+}
+
+template <typename F, typename J>
+F JsonFieldValue(const J& j, const std::string& field) {
+  if constexpr (std::is_same_v<F, bool>) {
+    return JsonFieldBool(j, field);
+  } else if constexpr (std::is_enum_v<F>) {
+    return static_cast<F>(JsonFieldInt(j, field));
+  } else if constexpr (std::is_integral_v<F> && std::is_unsigned_v<F>) {
+    return static_cast<F>(JsonFieldUnsigned(j, field));
+  } else if constexpr (std::is_integral_v<F>) {
+    return static_cast<F>(JsonFieldInt(j, field));
+  } else if constexpr (std::is_floating_point_v<F>) {
+    return static_cast<F>(JsonFieldDouble(j, field));
+  } else if constexpr (std::is_same_v<F, std::string>) {
+    return JsonFieldString(j, field);
+  } else {
+    try {
+      return j.template get<F>();
+    } catch (const typename J::exception& e) {
+      throw BindingError(JsonFieldError(field, e.what()));
+    }
+  }
+}
+
 template <typename T>
 std::string FieldToText(const T& v) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -119,7 +158,7 @@ std::string FieldToText(const T& v) {
     out.push_back('"');
     return out;
   } else {
-    return nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return JsonFieldText(v);
   }
 }
 
@@ -163,17 +202,7 @@ class ClassBuilder {
     info_.fields[name] = FieldInfo{
         name, [member](const void* o) { return FieldToText(static_cast<const T*>(o)->*member); },
         [member, name](void* o, const nlohmann::json& j) {
-          try {
-            if constexpr (std::is_enum_v<F>) {
-              static_cast<T*>(o)->*member = static_cast<F>(j.get<int64_t>());
-            } else {
-              static_cast<T*>(o)->*member = j.get<F>();
-            }
-          } catch (const nlohmann::json::exception& e) {
-            std::string what = "field '";
-            what.append(name).append("' has the wrong type: ").append(e.what());
-            throw BindingError(what);
-          }
+          static_cast<T*>(o)->*member = JsonFieldValue<F>(j, name);
         }};
     return *this;
   }

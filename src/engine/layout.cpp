@@ -305,10 +305,10 @@ struct Builder {
       Fail(here, fmt::format("unknown role '{}'", obj.role));
     for (auto [key, slot] : {std::pair{"label", &obj.label}, std::pair{"valueText", &obj.valueText}}) {
       *slot = Str(j, key, "", here);
-      std::vector<std::string> refs;
-      if (j.contains(key) && (slot->empty() || !AccessNames(*slot, &refs)))
+      std::vector<std::string> named;
+      if (j.contains(key) && (slot->empty() || !AccessNames(*slot, &named)))
         Fail(here, fmt::format("'{}' must be a text, with a node name inside each {{}}", key));
-      for (auto& r : refs) names.push_back(PendingName{r, fmt::format("{} {}", here, key)});
+      for (auto& r : named) names.push_back(PendingName{r, fmt::format("{} {}", here, key)});
     }
     if (obj.role == "dialog" && obj.label.empty())
       Fail(here, "a dialog needs a 'label' (its title)");

@@ -2,7 +2,7 @@
 // The running app's engine services, reachable from the app's static fronts.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/clock.h"
 #include "engine/log.h"

@@ -17,8 +17,8 @@ namespace {
 bool IsUnset(const std::string& text) { return text.empty() || text == "none"; }
 }  // namespace
 
-Person::Person(HugPerson relationship, std::string label, int32_t iconId)
-    : relationship(relationship), label(std::move(label)), icon_id(iconId) {}
+Person::Person(HugPerson relationshipIn, std::string labelIn, int32_t iconId)
+    : relationship(relationshipIn), label(std::move(labelIn)), icon_id(iconId) {}
 
 std::string Person::ToTaskString() const {
   return ::ToString(relationship) + "|" + label + "|" + std::to_string(icon_id);
@@ -50,8 +50,8 @@ Person Person::ToPerson(const std::string& raw) {
   return p;
 }
 
-NotificationIDS::NotificationIDS(std::string simpleReminderID, std::string taskFailed)
-    : simpleReminderID(std::move(simpleReminderID)), taskFailedID(std::move(taskFailed)) {}
+NotificationIDS::NotificationIDS(std::string simpleReminderIDIn, std::string taskFailed)
+    : simpleReminderID(std::move(simpleReminderIDIn)), taskFailedID(std::move(taskFailed)) {}
 
 std::string NotificationIDS::ToTaskIdString() const {
   return simpleReminderID + "|" + taskFailedID;
@@ -66,17 +66,17 @@ NotificationIDS NotificationIDS::ToNotificationIDS(const std::string& raw) {
   return NotificationIDS(ParseDecimal(parts[0]) ? parts[0] : "-1", "-1");
 }
 
-TaskToDo::TaskToDo(int32_t taskID, const std::string& hugPersonRaw, std::string taskStartTime,
-                   std::string taskExpirationTime, std::string taskName, int32_t currentProgress,
-                   int32_t totalReqProgress, const std::string& taskNotifID)
-    : taskID(taskID),
+TaskToDo::TaskToDo(int32_t taskIDIn, const std::string& hugPersonRaw, std::string taskStartTimeIn,
+                   std::string taskExpirationTimeIn, std::string taskNameIn, int32_t currentProgressIn,
+                   int32_t totalReqProgressIn, const std::string& taskNotifIDIn)
+    : taskID(taskIDIn),
       hugPerson(Person::ToPerson(hugPersonRaw)),
-      taskStartTime(std::move(taskStartTime)),
-      taskExpirationTime(std::move(taskExpirationTime)),
-      taskName(std::move(taskName)),
-      currentProgress(currentProgress),
-      totalReqProgress(totalReqProgress),
-      taskNotifID(NotificationIDS::ToNotificationIDS(taskNotifID)) {}
+      taskStartTime(std::move(taskStartTimeIn)),
+      taskExpirationTime(std::move(taskExpirationTimeIn)),
+      taskName(std::move(taskNameIn)),
+      currentProgress(currentProgressIn),
+      totalReqProgress(totalReqProgressIn),
+      taskNotifID(NotificationIDS::ToNotificationIDS(taskNotifIDIn)) {}
 
 std::string TaskToDo::GetProperName() const { return IsUnset(taskName) ? "Hug Task" : taskName; }
 
@@ -100,14 +100,14 @@ std::string TaskToDo::ToString() const {
   return out;
 }
 
-ComplexTask::ComplexTask(std::string taskID, std::string taskStartTime,
-                         std::string taskExpirationTime,
-                         std::vector<std::shared_ptr<TaskToDo>> components, std::string taskName)
-    : taskID(std::move(taskID)),
-      taskStartTime(std::move(taskStartTime)),
-      taskExpirationTime(std::move(taskExpirationTime)),
-      taskName(std::move(taskName)),
-      components(std::move(components)) {}
+ComplexTask::ComplexTask(std::string taskIDIn, std::string taskStartTimeIn,
+                         std::string taskExpirationTimeIn,
+                         std::vector<std::shared_ptr<TaskToDo>> componentsIn, std::string taskNameIn)
+    : taskID(std::move(taskIDIn)),
+      taskStartTime(std::move(taskStartTimeIn)),
+      taskExpirationTime(std::move(taskExpirationTimeIn)),
+      taskName(std::move(taskNameIn)),
+      components(std::move(componentsIn)) {}
 
 std::string ComplexTask::GetComponenstIds() const {
   return Join(components, ",",

@@ -56,15 +56,15 @@ MissNotifGlobalHolder::MissNotifGlobalHolder()
           },
       } {}
 
-MissNotification::MissNotification(std::string titleTxt, std::string bodyTxt,
-                                   kinwell::engine::DateTime fireTime, int32_t coinsReward)
-    : titleTxt(std::move(titleTxt)),
-      bodyTxt(std::move(bodyTxt)),
-      fireTime(fireTime),
-      coinsReward(coinsReward) {}
+MissNotification::MissNotification(std::string titleTxtIn, std::string bodyTxtIn,
+                                   kinwell::engine::DateTime fireTimeIn, int32_t coinsRewardIn)
+    : titleTxt(std::move(titleTxtIn)),
+      bodyTxt(std::move(bodyTxtIn)),
+      fireTime(fireTimeIn),
+      coinsReward(coinsRewardIn) {}
 
-MissNotification::MissNotification(int32_t setupIndex, kinwell::engine::DateTime fireTime)
-    : fireTime(fireTime) {
+MissNotification::MissNotification(int32_t setupIndex, kinwell::engine::DateTime fireTimeIn)
+    : fireTime(fireTimeIn) {
   const auto& levels = ClassCollection::missNotifGlobalHolder.missNotifSetupsByLevels;
   if (setupIndex < 0 || static_cast<size_t>(setupIndex) >= levels.size() ||
       levels[setupIndex].empty()) {

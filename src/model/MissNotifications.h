@@ -11,8 +11,8 @@
 class MissNotificationSetup {
  public:
   MissNotificationSetup() = default;
-  MissNotificationSetup(std::string title, std::string text, int32_t coinsReward = 0)
-      : title(std::move(title)), text(std::move(text)), coinsReward(coinsReward) {}
+  MissNotificationSetup(std::string titleIn, std::string textIn, int32_t coinsRewardIn = 0)
+      : title(std::move(titleIn)), text(std::move(textIn)), coinsReward(coinsRewardIn) {}
 
   std::string title;
   std::string text;

@@ -1,6 +1,7 @@
 #include "progression/EndorphinsCurve.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,5 +1,7 @@
 #include "ui/IconChoiceManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "engine/text.h"

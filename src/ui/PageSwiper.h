@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/layout.h"
 #include "engine/object.h"
 
 class PageSwiper_InteractiveDot;

@@ -1,6 +1,7 @@
 #include "ui/TemplateHolder.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/AppManager.h"
 #include "core/Screens.h"

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "engine/layout.h"
 #include "engine/object.h"
 #include "model/Enums.h"
 
@@ -18,8 +17,8 @@ struct PersonIconById {
   std::string sprite;
 
   PersonIconById() = default;
-  PersonIconById(int32_t id, HugPerson defaultToHugPerson, std::string sprite)
-      : id(id), defaultToHugPerson(defaultToHugPerson), sprite(std::move(sprite)) {}
+  PersonIconById(int32_t idIn, HugPerson defaultToHugPersonIn, std::string spriteIn)
+      : id(idIn), defaultToHugPerson(defaultToHugPersonIn), sprite(std::move(spriteIn)) {}
 };
 // {"id": 24, "defaultToHugPerson": "Mom" (or its number, or absent for None), "sprite": "..."}
 void from_json(const nlohmann::json& j, PersonIconById& p);

@@ -1,5 +1,7 @@
 #include "ui/UI_Fetcher.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/runtime.h"
 
 using kinwell::engine::GameObject;

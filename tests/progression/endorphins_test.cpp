@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "progression/EndorphinsCurve.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"

@@ -57,8 +57,8 @@ void FirebaseApplication::Initialize() {
   const bool started = sdk && sdk->CheckAndFixDependenciesAsync([run](kinwell::services::DependencyStatus s) {
     if (run != _run) return;
     std::string error;
-    auto* sdk = Sdk();
-    if (!sdk || !sdk->DefaultInstance(&error)) {
+    auto* now = Sdk();
+    if (!now || !now->DefaultInstance(&error)) {
       eng::Log().Error(fmt::format("Firebase app: {}", error.empty() ? "not available" : error));
     } else {
       _collectionWanted = true;

@@ -51,7 +51,7 @@ constexpr int kSchemaVersion = 1;
 
 class OpenFailure {
  public:
-  explicit OpenFailure(std::string reason) : reason(std::move(reason)) {}
+  explicit OpenFailure(std::string reasonIn) : reason(std::move(reasonIn)) {}
   std::string reason;
 };
 

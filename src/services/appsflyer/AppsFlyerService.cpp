@@ -1,5 +1,7 @@
 #include "services/appsflyer/AppsFlyerService.h"
 
+#include <nlohmann/json.hpp>
+
 #include "services/analytics_record.h"
 
 namespace kinwell::services {

@@ -103,7 +103,9 @@ void FacebookService::LogAppEvent(const std::string& name, std::optional<float> 
   nlohmann::json params = nlohmann::json::object();
   std::string line = "facebook " + name;
   if (parameters)
-    for (const auto& [k, val] : *parameters) {
+    for (const auto& [key, val] : *parameters) {
+      // clang before 16 cannot capture a structured binding in a lambda; a reference can be.
+      const std::string& k = key;
       std::visit([&](const auto& x) {
         params[k] = x;
         if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) line += " " + k + "=" + x;
