@@ -38,12 +38,12 @@ class TestSignals : public AppSignals {
   void ServicesButton(ServicesButtonState state) override {
     calls.push_back(fmt::format("ServicesButton {}", static_cast<int32_t>(state)));
   }
-  void ExperiencePopup(const LevelProgress& level, int32_t toWeek, int32_t toLevel) override {
+  void ExperiencePopup(const LevelProgress& from, int32_t toWeek, int32_t toLevel) override {
     calls.push_back(fmt::format("ExperiencePopup week+{} level+{} from {}/{}", toWeek, toLevel,
-                                level.currentWeekStarsExperience, level.currentWeekGoal));
+                                from.currentWeekStarsExperience, from.currentWeekGoal));
   }
-  void ProfileValues(const LevelProgress& level) override {
-    calls.push_back(fmt::format("ProfileValues level={}", level.currentLevel));
+  void ProfileValues(const LevelProgress& shown) override {
+    calls.push_back(fmt::format("ProfileValues level={}", shown.currentLevel));
   }
   void FloatingText(const std::string& text) override { calls.push_back("FloatingText " + text); }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/text.h"
 #include "services/durable_file.h"
 
