@@ -13,6 +13,7 @@
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
 #include "ui/UI_Manager.h"
+#include "ui/UI_UndoBar.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::Log;
@@ -187,10 +188,15 @@ void MTaskSubItem::OnClick_AddHug() {
     assignedTask->currentProgress += 1;
     const std::string parentId =
         multiTaskOpened && multiTaskOpened->currentComplexTask ? multiTaskOpened->currentComplexTask->taskID : "";
-    if (!parentId.empty()) history::RecordHug(*assignedTask, parentId);
+    const int64_t logged = parentId.empty() ? 0 : history::RecordHug(*assignedTask, parentId);
+    auto* bar = UI_UndoBar::Find();
     if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
       if (app) app->MakeButtonClickSound();
+      if (bar)
+        bar->Offer({logged, assignedTask->taskID, parentId},
+                   history::NameOf({assignedTask->hugPerson.relationship, assignedTask->hugPerson.label}));
     } else {
+      if (bar) bar->Withdraw();  // a finished sub-task has counted for its achievement
       taskui::Show(btnAddHug, false);
       MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
           assignedTask->hugPerson.relationship);
