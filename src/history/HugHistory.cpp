@@ -59,7 +59,7 @@ std::vector<PersonSummary> People() {
   std::vector<PersonSummary> out;
   out.reserve(rows.size());
   for (auto& r : rows)
-    out.push_back({{static_cast<HugPerson>(r.relationship), std::move(r.label)}, r.avatar, r.total});
+    out.push_back({{static_cast<HugPerson>(r.relationship), std::move(r.label)}, r.avatar});
   return out;
 }
 

@@ -34,7 +34,6 @@ std::string NameOf(const PersonKey& person);
 struct PersonSummary {
   PersonKey key;
   int32_t avatar = 0;
-  int64_t total = 0;
 };
 
 // Everyone in the log, most recently hugged first.

@@ -12,6 +12,7 @@
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
 #include "ui/UI_Manager.h"
+#include "ui/UI_UndoBar.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::Log;
@@ -185,9 +186,15 @@ void MTaskSubItem::OnClick_AddHug() {
   if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
     const std::string parentId =
         multiTaskOpened && multiTaskOpened->currentComplexTask ? multiTaskOpened->currentComplexTask->taskID : "";
-    if (!TasksManager::AddHugToSubTask(*assignedTask, parentId)) {
+    int64_t logged = 0;
+    auto* bar = UI_UndoBar::Find();
+    if (!TasksManager::AddHugToSubTask(*assignedTask, parentId, &logged)) {
       if (app) app->MakeButtonClickSound();
+      if (bar)
+        bar->Offer({logged, assignedTask->taskID, parentId},
+                   history::NameOf({assignedTask->hugPerson.relationship, assignedTask->hugPerson.label}));
     } else {
+      if (bar) bar->Withdraw();  // a finished sub-task has counted for its achievement
       taskui::Show(btnAddHug, false);
       if (app) app->MakeMTaskItemCompleted();
     }

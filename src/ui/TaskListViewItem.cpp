@@ -9,6 +9,7 @@
 #include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Manager.h"
+#include "ui/UI_UndoBar.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::Routine;
@@ -87,7 +88,17 @@ void TaskListViewItem::OnClick_AddProgress() {
   if (completed || !assignedTask) return;
   if (auto* app = AppManager::instance) app->MakeButtonClickSound();
   // The hug is stored before anything else happens, so it survives the card going away.
-  const bool done = TasksManager::AddHugToSimpleTask(*assignedTask, [this] { StartShrinkProcess(); });
+  int64_t logged = 0;
+  const bool done =
+      TasksManager::AddHugToSimpleTask(*assignedTask, [this] { StartShrinkProcess(); }, &logged);
+  if (auto* bar = UI_UndoBar::Find()) {
+    if (done) {
+      bar->Withdraw();  // its rewards have gone out
+    } else {
+      bar->Offer({logged, assignedTask->taskID, ""},
+                 history::NameOf({assignedTask->hugPerson.relationship, assignedTask->hugPerson.label}));
+    }
+  }
   if (!done) {
     StopAllRoutines();
     const float now = static_cast<float>(assignedTask->currentProgress);

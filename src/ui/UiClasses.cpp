@@ -39,11 +39,13 @@
   X(UI_CreateTask) \
   X(UI_Endorphins) \
   X(UI_Fetcher) \
+  X(UI_History) \
   X(UI_HugPersonItem) \
   X(UI_Manager) \
   X(UI_NameTask) \
   X(UI_PanelsManager) \
   X(UI_ProfilePage) \
+  X(UI_UndoBar) \
   X(UI_WeekTask) \
   X(WeekTaskBox)
 

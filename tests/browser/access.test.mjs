@@ -96,8 +96,8 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   // Tab follows the screen: the main button at the top left, then the rest of the top row.
   await tabTo(page, 'MainButton');
   const row = [];
-  for (let i = 0; i < 2; ++i) { await page.keyboard.press('Tab'); row.push(await focused(page)); }
-  assert.deepEqual(row, ['UpperAvatar', 'AchievementsButton']);
+  for (let i = 0; i < 3; ++i) { await page.keyboard.press('Tab'); row.push(await focused(page)); }
+  assert.deepEqual(row, ['UpperAvatar', 'HistoryButton', 'AchievementsButton']);
 
   // The choice sheet: focus goes in, Escape closes it and the focus comes back.
   await openWith(page, 'CreateTaskButton', 'SubChoiceSheet');

@@ -592,22 +592,26 @@ TEST_F(PrefsSqlite, HugLogReadsGroupPeopleAndDaysAndKeepEveryField) {
   kinwell::engine::HugLogRow later = Hug(9 * day + 5, "Mom");
   later.avatar = 12;
   store->AppendHug(later);
+  store->AppendHug(Hug(2 * day, "Anna"));  // another Mom
   store.reset();
   store = Open();
 
   const auto all = store->AllHugs();
-  ASSERT_EQ(all.size(), 5u);
+  ASSERT_EQ(all.size(), 6u);
   EXPECT_EQ(all[0].label, sub.label);
   EXPECT_EQ(all[0].parentId, sub.parentId);
   EXPECT_EQ(all[0].kind, "sub");
   EXPECT_FALSE(all[1].parentId);
 
   const auto people = store->HugPeople();
-  ASSERT_EQ(people.size(), 2u);
-  EXPECT_EQ(people[0].label, "Mom");
-  EXPECT_EQ(people[0].total, 4);
-  EXPECT_EQ(people[0].avatar, 12);  // the latest hug's
-  EXPECT_EQ(people[1].total, 1);
+  // By relationship, then label.
+  ASSERT_EQ(people.size(), 3u);
+  EXPECT_EQ(people[0].label, "Anna");
+  EXPECT_EQ(people[1].label, "Mom");
+  EXPECT_EQ(people[1].avatar, 12);  // the latest hug's
+  EXPECT_EQ(people[1].lastAtMs, 9 * day + 5);
+  EXPECT_EQ(people[2].label, sub.label);
+  EXPECT_EQ(people[2].relationship, 8);
 
   const auto days = store->HugDays(1, "Mom");
   ASSERT_EQ(days.size(), 2u);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "model/MemoryManager_Core.h"
 #include "test_runtime.h"
 
 using kinwell::engine::DateTime;
@@ -70,4 +71,34 @@ TEST(HugHistory, AWeekJustBegunKeepsTheRunAndAnEmptyLogHasNoFigures) {
   EXPECT_EQ(h.currentRun, 0);
   EXPECT_EQ(h.weeks.size(), 12u);
   for (const auto& d : h.days) EXPECT_EQ(d.shade, 0);
+}
+
+// Undo takes back exactly the hug it holds, and only while its task can still take it.
+TEST(HugHistory, UndoTakesBackOneHugOnlyWhileItsTaskIsOpen) {
+  using MM = MemoryManager_Core;
+  kinwell::test::TestRuntime rt;
+  const std::string deadline = DateTime(2024, 12, 25).ToStored();
+  MM::SaveTask(TaskToDo(1, "Mom||1", rt.Now().ToStored(), deadline, "", 2, 5, "-1|-1"));
+  MM::SaveTask(TaskToDo(2, "Dad||2", rt.Now().ToStored(), deadline, "", 4, 5, "-1|-1"));
+  MM::UpdateAllTasks();
+  auto& mom = *MM::tasks[0];
+  auto& dad = *MM::tasks[1];
+  const history::HugUndo momHug{history::RecordHug(mom), 1, ""};
+  const history::HugUndo dadHug{history::RecordHug(dad), 2, ""};
+
+  struct Case { const char* what; history::HugUndo hug; bool undone; };
+  for (const Case& c : {Case{"a hug held by another task's id", {momHug.logId, 2, ""}, false},
+                        Case{"the hug", momHug, true},
+                        Case{"the same hug again", momHug, false},
+                        Case{"a sub-task id under no complex task", {dadHug.logId, 2, "CTask_9"}, false}}) {
+    EXPECT_EQ(history::UndoHug(c.hug), c.undone) << c.what;
+  }
+  EXPECT_EQ(mom.currentProgress, 1);
+  EXPECT_EQ(MM::GetTask(1).currentProgress, 1);
+  ASSERT_EQ(rt.prefs.AllHugs().size(), 1u);
+
+  dad.currentProgress = 5;  // finished since: its rewards are not taken back
+  EXPECT_FALSE(history::UndoHug(dadHug));
+  EXPECT_EQ(rt.prefs.AllHugs().size(), 1u);
+  MM::NullTasks();
 }

@@ -25,7 +25,6 @@ struct HugLogPerson {
   int32_t relationship = 0;
   std::string label;
   int32_t avatar = 0;  // of the person's latest hug
-  int64_t total = 0;
   int64_t lastAtMs = 0;
 };
 

@@ -133,7 +133,6 @@ std::vector<HugLogPerson> MemoryPrefStore::HugPeople() {
     HugLogPerson& p = people[{r.relationship, r.label}];
     p.relationship = r.relationship;
     p.label = r.label;
-    ++p.total;
     if (r.atMs >= p.lastAtMs) {
       p.lastAtMs = r.atMs;
       p.avatar = r.avatar;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -105,7 +106,7 @@ class SqlitePrefStore final : public PrefStore {
     // An action still open here never ended, so none of it may land.
     if (rollback_ && !sqlite3_get_autocommit(db_)) Step(rollback_);
     for (sqlite3_stmt* s : {upsert_, begin_, commit_, rollback_, insertHug_, deleteHug_, clearHugs_,
-                            hugPeople_, hugDays_, findHug_, allHugs_})
+                            nextLabel_, nextRelationship_, latestHug_, hugDays_, findHug_, allHugs_})
       sqlite3_finalize(s);
     if (db_ && sqlite3_close(db_) != SQLITE_OK) LogError("cannot close: " + DbReason(db_));
     if (probe_) sqlite3_close(probe_);
@@ -200,12 +201,19 @@ class SqlitePrefStore final : public PrefStore {
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     deleteHug_ = Prepare("DELETE FROM hug_log WHERE id = ?1");
     clearHugs_ = Prepare("DELETE FROM hug_log");
-    hugPeople_ = Prepare(
-        "SELECT relationship, label, avatar, count(*), max(at_ms) FROM hug_log "
-        "GROUP BY relationship, label ORDER BY relationship, label");
+    // People are found by seeking the index from one person to the next, and days by walking
+    // one person's part of it in time order: no statement reads the whole log.
+    nextLabel_ = Prepare(
+        "SELECT relationship, label FROM hug_log WHERE relationship = ?1 AND label > ?2 "
+        "ORDER BY label LIMIT 1");
+    nextRelationship_ = Prepare(
+        "SELECT relationship, label FROM hug_log WHERE relationship > ?1 "
+        "ORDER BY relationship, label LIMIT 1");
+    latestHug_ = Prepare(
+        "SELECT at_ms, avatar FROM hug_log WHERE relationship = ?1 AND label = ?2 "
+        "ORDER BY at_ms DESC LIMIT 1");
     hugDays_ = Prepare(
-        "SELECT at_ms / 86400000 AS day, count(*) FROM hug_log "
-        "WHERE relationship = ?1 AND label = ?2 GROUP BY day ORDER BY day");
+        "SELECT at_ms FROM hug_log WHERE relationship = ?1 AND label = ?2 ORDER BY at_ms");
     findHug_ = Prepare(
         "SELECT id, at_ms, task_id, kind, parent_id, relationship, label, avatar FROM hug_log "
         "WHERE id = ?1");
@@ -216,28 +224,36 @@ class SqlitePrefStore final : public PrefStore {
 
   std::vector<HugLogPerson> HugPeople() override {
     std::vector<HugLogPerson> out;
-    Rows(hugPeople_, "read the hug log", [&](sqlite3_stmt* s) {
-      // The bare avatar column comes from the row holding max(at_ms): the latest hug's.
-      out.push_back({sqlite3_column_int(s, 0), Text(s, 1), sqlite3_column_int(s, 2),
-                     sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4)});
-    });
+    std::optional<HugLogPerson> next;
+    auto take = [&](sqlite3_stmt* s) { next = HugLogPerson{sqlite3_column_int(s, 0), Text(s, 1)}; };
+    Rows(nextRelationship_, "read the hug log", take, std::numeric_limits<int32_t>::min());
+    while (next) {
+      HugLogPerson person = std::move(*next);
+      next.reset();
+      Rows(latestHug_, "read the hug log", [&](sqlite3_stmt* s) {
+        person.lastAtMs = sqlite3_column_int64(s, 0);
+        person.avatar = sqlite3_column_int(s, 1);
+      }, person.relationship, person.label);
+      Rows(nextLabel_, "read the hug log", take, person.relationship, person.label);
+      if (!next) Rows(nextRelationship_, "read the hug log", take, person.relationship);
+      out.push_back(std::move(person));
+    }
     return out;
   }
 
   std::vector<HugLogDay> HugDays(int32_t relationship, const std::string& label) override {
-    sqlite3_bind_int(hugDays_, 1, relationship);
-    sqlite3_bind_text(hugDays_, 2, label.data(), static_cast<int>(label.size()), SQLITE_TRANSIENT);
     std::vector<HugLogDay> out;
     Rows(hugDays_, "read the hug log", [&](sqlite3_stmt* s) {
-      out.push_back({sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1)});
-    });
+      const int64_t day = sqlite3_column_int64(s, 0) / kMsPerDay;
+      if (out.empty() || out.back().day != day) out.push_back({day, 0});
+      ++out.back().count;
+    }, relationship, label);
     return out;
   }
 
   std::optional<HugLogRow> FindHug(int64_t id) override {
-    sqlite3_bind_int64(findHug_, 1, id);
     std::optional<HugLogRow> out;
-    Rows(findHug_, "read the hug log", [&](sqlite3_stmt* s) { out = LogRow(s); });
+    Rows(findHug_, "read the hug log", [&](sqlite3_stmt* s) { out = LogRow(s); }, id);
     return out;
   }
 
@@ -413,9 +429,18 @@ class SqlitePrefStore final : public PrefStore {
     }
   }
 
-  // Runs a prepared read to its end and resets it; an error is logged and ends the rows.
-  template <class OnRow>
-  void Rows(sqlite3_stmt* s, const char* what, OnRow onRow) {
+  static void Bind(sqlite3_stmt* s, int i, int32_t v) { sqlite3_bind_int(s, i, v); }
+  static void Bind(sqlite3_stmt* s, int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+  static void Bind(sqlite3_stmt* s, int i, const std::string& v) {
+    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+
+  // Runs a prepared read with its parameters to its end and resets it; an error is logged and
+  // ends the rows.
+  template <class OnRow, class... Params>
+  void Rows(sqlite3_stmt* s, const char* what, OnRow onRow, const Params&... params) {
+    int i = 0;
+    (Bind(s, ++i, params), ...);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) onRow(s);
     if (rc != SQLITE_DONE) LogError(std::string("cannot ") + what + ": " + DbReason(db_));
@@ -498,7 +523,9 @@ class SqlitePrefStore final : public PrefStore {
   sqlite3_stmt* insertHug_ = nullptr;
   sqlite3_stmt* deleteHug_ = nullptr;
   sqlite3_stmt* clearHugs_ = nullptr;
-  sqlite3_stmt* hugPeople_ = nullptr;
+  sqlite3_stmt* nextLabel_ = nullptr;
+  sqlite3_stmt* nextRelationship_ = nullptr;
+  sqlite3_stmt* latestHug_ = nullptr;
   sqlite3_stmt* hugDays_ = nullptr;
   sqlite3_stmt* findHug_ = nullptr;
   sqlite3_stmt* allHugs_ = nullptr;
