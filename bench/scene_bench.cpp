@@ -73,6 +73,23 @@ void BM_SnapshotAndDiff500Cards(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotAndDiff500Cards)->Unit(benchmark::kMillisecond);
 
+// The same frame as the server takes it now: only nodes that changed get a new text.
+void BM_TrackedFrame(benchmark::State& state) {
+  World w(static_cast<int>(state.range(0)));
+  SceneTracker tracker;
+  tracker.Update(w.scene.get());
+  int frame = 0;
+  for (auto _ : state) {
+    GameObject* count = w.cards[frame % w.cards.size()]->Find("Count");
+    count->text->text = fmt::format("{}/5", frame % 6);
+    benchmark::DoNotOptimize(tracker.Update(w.scene.get()).Empty());
+    // What the server keeps for pages that load the whole scene.
+    if (state.range(1)) benchmark::DoNotOptimize(tracker.Snapshot().size());
+    ++frame;
+  }
+}
+BENCHMARK(BM_TrackedFrame)->ArgsProduct({{500, 1100}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 void BM_Instantiate500Cards(benchmark::State& state) {
   for (auto _ : state) {
     World w(500);
