@@ -34,6 +34,12 @@ const settled = (page) => page.evaluate(() => new Promise((resolve) => {
   };
   check();
 }));
+// Scrolls the list that holds the cards to its top or its end.
+const scrollList = (page, top) => page.evaluate((toTop) => {
+  let el = document.querySelector('[data-name="HugButton"]');
+  while (el && !(el._node && el._node.scroll)) el = el.parentElement;
+  el.scrollTop = toTop ? 0 : el.scrollHeight;
+}, top);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
 // The benchmarks store their tasks on 2025-01-06; the clock starts there so none has expired.
@@ -62,6 +68,19 @@ try {
   if (await node(page, 'IntroContinue').isVisible()) await passIntro(page).catch((e) => { if (process.env.KINWELL_BENCH_DEBUG) console.error(e); });
   page.setDefaultTimeout(30000);
   await node(page, 'HugButton').first().waitFor({state: 'visible'});
+  // KINWELL_BENCH_ALL_ROWS=1: the list is scrolled to its end until every row is built (the
+  // list builds rows as they come into view), then back to the top, so that every card is drawn.
+  if (process.env.KINWELL_BENCH_ALL_ROWS) {
+    const rows = () => node(page, 'HugButton').count();
+    for (let built = 0, now = await rows(); now > built; built = now, now = await rows()) {
+      await scrollList(page, false);
+      await page.waitForFunction((n) => document.querySelectorAll('[data-name="HugButton"]').length > n, now,
+                                 {timeout: 3000}).catch(() => {});
+      await settled(page);
+    }
+    await scrollList(page, true);
+    await settled(page);
+  }
   const cards = await node(page, 'HugButton').count();
   // Three hugs a card at most: the stored tasks have four left, and the fifth ends the task.
   const taps = Math.min(Number(tapsArg || 50), cards * 3);
