@@ -168,8 +168,8 @@ std::string AccessText(const GameObject& node, const std::string& pattern) {
 
 bool IsDrawn(const GameObject& node) { return node.active && AnyLook(node); }
 
-// Everything a node's own keys in the snapshot are made from (its children aside), copied so
-// that a later frame can tell whether the node shows anything else.
+// Everything a node's own keys in the snapshot are made from (its children aside), kept so that
+// a later frame can tell whether the node shows anything else.
 struct NodeLook {
   std::string name, cssClass, role, label, valueText;  // label, valueText: the patterns
   std::vector<std::string> labelIn, valueIn;  // the texts of the nodes they name
@@ -187,7 +187,6 @@ struct NodeLook {
   std::optional<ScrollPart> scroll;
   std::optional<LayoutGroupPart> layout;
   bool drag = false;
-  bool operator==(const NodeLook&) const = default;
 };
 
 namespace {
