@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/scene_diff.h"
 #include "engine/layout.h"
 #include "engine/log.h"
 #include "engine/loop.h"
@@ -72,6 +73,39 @@ void BM_SnapshotAndDiff500Cards(benchmark::State& state) {
   state.counters["snapshot_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SnapshotAndDiff500Cards)->Unit(benchmark::kMillisecond);
+
+// A frame as the server took it before: the whole text, and the diff from comparing texts.
+void BM_SnapshotTextDiff(benchmark::State& state) {
+  World w(static_cast<int>(state.range(0)));
+  std::string last = SceneSnapshot(*w.scene);
+  int frame = 0;
+  for (auto _ : state) {
+    GameObject* count = w.cards[frame % w.cards.size()]->Find("Count");
+    count->text->text = fmt::format("{}/5", frame % 6);
+    std::string now = SceneSnapshot(*w.scene);
+    benchmark::DoNotOptimize(kinwell::app::SceneDiff(kinwell::app::Flatten(last), kinwell::app::Flatten(now)));
+    last = std::move(now);
+    ++frame;
+  }
+}
+BENCHMARK(BM_SnapshotTextDiff)->Arg(500)->Arg(1100)->Unit(benchmark::kMillisecond);
+
+// The same frame as the server takes it now: only nodes that changed get a new text.
+void BM_TrackedFrame(benchmark::State& state) {
+  World w(static_cast<int>(state.range(0)));
+  SceneTracker tracker;
+  tracker.Update(w.scene.get());
+  int frame = 0;
+  for (auto _ : state) {
+    GameObject* count = w.cards[frame % w.cards.size()]->Find("Count");
+    count->text->text = fmt::format("{}/5", frame % 6);
+    benchmark::DoNotOptimize(tracker.Update(w.scene.get()).Empty());
+    // What the server keeps for pages that load the whole scene.
+    if (state.range(1)) benchmark::DoNotOptimize(tracker.Snapshot().size());
+    ++frame;
+  }
+}
+BENCHMARK(BM_TrackedFrame)->ArgsProduct({{500, 1100}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_Instantiate500Cards(benchmark::State& state) {
   for (auto _ : state) {

@@ -22,6 +22,24 @@ if (!binary || !source) {
 }
 const data = fs.mkdtempSync(path.join(os.tmpdir(), 'kinwell-tapbench-'));
 fs.cpSync(source, data, {recursive: true});
+// Waits until the page's drawn version has not moved for 250 ms (at most 5 s).
+const settled = (page) => page.evaluate(() => new Promise((resolve) => {
+  const until = performance.now() + 5000;
+  let seen = document.body.dataset.version, since = performance.now();
+  const check = () => {
+    const now = performance.now();
+    if (document.body.dataset.version !== seen) { seen = document.body.dataset.version; since = now; }
+    if (now - since >= 250 || now > until) resolve();
+    else setTimeout(check, 20);
+  };
+  check();
+}));
+// Scrolls the list that holds the cards to its top or its end.
+const scrollList = (page, top) => page.evaluate((toTop) => {
+  let el = document.querySelector('[data-name="HugButton"]');
+  while (el && !(el._node && el._node.scroll)) el = el.parentElement;
+  el.scrollTop = toTop ? 0 : el.scrollHeight;
+}, top);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
 // The benchmarks store their tasks on 2025-01-06; the clock starts there so none has expired.
@@ -47,13 +65,35 @@ try {
   await page.waitForSelector('[data-name="IntroContinue"], [data-name="CreateTaskButton"]');
   // With a full list the create button may sit under the cards: the intro's last wait is moot.
   page.setDefaultTimeout(5000);
-  if (await node(page, 'IntroContinue').isVisible()) await passIntro(page).catch(() => {});
+  if (await node(page, 'IntroContinue').isVisible()) await passIntro(page).catch((e) => { if (process.env.KINWELL_BENCH_DEBUG) console.error(e); });
   page.setDefaultTimeout(30000);
   await node(page, 'HugButton').first().waitFor({state: 'visible'});
+  // KINWELL_BENCH_ALL_ROWS=1: the list is scrolled to its end until every row is built (the
+  // list builds rows as they come into view), then back to the top, so that every card is drawn.
+  if (process.env.KINWELL_BENCH_ALL_ROWS) {
+    const rows = () => node(page, 'HugButton').count();
+    for (let built = 0, now = await rows(); now > built; built = now, now = await rows()) {
+      await scrollList(page, false);
+      await page.waitForFunction((n) => document.querySelectorAll('[data-name="HugButton"]').length > n, now,
+                                 {timeout: 3000}).catch(() => {});
+      await settled(page);
+    }
+    await scrollList(page, true);
+    await settled(page);
+  }
   const cards = await node(page, 'HugButton').count();
   // Three hugs a card at most: the stored tasks have four left, and the fifth ends the task.
   const taps = Math.min(Number(tapsArg || 50), cards * 3);
   const tap = [], bare = [];
+  // KINWELL_BENCH_PROFILE=N: the page's JavaScript profiled over the taps (Chromium's
+  // profiler); the N functions with the most time of their own are printed.
+  const profileTop = Number(process.env.KINWELL_BENCH_PROFILE || 0);
+  const cdp = profileTop ? await page.context().newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', {interval: 100});
+    await cdp.send('Profiler.start');
+  }
   for (let i = 0; i < taps; ++i) {
     tap.push(await page.evaluate((k) => new Promise((resolve, reject) => {
       const btn = document.querySelectorAll('[data-name="HugButton"]')[k];
@@ -72,6 +112,9 @@ try {
       obs.observe(count, {subtree: true, childList: true, characterData: true});
       btn.click();
     }), i % cards));
+    // The bare round trip is taken on a settled page: once the hug's updates have stopped
+    // coming (no new version for 250 ms), as the page is when the next tap comes.
+    await settled(page);
     bare.push(await page.evaluate(async () => {
       const t0 = performance.now();
       const res = await fetch('/api/input', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'});
@@ -79,7 +122,22 @@ try {
       document.body.dataset.bench = String(t0);
       return performance.now() - t0;
     }));
-    await page.waitForTimeout(300);  // the card's hug animation ends before the next tap
+  }
+  if (cdp) {
+    const {profile} = await cdp.send('Profiler.stop');
+    const self = new Map();
+    const dt = new Map();
+    profile.samples.forEach((id, i) => dt.set(id, (dt.get(id) || 0) + (profile.timeDeltas[i] || 0)));
+    let total = 0;
+    for (const n of profile.nodes) {
+      const us = dt.get(n.id) || 0;
+      total += us;
+      const f = n.callFrame;
+      const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
+      self.set(key, (self.get(key) || 0) + us);
+    }
+    const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, profileTop);
+    for (const [k, us] of top) console.log(`${(us / 1000).toFixed(1).padStart(8)} ms ${(100 * us / total).toFixed(1).padStart(5)} %  ${k}`);
   }
   const t = median(tap), b = median(bare);
   console.log(`cards=${cards} taps=${taps} tap->redraw median ${t.toFixed(1)} ms (min ${Math.min(...tap).toFixed(1)}, max ${Math.max(...tap).toFixed(1)}); ` +

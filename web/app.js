@@ -208,6 +208,9 @@ function anyNode(n, test) {
   return false;
 }
 const isControl = (c) => c.button === 1 || c.toggle !== undefined || c.slider || c.input !== undefined;
+// Keys whose change leaves what is covered or shown as it is.
+const contentKeys = new Set(['text', 'valueText', 'label', 'fill', 'sprite', 'color', 'image', 'input',
+                             'placeholder', 'maxLength', 'toggle', 'slider', 'button']);
 
 function barValue(n) {
   const stack = [...(n.children || [])];
@@ -461,14 +464,22 @@ function applyDiff(d) {
     if (p) touched.add(p);
     dropTree(el);
   }
+  const bars = new Set();  // parents of a changed picture: only progress bars above read it
+  let moved = d.removed.length > 0 || d.added.length > 0 || d.order.length > 0;
   for (const c of d.changed) {
     const el = elements.get(c.id);
     if (!el) return false;
     const n = el._node;
+    const hadText = !!n.text, hadControl = !!isControl(n);
     for (const [k, v] of Object.entries(c.set)) if (k !== 'children') n[k] = v;
     for (const k of c.unset) if (k !== 'children') delete n[k];
     update(el, n);
-    if (el.parentElement) touched.add(el.parentElement);
+    moved = moved || c.unset.length > 0 || Object.keys(c.set).some((k) => !contentKeys.has(k));
+    if (!el.parentElement) continue;
+    // Ancestors read whether a node holds text or a control, and a bar's picture; a text or
+    // a count that only reads otherwise leaves them as they are.
+    if (hadText !== !!n.text || hadControl !== !!isControl(n)) touched.add(el.parentElement);
+    else if (['fill', 'sprite', 'color', 'image'].some((k) => k in c.set)) bars.add(el.parentElement);
   }
   for (const o of d.order) {
     const slot = childSlot(o.id);
@@ -496,8 +507,13 @@ function applyDiff(d) {
       described.add(e);
       if (e._node) describe(e, e._node);
     }
+  for (const p of bars)
+    for (let e = p; e && e !== stage; e = e.parentElement)
+      if (e._node && e._node.role === 'progress' && !described.has(e)) { described.add(e); describe(e, e._node); }
   describeScrollingTexts();
-  cover();
+  // What is covered or off the phone moves only with places, sizes, fades, classes and the
+  // tree itself; new texts, counts and fills leave it.
+  if (moved) cover();
   document.body.dataset.version = String(version);
   return true;
 }

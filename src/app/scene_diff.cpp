@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <stdexcept>
 #include <set>
 
@@ -144,10 +145,55 @@ class Scanner {
   size_t i_ = 0;
 };
 
-json PropsOf(const FlatScene& s, const FlatScene::Node& n) {
-  std::string text(s.Props(n));
+json PropsOf(std::string_view props) {
+  std::string text(props);
   text += '}';
   return json::parse(text);
+}
+
+// A kept node whose own keys read otherwise: what to set and what to drop.
+void AddChanged(json& changed, uint64_t id, std::string_view before, std::string_view after) {
+  if (before == after) return;
+  const json was = PropsOf(before), now = PropsOf(after);
+  json set = json::object(), unset = json::array();
+  for (auto it = now.begin(); it != now.end(); ++it)
+    if (!was.contains(it.key()) || was[it.key()] != it.value()) set[it.key()] = it.value();
+  for (auto it = was.begin(); it != was.end(); ++it)
+    if (!now.contains(it.key())) unset.push_back(it.key());
+  if (!set.empty() || !unset.empty()) changed.push_back({{"id", id}, {"set", set}, {"unset", unset}});
+}
+
+json EmptyDiff() {
+  return {{"removed", json::array()}, {"added", json::array()}, {"changed", json::array()},
+          {"order", json::array()}};
+}
+
+
+// Diffs of consecutive versions that only change keys, as one: a later value of a key wins.
+json Compose(const std::vector<const json*>& diffs) {
+  std::vector<uint64_t> ids;
+  std::map<uint64_t, std::pair<json, std::set<std::string>>> byId;
+  for (const json* d : diffs)
+    for (const auto& c : (*d)["changed"]) {
+      const uint64_t id = c["id"].get<uint64_t>();
+      auto [it, fresh] = byId.try_emplace(id, json::object(), std::set<std::string>{});
+      if (fresh) ids.push_back(id);
+      auto& [set, unset] = it->second;
+      for (auto kv = c["set"].begin(); kv != c["set"].end(); ++kv) {
+        set[kv.key()] = kv.value();
+        unset.erase(kv.key());
+      }
+      for (const auto& k : c["unset"]) {
+        set.erase(k.get<std::string>());
+        unset.insert(k.get<std::string>());
+      }
+    }
+  json out = EmptyDiff();
+  for (uint64_t id : ids) {
+    auto& [set, unset] = byId[id];
+    out["changed"].push_back({{"id", id}, {"set", set}, {"unset", unset}});
+  }
+  return out;
 }
 
 const std::vector<uint64_t>& ChildrenOf(const FlatScene& s, uint64_t parent) {
@@ -184,15 +230,7 @@ json SceneDiff(const FlatScene& before, const FlatScene& after) {
       continue;
     }
     parents.insert(n.parent);
-    const FlatScene::Node& b = *before.Find(n.id);
-    if (before.Props(b) == after.Props(n)) continue;
-    const json was = PropsOf(before, b), now = PropsOf(after, n);
-    json set = json::object(), unset = json::array();
-    for (auto it = now.begin(); it != now.end(); ++it)
-      if (!was.contains(it.key()) || was[it.key()] != it.value()) set[it.key()] = it.value();
-    for (auto it = was.begin(); it != was.end(); ++it)
-      if (!now.contains(it.key())) unset.push_back(it.key());
-    if (!set.empty() || !unset.empty()) changed.push_back({{"id", n.id}, {"set", set}, {"unset", unset}});
+    AddChanged(changed, n.id, before.Props(*before.Find(n.id)), after.Props(n));
   }
   // Children kept under the same parent: their relative order may have changed.
   for (uint64_t p : parents) {
@@ -210,17 +248,33 @@ json SceneDiff(const FlatScene& before, const FlatScene& after) {
   return {{"removed", removed}, {"added", added}, {"changed", changed}, {"order", order}};
 }
 
+json DiffOfChanges(const engine::SceneTracker::Changes& c) {
+  json d = EmptyDiff();
+  d["removed"] = c.removed;
+  for (const auto& a : c.added)
+    d["added"].push_back({{"parent", a.parent}, {"index", a.index}, {"node", json::parse(a.node)}});
+  for (const auto& ch : c.changed) AddChanged(d["changed"], ch.id, ch.was, ch.now);
+  for (const auto& o : c.order) d["order"].push_back({{"id", o.parent}, {"children", o.children}});
+  return d;
+}
+
 bool DiffIsEmpty(const json& diff) {
   for (const char* k : {"removed", "added", "changed", "order"})
     if (!diff.at(k).empty()) return false;
   return true;
 }
 
-void SceneHistory::Add(uint64_t version, std::string snapshot) {
+void SceneHistory::Add(uint64_t version, std::string snapshot,
+                       std::optional<engine::SceneTracker::Changes> fromPrevious) {
   bytes_ += snapshot.size();
   auto s = std::make_shared<Snapshot>();
   s->text = std::move(snapshot);
-  entries_.push_back({version, std::move(s)});
+  std::shared_ptr<Step> step;
+  if (fromPrevious && !entries_.empty() && entries_.back().version + 1 == version) {
+    step = std::make_shared<Step>();
+    step->changes = std::move(*fromPrevious);
+  }
+  entries_.push_back({version, std::move(s), std::move(step)});
   while (entries_.size() > 2 && bytes_ > maxBytes_) {
     bytes_ -= entries_.front().snapshot->text.size();
     entries_.pop_front();
@@ -238,13 +292,33 @@ const FlatScene* SceneHistory::Snapshot::Flat() {
   return flat ? &*flat : nullptr;
 }
 
+const json& SceneHistory::Step::Diff() {
+  std::call_once(made, [this] { diff = DiffOfChanges(changes); });
+  return diff;
+}
+
 std::optional<json> SceneHistory::DiffFrom(uint64_t from) const {
-  for (const auto& e : entries_) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    const Entry& e = *it;
     if (e.version != from) continue;
     const Entry& last = entries_.back();
-    json d = {{"removed", json::array()}, {"added", json::array()}, {"changed", json::array()},
-              {"order", json::array()}};
-    if (&e != &last) {
+    json d = EmptyDiff();
+    // The diffs of the versions after `from`, when each was kept: one as it is, several when
+    // they only change keys; else the two texts are compared.
+    std::vector<Step*> steps;
+    for (auto next = it + 1; next != entries_.end() && next->step; ++next) steps.push_back(next->step.get());
+    auto onlyKeys = [](const Step* s) {
+      return s->changes.removed.empty() && s->changes.added.empty() && s->changes.order.empty();
+    };
+    const bool stepped = steps.size() == static_cast<size_t>(entries_.end() - it - 1) &&
+                         (steps.size() == 1 || std::all_of(steps.begin(), steps.end(), onlyKeys));
+    if (stepped && steps.size() == 1) {
+      d = steps[0]->Diff();
+    } else if (stepped && !steps.empty()) {
+      std::vector<const json*> diffs;
+      for (Step* s : steps) diffs.push_back(&s->Diff());
+      d = Compose(diffs);
+    } else if (&e != &last) {
       const FlatScene* a = e.snapshot->Flat();
       const FlatScene* b = last.snapshot->Flat();
       if (!a || !b) return std::nullopt;

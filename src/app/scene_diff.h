@@ -14,7 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+// A step keeps its diff as json, so the whole header.
+#include <nlohmann/json.hpp>
+
+#include "engine/snapshot.h"
 
 namespace kinwell::app {
 
@@ -49,6 +52,8 @@ FlatScene Flatten(std::string snapshot);
 // children, after the removals and additions, stand in another order.
 nlohmann::json SceneDiff(const FlatScene& before, const FlatScene& after);
 bool DiffIsEmpty(const nlohmann::json& diff);
+// The same diff from what a tracker saw change in one update (no texts compared).
+nlohmann::json DiffOfChanges(const engine::SceneTracker::Changes& changes);
 
 // The last snapshots by version, up to `maxBytes` of text (the newest two always): an update
 // for a page that holds version V is the diff from V, or the whole scene when V is too old or
@@ -57,7 +62,10 @@ bool DiffIsEmpty(const nlohmann::json& diff);
 class SceneHistory {
  public:
   explicit SceneHistory(size_t maxBytes = 64u << 20) : maxBytes_(maxBytes) {}
-  void Add(uint64_t version, std::string snapshot);
+  // `fromPrevious`: the diff from the version added just before, when known; a page one or a
+  // few versions behind then gets those instead of a comparison of two texts.
+  void Add(uint64_t version, std::string snapshot,
+           std::optional<engine::SceneTracker::Changes> fromPrevious = std::nullopt);
   // nullopt: `from` is not held (send the whole scene). {"from","version",...the diff}.
   std::optional<nlohmann::json> DiffFrom(uint64_t from) const;
   uint64_t Latest() const { return entries_.empty() ? 0 : entries_.back().version; }
@@ -70,9 +78,17 @@ class SceneHistory {
     std::optional<FlatScene> flat;
     const FlatScene* Flat();
   };
+  // Made into JSON once, by whichever request needs it first.
+  struct Step {
+    engine::SceneTracker::Changes changes;
+    std::once_flag made;
+    nlohmann::json diff;
+    const nlohmann::json& Diff();
+  };
   struct Entry {
     uint64_t version;
     std::shared_ptr<Snapshot> snapshot;
+    std::shared_ptr<Step> step;  // from the entry before; null: not known
   };
   size_t maxBytes_;
   size_t bytes_ = 0;

@@ -48,6 +48,7 @@ struct Shared {
   std::string scene = "{\"roots\":[]}";
   uint64_t version = 1;
   SceneHistory history;  // recent versions, for pages that ask for what changed
+  engine::SceneTracker tracker;  // main thread only: what the drawn scene was at the last frame
   uint64_t frames = 0;  // frames finished (their snapshot taken)
   size_t soundCount = 0;
   int waitingScenes = 0;  // scene requests waiting for a change
@@ -436,17 +437,21 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
 
 // Takes the scene's snapshot after a frame; wakes the waiting requests when it changed.
 void Publish(Session& session, Shared& sh) {
-  std::string scene = session.Scene() ? engine::SceneSnapshot(*session.Scene()) : "{\"roots\":[]}";
+  // Only the nodes that changed are looked at again; the text is put together from the
+  // nodes' kept texts when something did.
+  const auto& changes = sh.tracker.Update(session.Scene());
+  std::optional<std::string> scene;
+  if (!changes.Empty()) scene = sh.tracker.Snapshot();
   size_t sounds = 0;
   session.Sound().Since(SIZE_MAX, &sounds);
   std::lock_guard lock(sh.mu);
-  if (scene != sh.scene || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
-    sh.scene = std::move(scene);
+  if (scene || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
+    if (scene) sh.scene = std::move(*scene);
     sh.soundCount = sounds;
     sh.failures = session.FailureCount();
     sh.failure = session.LastFailure();
     ++sh.version;
-    sh.history.Add(sh.version, sh.scene);
+    sh.history.Add(sh.version, sh.scene, changes);
   }
   ++sh.frames;
   sh.loop = &session.Loop();

@@ -58,6 +58,7 @@ struct Vec2 {
 struct Rect {
   Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
   Vec2 offsetMin{-50, -50}, offsetMax{50, 50};
+  bool operator==(const Rect&) const = default;
   // The size beyond the anchored span; setting it keeps the box centred where it was.
   Vec2 SizeDelta() const { return {offsetMax.x - offsetMin.x, offsetMax.y - offsetMin.y}; }
   void SetSizeDelta(Vec2 size);
@@ -83,11 +84,13 @@ void Raise(const Event& event, const std::optional<Arg>& extra = std::nullopt);
 struct TextPart {
   std::string text;
   float fontSize = 40;
+  bool operator==(const TextPart&) const = default;
 };
 struct ImagePart {
   std::string sprite;
   float fill = 1;
   std::string color;  // CSS colour; empty: the class decides
+  bool operator==(const ImagePart&) const = default;
 };
 struct ButtonPart {
   bool interactable = true;
@@ -117,11 +120,13 @@ struct InputPart {
 struct ScrollPart {
   bool horizontal = false;
   float position = 0;  // normalised: 0 start, 1 end
+  bool operator==(const ScrollPart&) const = default;
 };
 struct LayoutGroupPart {
   float spacing = 0;
   // left, right, top, bottom
   std::array<float, 4> insets{0, 0, 0, 0};
+  bool operator==(const LayoutGroupPart&) const = default;
 };
 struct GroupPart {
   float alpha = 1;
