@@ -24,8 +24,9 @@ inline void FillTasks(int simple) {
   for (int c = 0; c < simple / 10; ++c) {
     std::vector<std::shared_ptr<TaskToDo>> subs;
     for (int s = 0; s < 5; ++s)
-      subs.push_back(std::make_shared<TaskToDo>(200000 + c * 5 + s, "Dad|Bob|2", "01/01/2025 09:00:00",
-                                                "03/01/2025 00:00:00", "Hug", 0, 3, "-1|-1"));
+      subs.push_back(std::make_shared<TaskToDo>(200000 + c * 5 + s, "Dad|Bob|2",
+                                                "01/01/2025 09:00:00", "03/01/2025 00:00:00", "Hug",
+                                                0, 3, "-1|-1"));
     char id[16];
     std::snprintf(id, sizeof id, "CTask_%05d", c);
     MM::SaveComplexTask(ComplexTask(id, "01/01/2025 09:00:00", deadline, subs, "Family"));

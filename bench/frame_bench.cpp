@@ -1,5 +1,5 @@
-// What an idle frame and a launch cost with the main list full: it should follow what moves, not what
-// exists. Both sizes run in one process so the figures compare.
+// What an idle frame and a launch cost with the main list full: it should follow what moves, not
+// what exists. Both sizes run in one process so the figures compare.
 #include <benchmark/benchmark.h>
 
 #include "bench_fill.h"
@@ -13,8 +13,9 @@ void BM_IdleFrame(benchmark::State& state) {
   BenchSession app("frame" + std::to_string(state.range(0)), static_cast<int>(state.range(0)));
   app.session->Advance(5);  // let the launch's animations and routines settle
   for (auto _ : state) app.session->Frame(kinwell::app::Session::kFrame);
-  state.counters["cards"] = static_cast<double>(app.session->Scene()->FindAll<TaskListViewItem>().size() +
-                                                app.session->Scene()->FindAll<C_TaskItem>().size());
+  state.counters["cards"] =
+      static_cast<double>(app.session->Scene()->FindAll<TaskListViewItem>().size() +
+                          app.session->Scene()->FindAll<C_TaskItem>().size());
 }
 BENCHMARK(BM_IdleFrame)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

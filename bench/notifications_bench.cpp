@@ -22,7 +22,8 @@ namespace {
 
 void BM_LaunchNotifications(benchmark::State& state) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kinwell-bench-notif-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("kinwell-bench-notif-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   kinwell::engine::VirtualClock clock(kinwell::engine::DateTime(2025, 1, 1, 9, 0, 0));
   kinwell::engine::MemoryPrefStore prefs;

@@ -46,7 +46,8 @@ struct World {
     LayoutFiles files{"bench", nlohmann::json::object(), nlohmann::json::parse(kLayout)};
     BuildScene(files, *scene);
     GameObject* list = scene->FindObject("List");
-    for (int i = 0; i < count; ++i) cards.push_back(scene->Instantiate(scene->FindTemplate("Card"), list));
+    for (int i = 0; i < count; ++i)
+      cards.push_back(scene->Instantiate(scene->FindTemplate("Card"), list));
   }
   ~World() {
     scene->Clear();
@@ -83,7 +84,8 @@ void BM_SnapshotTextDiff(benchmark::State& state) {
     GameObject* count = w.cards[frame % w.cards.size()]->Find("Count");
     count->text->text = fmt::format("{}/5", frame % 6);
     std::string now = SceneSnapshot(*w.scene);
-    benchmark::DoNotOptimize(kinwell::app::SceneDiff(kinwell::app::Flatten(last), kinwell::app::Flatten(now)));
+    benchmark::DoNotOptimize(
+        kinwell::app::SceneDiff(kinwell::app::Flatten(last), kinwell::app::Flatten(now)));
     last = std::move(now);
     ++frame;
   }

@@ -78,7 +78,11 @@ void BM_DailyRefreshTasks(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_DailyRefreshTasks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_DailyRefreshTasks)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_HugSimpleTask(benchmark::State& state) {
@@ -139,7 +143,8 @@ BENCHMARK(BM_OpenHistory)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The floor a durable commit cannot beat: one 4 KiB write and fdatasync on the same disk.
 void BM_BareFdatasync(benchmark::State& state) {
-  const fs::path path = fs::temp_directory_path() / ("kinwell_bench_sync_" + std::to_string(getpid()));
+  const fs::path path =
+      fs::temp_directory_path() / ("kinwell_bench_sync_" + std::to_string(getpid()));
   const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
   std::string block(4096, 'k');
   for (auto _ : state) {

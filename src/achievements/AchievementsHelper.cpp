@@ -79,8 +79,7 @@ void AchievementsHelper::BringServiceUpToDate() {
     double percent = 0;
     if (Ach::IncrementalSteps(entry.specified, steps, total))
       percent = total > 0 ? 100.0 * steps / total : 0;
-    else if (Ach::IsUnlocked(entry.specified))
-      percent = 100;
+    else if (Ach::IsUnlocked(entry.specified)) percent = 100;
     if (percent <= record->percentCompleted + 1e-9) continue;
     Log().Info(fmt::format("Bringing achievement {0} up to {1} percent on the game services",
                            entry.uniKey, percent));
@@ -183,4 +182,6 @@ void Helper::FirstSingUp(bool success) {
   if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->SingUp(SignInMethod(success));
 }
 
-void Helper::CheckLogInAchievement() { MemoryManager_Addon_2_Achievements::Sub_Spec_LogIntoAppAchievement(); }
+void Helper::CheckLogInAchievement() {
+  MemoryManager_Addon_2_Achievements::Sub_Spec_LogIntoAppAchievement();
+}

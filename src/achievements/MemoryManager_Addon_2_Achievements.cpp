@@ -28,9 +28,7 @@ namespace {
 
 void AlwaysLog(const std::string& line) { kinwell::engine::Log().Info(line); }
 
-void ShowFloating(const std::string& text) {
-  MemoryManager_Core::Signals().FloatingText(text);
-}
+void ShowFloating(const std::string& text) { MemoryManager_Core::Signals().FloatingText(text); }
 
 std::string StageKey(const std::string& word, int level) { return word + std::to_string(level); }
 
@@ -117,7 +115,8 @@ void Ach::Sub_CheckCompletedTasksAchievement() {
 
 void Ach::Sub_CheckCommitedHugsAchievement() {
   StagedCheck(GetHugsTotal(), hugsCommitedLevels, GetHugsCommitedAchievement,
-              SetHugsCommitedAchievement, "Passed hugs commited achievement lvl {0}: commit {1} hugs");
+              SetHugsCommitedAchievement,
+              "Passed hugs commited achievement lvl {0}: commit {1} hugs");
 }
 
 void Ach::Sub_CheckPassedLevelsAchievement() {
@@ -151,26 +150,30 @@ void Ach::Sub_Spec_LogIntoAppAchievement() {
     gap = DaysFrom(last, today);
     // Only this front writes the day; a text it cannot read restarts the row like "none".
     if (!gap)
-      kinwell::engine::Log().Warning(fmt::format(
-          "\"{}\" holds \"{}\", which is not a stored date; starting the row again",
-          strLastDayEntryChecked, last));
+      kinwell::engine::Log().Warning(
+          fmt::format("\"{}\" holds \"{}\", which is not a stored date; starting the row again",
+                      strLastDayEntryChecked, last));
   }
   if (!gap) {
     StartStreak(today);
-    const auto* loaded = AchievementsHelper::GetAchievementBySpecType(AchievementSpecified::LogIntoApp7days);
+    const auto* loaded =
+        AchievementsHelper::GetAchievementBySpecType(AchievementSpecified::LogIntoApp7days);
     if (!loaded) {
-      AlwaysLog("Sorry, achievement equals null so we can't know whether we should increment it or now");
+      AlwaysLog(
+          "Sorry, achievement equals null so we can't know whether we should increment it or now");
     } else if (loaded->percentCompleted <= 0) {
-      AlwaysLog("7 days in a row achievement - 0 percent progress detected, so, going to increment "
-                "it since it's the first day");
+      AlwaysLog(
+          "7 days in a row achievement - 0 percent progress detected, so, going to increment "
+          "it since it's the first day");
       ReportStreakSteps(1);
     } else {
       AlwaysLog(fmt::format(
           "7 days in a row achievement already has {0} percent progress, not going to increment it",
           loaded->percentCompleted));
     }
-    AlwaysLog("(7 DAYS IN A ROW CHECK) lastDayEntryCheckedDate was 'none', so recorded "
-              "lastDayEntryCheckedDate - today");
+    AlwaysLog(
+        "(7 DAYS IN A ROW CHECK) lastDayEntryCheckedDate was 'none', so recorded "
+        "lastDayEntryCheckedDate - today");
     return;
   }
   if (*gap == 0) {
@@ -191,9 +194,9 @@ void Ach::Sub_Spec_LogIntoAppAchievement() {
   // A row without a readable first day starts again today; without the repair every later
   // day would count as the row's second one.
   if (!first) {
-    kinwell::engine::Log().Warning(fmt::format(
-        "\"{}\" holds \"{}\", which is not a stored date; the row starts again today",
-        strFirstDay7DaysInRowAchievement, GetFirstDay7DaysInRowChievement()));
+    kinwell::engine::Log().Warning(
+        fmt::format("\"{}\" holds \"{}\", which is not a stored date; the row starts again today",
+                    strFirstDay7DaysInRowAchievement, GetFirstDay7DaysInRowChievement()));
     SetFirstDay7DaysInRowChievement(today);
     first = today;
   }
@@ -218,9 +221,8 @@ void Ach::AddCollectedHugTypeForAchievement(HugPerson newType) {
     return;
   }
   collectedTypes.push_back(newType);
-  SetHugAllTypesAchievementRaw(Join(collectedTypes, "|", [](HugPerson p) {
-    return std::to_string(static_cast<int32_t>(p));
-  }));
+  SetHugAllTypesAchievementRaw(Join(
+      collectedTypes, "|", [](HugPerson p) { return std::to_string(static_cast<int32_t>(p)); }));
   CheckAchievements();
 }
 
@@ -236,16 +238,17 @@ std::string Ach::GetCollectedTypes() {
     if (auto v = ParseDecimal(part)) {
       collectedTypes.push_back(static_cast<HugPerson>(*v));
     } else {
-      kinwell::engine::Log().Warning(fmt::format(
-          "\"{}\" holds an unreadable part \"{}\" in \"{}\"; skipped", strHugAllTypesAchievementRaw,
-          part, raw));
+      kinwell::engine::Log().Warning(
+          fmt::format("\"{}\" holds an unreadable part \"{}\" in \"{}\"; skipped",
+                      strHugAllTypesAchievementRaw, part, raw));
     }
   }
   return raw;
 }
 
 bool Ach::IsAllHugTypesCollected() {
-  for (int32_t r = static_cast<int32_t>(HugPerson::Mom); r <= static_cast<int32_t>(HugPerson::Daughter); ++r)
+  for (int32_t r = static_cast<int32_t>(HugPerson::Mom);
+       r <= static_cast<int32_t>(HugPerson::Daughter); ++r)
     if (std::find(collectedTypes.begin(), collectedTypes.end(), static_cast<HugPerson>(r)) ==
         collectedTypes.end())
       return false;
@@ -320,9 +323,9 @@ void Ach::CustomAchievementIncrementalReport(AchievementSpecified specifiedAchie
 
 void Ach::NullAchievements() {
   for (int stage = 1; stage <= 3; ++stage) {
-    for (const auto* word : {&strEndorphinsAchievement, &strPassedWeeksAchievement,
-                             &strCompletedTasksAchievement, &strHugsCommitedAchievement,
-                             &strLevelsReachedAchievement})
+    for (const auto* word :
+         {&strEndorphinsAchievement, &strPassedWeeksAchievement, &strCompletedTasksAchievement,
+          &strHugsCommitedAchievement, &strLevelsReachedAchievement})
       Prefs().SetInt(StageKey(*word, stage), 0);
   }
   Prefs().SetInt(strHugsTotal, 0);
@@ -365,13 +368,14 @@ void Ach::OnAchievementRecievedCallback() {
   MemoryManager_Core::Signals().AchievementsUnchecked();
 }
 
-#define KINWELL_STAGED(Name, word, first)                                              \
-  int Ach::Get##Name(int level) { return Prefs().GetInt(StageKey(word, level), 0); }   \
-  void Ach::Set##Name(int level, int value) {                                          \
-    StoreFlag(StageKey(word, level), value, StageMember(first, level));                \
+#define KINWELL_STAGED(Name, word, first)                                            \
+  int Ach::Get##Name(int level) { return Prefs().GetInt(StageKey(word, level), 0); } \
+  void Ach::Set##Name(int level, int value) {                                        \
+    StoreFlag(StageKey(word, level), value, StageMember(first, level));              \
   }
 KINWELL_STAGED(EndorphinsAchievement, strEndorphinsAchievement, AchievementSpecified::Endorphins_1)
-KINWELL_STAGED(PassedWeeksAchievement, strPassedWeeksAchievement, AchievementSpecified::PassedWeeks_1)
+KINWELL_STAGED(PassedWeeksAchievement, strPassedWeeksAchievement,
+               AchievementSpecified::PassedWeeks_1)
 KINWELL_STAGED(CompletedTasksAchievement, strCompletedTasksAchievement,
                AchievementSpecified::CompletedTasks_1)
 KINWELL_STAGED(HugsCommitedAchievement, strHugsCommitedAchievement,

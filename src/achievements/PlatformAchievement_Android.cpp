@@ -96,7 +96,8 @@ void PlatformAchievement_Android::Disconnect() {
 void PlatformAchievement_iOS::Connect() {
   if (!AuthRequired()) return;
   Authenticate([](bool success) {
-    Helper::CompleteProcessAuthentication(success, &PlatformAchievement_Android::ProcessLoadedAchievements);
+    Helper::CompleteProcessAuthentication(success,
+                                          &PlatformAchievement_Android::ProcessLoadedAchievements);
   });
 }
 

@@ -27,9 +27,9 @@
 
 namespace kinwell::app::backup {
 namespace fs = std::filesystem;
-using nlohmann::json;
 using engine::HugLogRow;
 using engine::PrefValue;
+using nlohmann::json;
 
 namespace {
 
@@ -44,9 +44,12 @@ const int64_t kLatestMs = engine::DateTime(2200, 1, 1).Ticks() / 10'000;
 
 const char* TypeName(const PrefValue& v) {
   switch (v.index()) {
-    case 0: return "int";
-    case 1: return "float";
-    default: return "text";
+    case 0:
+      return "int";
+    case 1:
+      return "float";
+    default:
+      return "text";
   }
 }
 
@@ -84,7 +87,8 @@ struct Problem {
 
 [[noreturn]] void Fail(std::string line) { throw Problem{std::move(line)}; }
 
-void OnlyFields(const json& obj, std::initializer_list<const char*> known, const std::string& where) {
+void OnlyFields(const json& obj, std::initializer_list<const char*> known,
+                const std::string& where) {
   for (const auto& [name, value] : obj.items()) {
     if (std::none_of(known.begin(), known.end(), [&](const char* k) { return name == k; }))
       Fail(fmt::format("{}has an unknown field '{}'", where, Shown(name)));
@@ -97,7 +101,8 @@ const json& Field(const json& obj, const char* name, const std::string& where) {
   return *it;
 }
 
-int64_t Integer(const json& obj, const char* name, const std::string& where, int64_t lo, int64_t hi) {
+int64_t Integer(const json& obj, const char* name, const std::string& where, int64_t lo,
+                int64_t hi) {
   const json& v = Field(obj, name, where);
   if (!v.is_number_integer()) Fail(fmt::format("{}'{}' is not a whole number", where, name));
   const bool tooBig = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(hi);
@@ -119,7 +124,8 @@ PrefValue ParsePref(const json& entry, const std::string& where, std::string* ke
   OnlyFields(entry, {"key", "type", "value"}, where);
   *key = Text(Field(entry, "key", where), where + "'key'", kMaxKeyBytes);
   if (key->empty()) Fail(where + "has an empty key");
-  if (std::any_of(key->begin(), key->end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+  if (std::any_of(key->begin(), key->end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
     Fail(where + "has a key with a control character");
   const std::string at = fmt::format("{}(key '{}') ", where, Shown(*key));
   const json& type = Field(entry, "type", at);
@@ -133,7 +139,8 @@ PrefValue ParsePref(const json& entry, const std::string& where, std::string* ke
     if (value == "-inf") return -std::numeric_limits<float>::infinity();
     if (!value.is_number()) Fail(at + "value is not a number");
     const double d = value.get<double>();
-    if (std::abs(d) > std::numeric_limits<float>::max()) Fail(at + "value is out of range for a float");
+    if (std::abs(d) > std::numeric_limits<float>::max())
+      Fail(at + "value is out of range for a float");
     return static_cast<float>(d);
   }
   if (type == "text") return Text(value, at + "value", kMaxTextBytes);
@@ -142,7 +149,8 @@ PrefValue ParsePref(const json& entry, const std::string& where, std::string* ke
 
 HugLogRow ParseHug(const json& entry, const std::string& where) {
   if (!entry.is_object()) Fail(where + "is not an object");
-  OnlyFields(entry, {"id", "at", "taskId", "kind", "parentId", "relationship", "label", "avatar"}, where);
+  OnlyFields(entry, {"id", "at", "taskId", "kind", "parentId", "relationship", "label", "avatar"},
+             where);
   HugLogRow row;
   row.id = Integer(entry, "id", where, 1, std::numeric_limits<int64_t>::max());
   const json& at = Field(entry, "at", where);
@@ -178,13 +186,14 @@ Contents ParseDocument(std::string_view text) {
     }
     Fail("the file is not valid JSON");
   }
-  if (!doc.is_object() || doc.value("format", json()) != kFormat) Fail("this is not a Kinwell backup");
+  if (!doc.is_object() || doc.value("format", json()) != kFormat)
+    Fail("this is not a Kinwell backup");
   OnlyFields(doc, {"format", "version", "app", "exportedAt", "prefs", "hugLog"}, "the backup ");
   const json& version = Field(doc, "version", "the backup ");
   if (!version.is_number_integer()) Fail("the backup's 'version' is not a whole number");
   if (version != kVersion)
-    Fail(fmt::format("backup version {} is not supported (this kinwell reads version {})", version.dump(),
-                     kVersion));
+    Fail(fmt::format("backup version {} is not supported (this kinwell reads version {})",
+                     version.dump(), kVersion));
   if (auto app = doc.find("app"); app != doc.end()) Text(*app, "'app'", 200);
   const json& exported = Field(doc, "exportedAt", "the backup ");
   if (!exported.is_string() || !ParseDateText(exported.get<std::string>() + ".000"))
@@ -232,7 +241,9 @@ bool ReadAll(const std::string& file, std::string* out, std::string* error) {
   return true;
 }
 
-std::string StorePath(const std::string& dataDir) { return (fs::path(dataDir) / "prefs.sqlite3").string(); }
+std::string StorePath(const std::string& dataDir) {
+  return (fs::path(dataDir) / "prefs.sqlite3").string();
+}
 
 std::string NowText() { return engine::RealClock().Now().ToLogString(); }
 
@@ -298,7 +309,8 @@ bool CopyStore(const std::string& from, const std::string& to, std::string* erro
     return fail("cannot open " + from, src);
   std::error_code ec;
   fs::remove(tmp, ec);
-  if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK)
     return fail("cannot create " + tmp, dst);
   sqlite3_busy_timeout(src, 2000);
   // The copy's own journal commit syncs it (synchronous FULL is the default without WAL).
@@ -308,7 +320,8 @@ bool CopyStore(const std::string& from, const std::string& to, std::string* erro
   int rc;
   // Steps of a few hundred pages: another connection's commit between them restarts the copy
   // from a fresh picture instead of waiting for the whole file.
-  while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+  while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY ||
+         rc == SQLITE_LOCKED) {
   }
   sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE) return fail("cannot copy " + from, dst);
@@ -323,12 +336,13 @@ bool CopyStore(const std::string& from, const std::string& to, std::string* erro
 }
 
 std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when) {
-  return storePath + fmt::format(".before-import-{:04}{:02}{:02}-{:02}{:02}{:02}", when.Year(), when.Month(),
-                                 when.Day(), when.Hour(), when.Minute(), when.Second());
+  return storePath + fmt::format(".before-import-{:04}{:02}{:02}-{:02}{:02}{:02}", when.Year(),
+                                 when.Month(), when.Day(), when.Hour(), when.Minute(),
+                                 when.Second());
 }
 
-engine::SaveResult Restore(engine::PrefStore& store, Contents contents, const std::string& storePath,
-                           const std::string& keepAs) {
+engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
+                           const std::string& storePath, const std::string& keepAs) {
   std::string error;
   if (fs::exists(storePath) && !CopyStore(storePath, keepAs, &error))
     return {engine::SaveError::IoError, "cannot keep a copy of the old store: " + error};
@@ -381,7 +395,9 @@ int ImportCommand(const std::string& dataDirIn, const std::string& file) {
   try {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
-    if (ec) throw std::runtime_error(fmt::format("cannot create directory {}: {}", dataDir, ec.message()));
+    if (ec)
+      throw std::runtime_error(
+          fmt::format("cannot create directory {}: {}", dataDir, ec.message()));
     DataDirLock lock(dataDir);
     const std::string path = StorePath(dataDir);
     const bool had = fs::exists(path);
@@ -407,7 +423,10 @@ struct DailyBackups::Job {
 };
 
 DailyBackups::DailyBackups(std::string storePath, std::string dir, int keep)
-    : storePath_(std::move(storePath)), dir_(std::move(dir)), keep_(keep), job_(std::make_shared<Job>()) {}
+    : storePath_(std::move(storePath)),
+      dir_(std::move(dir)),
+      keep_(keep),
+      job_(std::make_shared<Job>()) {}
 
 DailyBackups::~DailyBackups() { Wait(); }
 
@@ -432,11 +451,13 @@ void DailyBackups::Tick(const std::string& date) {
       std::vector<fs::path> copies;
       for (const auto& entry : fs::directory_iterator(dir, e)) {
         const std::string n = entry.path().filename().string();
-        if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3") copies.push_back(entry.path());
+        if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3")
+          copies.push_back(entry.path());
       }
       // Names sort by date.
       std::sort(copies.begin(), copies.end());
-      for (size_t i = 0; i + static_cast<size_t>(keep) < copies.size(); ++i) fs::remove(copies[i], e);
+      for (size_t i = 0; i + static_cast<size_t>(keep) < copies.size(); ++i)
+        fs::remove(copies[i], e);
     }
     job->running = false;
   });

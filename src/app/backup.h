@@ -35,8 +35,8 @@ bool CopyStore(const std::string& from, const std::string& to, std::string* erro
 
 // Keeps a copy of the store at `keepAs`, then replaces everything in it with `contents` in
 // one transaction. Not inside an action.
-engine::SaveResult Restore(engine::PrefStore& store, Contents contents, const std::string& storePath,
-                           const std::string& keepAs);
+engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
+                           const std::string& storePath, const std::string& keepAs);
 // "<store>.before-import-YYYYMMDD-HHMMSS" for the given time.
 std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when);
 

@@ -30,21 +30,26 @@ void InstallBackupRoutes(httplib::Server& server, Session& session, BackupRoutes
     });
     if (!doc) return Answer(res, 503, json{{"error", "the app did not answer"}});
     res.set_header("Cache-Control", "no-store");
-    res.set_header("Content-Disposition", "attachment; filename=\"kinwell-backup-" + date + ".json\"");
+    res.set_header("Content-Disposition",
+                   "attachment; filename=\"kinwell-backup-" + date + ".json\"");
     res.set_content(std::move(*doc), "application/json");
   });
 
   server.Post("/api/restore/check", [](const httplib::Request& req, httplib::Response& res) {
     std::string problem;
     auto contents = backup::Parse(req.body, &problem);
-    if (!contents) return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
-    Answer(res, 200, json{{"ok", true}, {"prefs", contents->prefs.size()}, {"hugs", contents->hugs.size()}});
+    if (!contents)
+      return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
+    Answer(res, 200,
+           json{{"ok", true}, {"prefs", contents->prefs.size()}, {"hugs", contents->hugs.size()}});
   });
 
-  server.Post("/api/restore", [&session, hooks](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/restore", [&session, hooks](const httplib::Request& req,
+                                                httplib::Response& res) {
     std::string problem;
     auto contents = backup::Parse(req.body, &problem);
-    if (!contents) return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
+    if (!contents)
+      return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
     auto error = hooks.relaunch([&]() -> std::string {
       const std::string store = session.StorePath();
       const auto r = backup::Restore(session.Prefs(), std::move(*contents), store,

@@ -65,15 +65,15 @@ void Revalidate(const httplib::Request& req, httplib::Response& res) {
 }  // namespace
 
 void InstallTransferHandlers(httplib::Server& server, httplib::Server::HandlerWithResponse before) {
-  server.set_pre_routing_handler([before = std::move(before)](const httplib::Request& req,
-                                                              httplib::Response& res) {
-    t_gzip = !IsLoopback(req.remote_addr) &&
-             req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
-    // The library would compress by itself, Brotli at its highest quality, for any peer that
-    // accepts it; the request is the server's own object, so the header is dropped here.
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    return before ? before(req, res) : httplib::Server::HandlerResponse::Unhandled;
-  });
+  server.set_pre_routing_handler(
+      [before = std::move(before)](const httplib::Request& req, httplib::Response& res) {
+        t_gzip = !IsLoopback(req.remote_addr) &&
+                 req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+        // The library would compress by itself, Brotli at its highest quality, for any peer that
+        // accepts it; the request is the server's own object, so the header is dropped here.
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        return before ? before(req, res) : httplib::Server::HandlerResponse::Unhandled;
+      });
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     Revalidate(req, res);
     if (!t_gzip || res.body.size() < 512 || res.has_header("Content-Encoding")) return;

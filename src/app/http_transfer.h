@@ -16,6 +16,7 @@ std::string BodyETag(const std::string& body);
 // get gzip at a low level when they accept it. Files of the web folder carry an ETag and a
 // Cache-Control; a matching If-None-Match gets 304 without a body. The server has one
 // pre-routing handler: `before` (the request guard, when there is one) runs inside it.
-void InstallTransferHandlers(httplib::Server& server, httplib::Server::HandlerWithResponse before = {});
+void InstallTransferHandlers(httplib::Server& server,
+                             httplib::Server::HandlerWithResponse before = {});
 
 }  // namespace kinwell::app

@@ -37,11 +37,14 @@ int main(int argc, char** argv) {
   std::string layoutDir;
   // kinwell.log's size cap and the old files kept, for both commands.
   auto logOptions = [&options](CLI::App* cmd) {
-    cmd->add_option("--log-max-kib", options.logMaxKiB,
-                    "Move kinwell.log aside to kinwell.log.1 once it passes this size (0: no limit)")
-        ->capture_default_str()->check(CLI::Range(0, 1 << 22));
+    cmd->add_option(
+           "--log-max-kib", options.logMaxKiB,
+           "Move kinwell.log aside to kinwell.log.1 once it passes this size (0: no limit)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1 << 22));
     cmd->add_option("--log-keep", options.logKeep, "Old log files kept (kinwell.log.1 ...)")
-        ->capture_default_str()->check(CLI::Range(0, 99));
+        ->capture_default_str()
+        ->check(CLI::Range(0, 99));
   };
 
   auto* serve = app.add_subcommand("serve", "Run the app and show it in a browser");
@@ -52,7 +55,8 @@ int main(int argc, char** argv) {
   serve->add_option("--cloud", options.cloudDir, "Cloud directory (default <data>/cloud)");
   serve->add_option("--host", serveOptions.host, "Address to listen on")->capture_default_str();
   serve->add_option("--port", serveOptions.port, "Port to listen on")
-      ->capture_default_str()->check(CLI::Range(1, 65535));
+      ->capture_default_str()
+      ->check(CLI::Range(1, 65535));
   serve->add_flag("--virtual-clock", virtualClock,
                   "Start the clock at the real time and let the page move it forward");
   std::string clockStart;
@@ -60,7 +64,8 @@ int main(int argc, char** argv) {
                     "Start a virtual clock at this local time, \"YYYY-MM-DD HH:MM:SS\" "
                     "(implies --virtual-clock)");
   serve->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
-  serve->add_option("--web", serveOptions.webDir, "Web folder (default: found next to the program)");
+  serve->add_option("--web", serveOptions.webDir,
+                    "Web folder (default: found next to the program)");
   logOptions(serve);
   serve->add_flag("--lan", serveOptions.lan,
                   "Listen on this machine's network addresses too (--host defaults to 0.0.0.0) and "
@@ -94,7 +99,8 @@ int main(int argc, char** argv) {
     cmd->add_option("--backup-dir", options.backupDir,
                     "Folder of the daily copies of the store (default <data>/backups)");
     cmd->add_option("--backup-keep", options.backupKeep, "Daily copies kept (0: none are made)")
-        ->capture_default_str()->check(CLI::Range(0, 3650));
+        ->capture_default_str()
+        ->check(CLI::Range(0, 3650));
   };
   backupOptions(serve);
   backupOptions(script);
@@ -107,9 +113,10 @@ int main(int argc, char** argv) {
       "import", "Replace the store with a file made by export (the old store is kept beside it)");
   importCmd->add_option("--data", options.dataDir, "Data directory");
   importCmd->add_option("FILE", backupFile, "File to read, or - for standard input")->required();
-  importCmd->footer("The whole file is checked first; a bad file changes nothing. The app must not be "
-                    "running on the data directory (the page's \"Restore from a file\" does it in a "
-                    "running app).");
+  importCmd->footer(
+      "The whole file is checked first; a bad file changes nothing. The app must not be "
+      "running on the data directory (the page's \"Restore from a file\" does it in a "
+      "running app).");
 
   CLI11_PARSE(app, argc, argv);
   if (exportCmd->parsed()) return kinwell::app::backup::ExportCommand(options.dataDir, backupFile);
@@ -118,7 +125,8 @@ int main(int argc, char** argv) {
 
   if (serve->parsed()) {
     if (forgetDevices) {
-      const std::string data = options.dataDir.empty() ? kinwell::app::DefaultDataDir() : options.dataDir;
+      const std::string data =
+          options.dataDir.empty() ? kinwell::app::DefaultDataDir() : options.dataDir;
       const int n = kinwell::app::Pairing::Forget(kinwell::app::Pairing::DevicesFile(data));
       if (n < 0) {
         fmt::print(stderr, "kinwell: cannot write {}\n", kinwell::app::Pairing::DevicesFile(data));
@@ -128,7 +136,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     serveOptions.desktopNotifications = !noDesktop;
-    if (serveOptions.lan && serve->get_option("--host")->count() == 0) serveOptions.host = "0.0.0.0";
+    if (serveOptions.lan && serve->get_option("--host")->count() == 0)
+      serveOptions.host = "0.0.0.0";
     for (size_t pos = 0; pos < localPeers.size();) {
       size_t end = localPeers.find(',', pos);
       if (end == std::string::npos) end = localPeers.size();

@@ -71,7 +71,8 @@ std::string Sha256Hex(const std::string& data) {
   return Hex(md, len);
 }
 
-Pairing::Pairing(std::string devicesFile, NowFn now) : file_(std::move(devicesFile)), now_(std::move(now)) {}
+Pairing::Pairing(std::string devicesFile, NowFn now)
+    : file_(std::move(devicesFile)), now_(std::move(now)) {}
 
 std::string Pairing::DevicesFile(const std::string& dataDir) {
   return (fs::path(dataDir) / "paired_devices.json").string();
@@ -85,7 +86,8 @@ std::string Pairing::NewSecret() {
   return secret;
 }
 
-Pairing::Result Pairing::Redeem(const std::string& peer, const std::string& secret, std::string* token) {
+Pairing::Result Pairing::Redeem(const std::string& peer, const std::string& secret,
+                                std::string* token) {
   std::lock_guard lock(mu_);
   const auto now = now_();
   auto& recent = failures_[peer];
@@ -109,7 +111,8 @@ std::vector<std::string> Pairing::StoredHashes() const {
   std::vector<std::string> out;
   const json devices = ReadDevices(file_);
   for (const auto& d : devices["devices"])
-    if (d.is_object() && d.contains("sha256") && d["sha256"].is_string()) out.push_back(d["sha256"]);
+    if (d.is_object() && d.contains("sha256") && d["sha256"].is_string())
+      out.push_back(d["sha256"]);
   return out;
 }
 
@@ -129,7 +132,8 @@ std::string Pairing::CookieToken(const std::string& header) {
     if (end == std::string::npos) end = header.size();
     size_t b = pos;
     while (b < end && header[b] == ' ') ++b;
-    if (header.compare(b, name.size(), name) == 0) return header.substr(b + name.size(), end - b - name.size());
+    if (header.compare(b, name.size(), name) == 0)
+      return header.substr(b + name.size(), end - b - name.size());
     pos = end + 1;
   }
   return "";

@@ -39,7 +39,8 @@ std::string QrTerminal(const std::string& text) {
 std::string QrSvg(const std::string& text) {
   const auto rows = Modules(text);
   std::string out = fmt::format(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 {0} {0}\" shape-rendering=\"crispEdges\">"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 {0} {0}\" "
+      "shape-rendering=\"crispEdges\">"
       "<rect width=\"{0}\" height=\"{0}\" fill=\"#fff\"/><path fill=\"#000\" d=\"",
       rows.size());
   for (size_t y = 0; y < rows.size(); ++y)

@@ -39,7 +39,8 @@ class Scanner {
  private:
   [[noreturn]] void Fail() const { throw std::runtime_error("not a scene snapshot"); }
   void Ws() {
-    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
+    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t'))
+      ++i_;
   }
   bool Peek(char c) {
     Ws();
@@ -160,14 +161,16 @@ void AddChanged(json& changed, uint64_t id, std::string_view before, std::string
     if (!was.contains(it.key()) || was[it.key()] != it.value()) set[it.key()] = it.value();
   for (auto it = was.begin(); it != was.end(); ++it)
     if (!now.contains(it.key())) unset.push_back(it.key());
-  if (!set.empty() || !unset.empty()) changed.push_back({{"id", id}, {"set", set}, {"unset", unset}});
+  if (!set.empty() || !unset.empty())
+    changed.push_back({{"id", id}, {"set", set}, {"unset", unset}});
 }
 
 json EmptyDiff() {
-  return {{"removed", json::array()}, {"added", json::array()}, {"changed", json::array()},
+  return {{"removed", json::array()},
+          {"added", json::array()},
+          {"changed", json::array()},
           {"order", json::array()}};
 }
-
 
 // Diffs of consecutive versions that only change keys, as one: a later value of a key wins.
 json Compose(const std::vector<const json*>& diffs) {
@@ -210,7 +213,8 @@ FlatScene Flatten(std::string snapshot) {
 }
 
 json SceneDiff(const FlatScene& before, const FlatScene& after) {
-  json removed = json::array(), added = json::array(), changed = json::array(), order = json::array();
+  json removed = json::array(), added = json::array(), changed = json::array(),
+       order = json::array();
   // A node that changed parent is removed and added again.
   auto kept = [&](uint64_t id) {
     const FlatScene::Node* b = before.Find(id);
@@ -225,7 +229,8 @@ json SceneDiff(const FlatScene& before, const FlatScene& after) {
       if (n.parent == 0 || kept(n.parent)) {
         const auto& siblings = ChildrenOf(after, n.parent);
         const auto index = std::find(siblings.begin(), siblings.end(), n.id) - siblings.begin();
-        added.push_back({{"parent", n.parent}, {"index", index}, {"node", json::parse(after.Subtree(n))}});
+        added.push_back(
+            {{"parent", n.parent}, {"index", index}, {"node", json::parse(after.Subtree(n))}});
       }
       continue;
     }
@@ -306,7 +311,8 @@ std::optional<json> SceneHistory::DiffFrom(uint64_t from) const {
     // The diffs of the versions after `from`, when each was kept: one as it is, several when
     // they only change keys; else the two texts are compared.
     std::vector<Step*> steps;
-    for (auto next = it + 1; next != entries_.end() && next->step; ++next) steps.push_back(next->step.get());
+    for (auto next = it + 1; next != entries_.end() && next->step; ++next)
+      steps.push_back(next->step.get());
     auto onlyKeys = [](const Step* s) {
       return s->changes.removed.empty() && s->changes.added.empty() && s->changes.order.empty();
     };

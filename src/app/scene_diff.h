@@ -28,7 +28,8 @@ struct FlatScene {
   struct Node {
     uint64_t id = 0;
     uint64_t parent = 0;  // 0: a root
-    size_t begin = 0, propsEnd = 0, end = 0;  // text[begin, propsEnd) + "}" holds the node's own keys
+    size_t begin = 0, propsEnd = 0,
+           end = 0;  // text[begin, propsEnd) + "}" holds the node's own keys
     std::vector<uint64_t> children;
   };
   std::string text;
@@ -40,8 +41,12 @@ struct FlatScene {
     auto it = byId.find(id);
     return it == byId.end() ? nullptr : &nodes[it->second];
   }
-  std::string_view Props(const Node& n) const { return std::string_view(text).substr(n.begin, n.propsEnd - n.begin); }
-  std::string_view Subtree(const Node& n) const { return std::string_view(text).substr(n.begin, n.end - n.begin); }
+  std::string_view Props(const Node& n) const {
+    return std::string_view(text).substr(n.begin, n.propsEnd - n.begin);
+  }
+  std::string_view Subtree(const Node& n) const {
+    return std::string_view(text).substr(n.begin, n.end - n.begin);
+  }
 };
 // Throws std::runtime_error when the text is not a snapshot (children come last in a node).
 FlatScene Flatten(std::string snapshot);

@@ -31,7 +31,8 @@ std::optional<double> ParseNumber(const std::string& t) { return ParseWhole<doub
 
 std::string PrefLine(const std::string& key, const engine::PrefValue& v) {
   if (auto* i = std::get_if<int32_t>(&v)) return fmt::format("{} = int {}", key, *i);
-  if (auto* f = std::get_if<float>(&v)) return fmt::format("{} = float {}", key, engine::FloatText(*f, true));
+  if (auto* f = std::get_if<float>(&v))
+    return fmt::format("{} = float {}", key, engine::FloatText(*f, true));
   return fmt::format("{} = text {}", key, QuoteText(std::get<std::string>(v)));
 }
 
@@ -99,11 +100,13 @@ void ScriptAdvance(ScriptContext& ctx, const ScriptArgs& a) {
 void ScriptLaunch(ScriptContext& ctx, const ScriptArgs& a) {
   for (const auto& t : a) {
     const auto eq = t.text.find('=');
-    if (eq == std::string::npos) return ctx.Error(fmt::format("unknown launch option '{}'", t.text));
+    if (eq == std::string::npos)
+      return ctx.Error(fmt::format("unknown launch option '{}'", t.text));
     const std::string key = t.text.substr(0, eq);
     auto it = std::find_if(std::begin(kLaunchOptions), std::end(kLaunchOptions),
                            [&](const LaunchOption& o) { return o.key == key; });
-    if (it == std::end(kLaunchOptions)) return ctx.Error(fmt::format("unknown launch option '{}'", key));
+    if (it == std::end(kLaunchOptions))
+      return ctx.Error(fmt::format("unknown launch option '{}'", key));
     std::string err;
     if (!it->apply(ctx, t.text.substr(eq + 1), &err)) return ctx.Error(err);
   }
@@ -195,7 +198,9 @@ void ScriptSounds(ScriptContext& ctx, const ScriptArgs&) {
   DrainLines(ctx, ctx.session.Sound().Drain());
 }
 
-void ScriptAnalytics(ScriptContext& ctx, const ScriptArgs&) { DrainLines(ctx, services::DrainAnalytics()); }
+void ScriptAnalytics(ScriptContext& ctx, const ScriptArgs&) {
+  DrainLines(ctx, services::DrainAnalytics());
+}
 
 struct Command {
   std::string_view name;
@@ -207,7 +212,8 @@ struct Command {
 // Every command of `kinwell script`, in the order --help lists them.
 constexpr Command kCommands[] = {
     {"clock", "clock YYYY-MM-DD HH:MM:SS", "set the virtual local wall clock", &ScriptClock},
-    {"advance", "advance SECONDS", "run frames of 1/60 s until that much game time has passed", &ScriptAdvance},
+    {"advance", "advance SECONDS", "run frames of 1/60 s until that much game time has passed",
+     &ScriptAdvance},
     {"launch", "launch [notification=ID|latest]", "open the app", &ScriptLaunch},
     {"quit", "quit", "close the app; stored data remains", &ScriptQuit},
     {"call", "call OBJECT.ACTION [ARG ...]", "run a public action", &ScriptCall},
@@ -218,9 +224,10 @@ constexpr Command kCommands[] = {
     {"log", "log", "the app's log lines since the last call", &ScriptLog},
     {"sounds", "sounds", "the sound cues played since the last call", &ScriptSounds},
     {"log-match", "log-match TEXT...",
-     "the app's log lines since the last log holding one of the TEXTs (all are drained)", &ScriptLogMatch},
-    {"achievements", "achievements", "the game-services achievements, one a line: ID PERCENT STEPS/TOTAL",
-     &ScriptAchievements},
+     "the app's log lines since the last log holding one of the TEXTs (all are drained)",
+     &ScriptLogMatch},
+    {"achievements", "achievements",
+     "the game-services achievements, one a line: ID PERCENT STEPS/TOTAL", &ScriptAchievements},
     {"cloud", "cloud", "the saved-games slot: NAME version=N data=\"...\"", &ScriptCloud},
     {"tap", "tap OBJECT.NAME", "tap a referenced button", &ScriptTap},
     {"type", "type OBJECT.NAME TEXT", "type text into a referenced input field", &ScriptType},
@@ -229,13 +236,17 @@ constexpr Command kCommands[] = {
     {"drag", "drag OBJECT.NAME DX", "drag a referenced element sideways by DX", &ScriptDrag},
     {"tree", "tree [OBJECT.NAME]", "the active scene or a subtree, one node a line", &ScriptTree},
     {"aspect", "aspect RATIO",
-     "the view's aspect ratio (width / height) for the next launch (default 0.462, a phone)", &ScriptAspect},
+     "the view's aspect ratio (width / height) for the next launch (default 0.462, a phone)",
+     &ScriptAspect},
     {"analytics", "analytics",
-     "what the Firebase, Facebook and AppsFlyer stand-ins received since the last call", &ScriptAnalytics},
+     "what the Firebase, Facebook and AppsFlyer stand-ins received since the last call",
+     &ScriptAnalytics},
     {"notifications", "notifications",
-     "the scheduler's notifications: ID STATUS FIRE-TIME \"TITLE\" \"TEXT\" intent=DATA", &ScriptNotifications},
+     "the scheduler's notifications: ID STATUS FIRE-TIME \"TITLE\" \"TEXT\" intent=DATA",
+     &ScriptNotifications},
     {"service", "service NAME KEY VALUE...",
-     "a stand-in's outcome setting (listed below); works with the app open or closed", &ScriptService},
+     "a stand-in's outcome setting (listed below); works with the app open or closed",
+     &ScriptService},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -269,7 +280,10 @@ std::string QuoteText(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') { out += "\\n"; continue; }
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
     out += c;
   }
   return out + "\"";
@@ -280,7 +294,10 @@ std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string*
   size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
     if (c == '#') break;
     Token t;
     if (c == '"') {
@@ -289,8 +306,14 @@ std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string*
       bool closed = false;
       while (i < line.size()) {
         char d = line[i++];
-        if (d == '\\' && i < line.size()) { t.text += line[i++]; continue; }
-        if (d == '"') { closed = true; break; }
+        if (d == '\\' && i < line.size()) {
+          t.text += line[i++];
+          continue;
+        }
+        if (d == '"') {
+          closed = true;
+          break;
+        }
         t.text += d;
       }
       if (!closed) {
@@ -302,7 +325,10 @@ std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string*
         if (line[i] == '"') {  // key="quoted value" inside a word
           ++i;
           while (i < line.size() && line[i] != '"') t.text += line[i++];
-          if (i >= line.size()) { *error = "unterminated quote"; return std::nullopt; }
+          if (i >= line.size()) {
+            *error = "unterminated quote";
+            return std::nullopt;
+          }
           ++i;
           continue;
         }

@@ -1,5 +1,5 @@
-// `log-match TEXT...`: the log lines since the last `log` that hold one of the TEXTs; the rest are dropped,
-// so a scenario can follow one screen without the whole start-up in its expected output.
+// `log-match TEXT...`: the log lines since the last `log` that hold one of the TEXTs; the rest are
+// dropped, so a scenario can follow one screen without the whole start-up in its expected output.
 #include "app/script_commands.h"
 #include "app/session.h"
 

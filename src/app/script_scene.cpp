@@ -52,7 +52,8 @@ void Input(ScriptContext& ctx, const std::string& target, const engine::UserInpu
   std::string err;
   ctx.session.ActWhenWritable(fmt::format("{} {}", engine::InputKindName(in.kind), node->name),
                               [&] { err = engine::ApplyInput(*node, in); });
-  if (!err.empty()) ctx.Error(fmt::format("{} {}: {}", engine::InputKindName(in.kind), target, err));
+  if (!err.empty())
+    ctx.Error(fmt::format("{} {}: {}", engine::InputKindName(in.kind), target, err));
 }
 
 void Tree(ScriptContext& ctx, const engine::GameObject& n, int depth) {
@@ -60,7 +61,8 @@ void Tree(ScriptContext& ctx, const engine::GameObject& n, int depth) {
   std::string classes;
   for (auto& c : n.components) classes += (classes.empty() ? " [" : ",") + c->ClassName();
   if (!classes.empty()) classes += "]";
-  ctx.Print(fmt::format("{:{}}{}{}: {}", "", depth * 2, n.name, classes, engine::DescribeNodeState(n)));
+  ctx.Print(
+      fmt::format("{:{}}{}{}: {}", "", depth * 2, n.name, classes, engine::DescribeNodeState(n)));
   for (auto& ch : n.children) Tree(ctx, *ch, depth + 1);
 }
 

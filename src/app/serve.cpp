@@ -47,9 +47,9 @@ struct Shared {
   engine::FrameLoop* loop = nullptr;  // the open app's loop; replaced on restart
   std::string scene = "{\"roots\":[]}";
   uint64_t version = 1;
-  SceneHistory history;  // recent versions, for pages that ask for what changed
+  SceneHistory history;          // recent versions, for pages that ask for what changed
   engine::SceneTracker tracker;  // main thread only: what the drawn scene was at the last frame
-  uint64_t frames = 0;  // frames finished (their snapshot taken)
+  uint64_t frames = 0;           // frames finished (their snapshot taken)
   size_t soundCount = 0;
   int waitingScenes = 0;  // scene requests waiting for a change
   // Failed actions so far and the last one's message: the page shows it when the count grows.
@@ -85,20 +85,22 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
     // While a restart replaces the loop, a request waits for the new one.
     sh.cv.wait_for(lock, std::chrono::seconds(5), [&] { return sh.loop || sh.stopping; });
     if (!sh.loop || sh.stopping) return std::nullopt;
-    sh.loop->Post([fn = std::move(fn), result, frame, &sh] {
-      {
-        // The frame this runs in; its snapshot is the one that shows the change.
-        std::lock_guard frameLock(sh.mu);
-        *frame = sh.frames + 1;
-      }
-      std::string r;
-      try {
-        r = fn();
-      } catch (const std::exception& e) {
-        r = e.what();
-      }
-      result->set_value(r);
-    }, ownAction);
+    sh.loop->Post(
+        [fn = std::move(fn), result, frame, &sh] {
+          {
+            // The frame this runs in; its snapshot is the one that shows the change.
+            std::lock_guard frameLock(sh.mu);
+            *frame = sh.frames + 1;
+          }
+          std::string r;
+          try {
+            r = fn();
+          } catch (const std::exception& e) {
+            r = e.what();
+          }
+          result->set_value(r);
+        },
+        ownAction);
   }
   if (fut.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
   std::string r = fut.get();
@@ -145,9 +147,9 @@ std::optional<json> Body(const httplib::Request& req, httplib::Response& res) {
 
 std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
   static const std::map<std::string, engine::InputKind> kinds = {
-      {"tap", engine::InputKind::Tap}, {"type", engine::InputKind::Type},
+      {"tap", engine::InputKind::Tap},     {"type", engine::InputKind::Type},
       {"slide", engine::InputKind::Slide}, {"toggle", engine::InputKind::Toggle},
-      {"drag", engine::InputKind::Drag}, {"scroll", engine::InputKind::Scroll}};
+      {"drag", engine::InputKind::Drag},   {"scroll", engine::InputKind::Scroll}};
   if (!j.contains("kind") || !j["kind"].is_string() || !kinds.count(j["kind"].get<std::string>())) {
     *err = "'kind' must be tap, type, slide, toggle, drag or scroll";
     return std::nullopt;
@@ -155,7 +157,8 @@ std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
   engine::UserInput in(kinds.at(j["kind"].get<std::string>()));
   switch (in.kind) {
     case engine::InputKind::Type:
-      if (!j.contains("text") || !j["text"].is_string() || j["text"].get_ref<const std::string&>().size() > 10000) {
+      if (!j.contains("text") || !j["text"].is_string() ||
+          j["text"].get_ref<const std::string&>().size() > 10000) {
         *err = "'text' must be a text";
         return std::nullopt;
       }
@@ -164,7 +167,8 @@ std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
     case engine::InputKind::Slide:
     case engine::InputKind::Drag:
     case engine::InputKind::Scroll:
-      if (!j.contains("value") || !j["value"].is_number() || !std::isfinite(j["value"].get<double>())) {
+      if (!j.contains("value") || !j["value"].is_number() ||
+          !std::isfinite(j["value"].get<double>())) {
         *err = "'value' must be a number";
         return std::nullopt;
       }
@@ -227,8 +231,8 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     size_t next = 0;
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
-    json meta{{"version", version}, {"sounds", cues}, {"soundNext", next}, {"busy", busy},
-              {"failures", failures}, {"failure", failure}};
+    json meta{{"version", version}, {"sounds", cues},       {"soundNext", next},
+              {"busy", busy},       {"failures", failures}, {"failure", failure}};
     if (diff) meta["diff"] = std::move(*diff);
     std::string body = engine::DumpJson(meta);
     if (!diff) {
@@ -257,16 +261,20 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     for (;;) {
       auto outcome = std::make_shared<Session::Outcome>();
       auto unreachable = std::make_shared<bool>(false);
-      auto r = RunOnMain(sh, [&session, id, input = *in, outcome, unreachable]() -> std::string {
-        auto* scene = session.Scene();
-        if (!scene) return "the app is not running";
-        engine::GameObject* node = scene->FindById(id);
-        if (!node) return fmt::format("no node {}", id);
-        std::string refused;
-        *outcome = session.Act(fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
-                               [&] { refused = engine::ApplyInput(*node, input, unreachable.get()); }, true);
-        return refused;
-      }, &version, true);
+      auto r = RunOnMain(
+          sh,
+          [&session, id, input = *in, outcome, unreachable]() -> std::string {
+            auto* scene = session.Scene();
+            if (!scene) return "the app is not running";
+            engine::GameObject* node = scene->FindById(id);
+            if (!node) return fmt::format("no node {}", id);
+            std::string refused;
+            *outcome = session.Act(
+                fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
+                [&] { refused = engine::ApplyInput(*node, input, unreachable.get()); }, true);
+            return refused;
+          },
+          &version, true);
       if (!r) return Refuse(res, "the app did not answer", 503);
       if (!outcome->ran) {
         const double left = std::chrono::duration<double>(until - Clock::now()).count();
@@ -292,7 +300,8 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
     if (!j) return;
     std::optional<uint64_t> seen;
     if (j->contains("launch")) {
-      if (!(*j)["launch"].is_number_unsigned()) return Refuse(res, "'launch' must be a launch number");
+      if (!(*j)["launch"].is_number_unsigned())
+        return Refuse(res, "'launch' must be a launch number");
       seen = (*j)["launch"].get<uint64_t>();
     }
     std::optional<double> aspect;
@@ -324,7 +333,8 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
   server.Post("/api/view", [&](const httplib::Request& req, httplib::Response& res) {
     auto j = Body(req, res);
     if (!j) return;
-    if (!j->contains("aspect") || !(*j)["aspect"].is_number()) return Refuse(res, "'aspect' must be a number");
+    if (!j->contains("aspect") || !(*j)["aspect"].is_number())
+      return Refuse(res, "'aspect' must be a number");
     const double aspect = (*j)["aspect"].get<double>();
     if (!(aspect > 0.1 && aspect < 10)) return Refuse(res, "'aspect' is out of range");
     // Shared: a late answer must not write into this handler's frame.
@@ -335,7 +345,8 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     std::lock_guard lock(sh.mu);
-    Reply(res, 200, json{{"ok", true}, {"relaunched", false}, {"aspect", *shown}, {"launch", sh.launch}});
+    Reply(res, 200,
+          json{{"ok", true}, {"relaunched", false}, {"aspect", *shown}, {"launch", sh.launch}});
   });
 
   server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
@@ -363,7 +374,8 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
     double hours = 0;
     if (j->contains("hours") && (*j)["hours"].is_number()) hours += (*j)["hours"].get<double>();
     if (j->contains("days") && (*j)["days"].is_number()) hours += 24 * (*j)["days"].get<double>();
-    if (!(hours > 0 && hours <= 24 * 366)) return Refuse(res, "give 'hours' or 'days' above 0 (a year at most)");
+    if (!(hours > 0 && hours <= 24 * 366))
+      return Refuse(res, "give 'hours' or 'days' above 0 (a year at most)");
     std::string now;
     auto r = RunOnMain(sh, [&session, hours, &now] {
       if (auto why = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !why.empty())
@@ -393,7 +405,8 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
   server.Post("/api/notifications/open", [&](const httplib::Request& req, httplib::Response& res) {
     auto j = Body(req, res);
     if (!j) return;
-    if (!j->contains("id") || !(*j)["id"].is_number_integer()) return Refuse(res, "'id' must be a number");
+    if (!j->contains("id") || !(*j)["id"].is_number_integer())
+      return Refuse(res, "'id' must be a number");
     const int64_t id = (*j)["id"].get<int64_t>();
     std::string err;
     auto r = RunBetweenFrames(sh, [&session, id, &err] {
@@ -411,19 +424,25 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
 
 // A handler that throws, and the answers the HTTP library makes itself.
 void ErrorReplies(httplib::Server& server, Session&, Shared&, bool) {
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    Refuse(res, "the request could not be handled", 500);
-  });
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        Refuse(res, "the request could not be handled", 500);
+      });
   // Every error answer is JSON, also those the HTTP library makes itself (too large, a URI
   // too long, a request it cannot read).
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
     switch (res.status) {
-      case 404: return Refuse(res, "no such request", 404);
-      case 413: return Refuse(res, "the request body is too large", 413);
-      case 414: return Refuse(res, "the request address is too long", 414);
-      case 400: return Refuse(res, "the request could not be read", 400);
-      default: return Refuse(res, fmt::format("the request failed ({})", res.status), res.status);
+      case 404:
+        return Refuse(res, "no such request", 404);
+      case 413:
+        return Refuse(res, "the request body is too large", 413);
+      case 414:
+        return Refuse(res, "the request address is too long", 414);
+      case 400:
+        return Refuse(res, "the request could not be read", 400);
+      default:
+        return Refuse(res, fmt::format("the request failed ({})", res.status), res.status);
     }
   });
 }
@@ -468,7 +487,8 @@ int Serve(Session& session, const ServeOptions& options) {
   const std::string webDir = engine::FindAssetDir(options.webDir, "KINWELL_WEB", "web");
   GuardOptions guarded(options.host, options.port);
   guarded.localPeers = options.localPeers;
-  if (NeedsPairing(options.host, options.lan)) guarded.devicesFile = Pairing::DevicesFile(session.DataDir());
+  if (NeedsPairing(options.host, options.lan))
+    guarded.devicesFile = Pairing::DevicesFile(session.DataDir());
   WebGuard guard(guarded);
   httplib::Server server;
   // Only files under the web folder are served.
@@ -483,26 +503,29 @@ int Serve(Session& session, const ServeOptions& options) {
   server.set_write_timeout(kSocketTimeoutSeconds);
   server.set_keep_alive_timeout(kSocketTimeoutSeconds);
   Shared sh;
-  const bool desktop = options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
+  const bool desktop =
+      options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
   NotificationWatcher watcher(desktop ? "notify-send" : "");
   sh.notifications = &watcher;
   Routes(server, session, sh, session.Virtual() != nullptr);
-  InstallBackupRoutes(server, session, BackupRoutesHooks{
-      [&sh](std::function<std::string()> fn) { return RunOnMain(sh, std::move(fn)); },
-      [&sh, &session](std::function<std::string()> swap) -> std::optional<std::string> {
-        std::string error;
-        auto r = RunBetweenFrames(sh, [&] {
-          {
-            std::lock_guard lock(sh.mu);
-            ++sh.launch;
-          }
-          session.Quit();
-          error = swap();
-          session.Launch();
-        });
-        if (r && r->empty()) return error;
-        return r;
-      }});
+  InstallBackupRoutes(
+      server, session,
+      BackupRoutesHooks{
+          [&sh](std::function<std::string()> fn) { return RunOnMain(sh, std::move(fn)); },
+          [&sh, &session](std::function<std::string()> swap) -> std::optional<std::string> {
+            std::string error;
+            auto r = RunBetweenFrames(sh, [&] {
+              {
+                std::lock_guard lock(sh.mu);
+                ++sh.launch;
+              }
+              session.Quit();
+              error = swap();
+              session.Launch();
+            });
+            if (r && r->empty()) return error;
+            return r;
+          }});
   // One pre-routing step per server: the transfer handlers run the guard's checks in theirs.
   InstallGuard(server, guard);
   InstallTransferHandlers(server, [&guard](const httplib::Request& req, httplib::Response& res) {
@@ -526,13 +549,14 @@ int Serve(Session& session, const ServeOptions& options) {
   if (guard.CanPair()) fmt::print("{}", PairingBanner(guard.NewPairingUrl()));
   // Listening on every address: this machine's own screen opens it on loopback.
   const bool everywhere = options.host == "0.0.0.0" || options.host == "::";
-  fmt::print("Kinwell is running at http://{}:{}/\n", everywhere ? "127.0.0.1" : options.host, options.port);
+  fmt::print("Kinwell is running at http://{}:{}/\n", everywhere ? "127.0.0.1" : options.host,
+             options.port);
   std::fflush(stdout);
 
-  fmt::print("Desktop notifications: {}\n",
-             desktop ? "on (notify-send)"
-                     : !options.desktopNotifications ? "off (--no-desktop-notifications)"
-                                                     : "off (no session bus or no notify-send)");
+  fmt::print("Desktop notifications: {}\n", desktop ? "on (notify-send)"
+                                            : !options.desktopNotifications
+                                                ? "off (--no-desktop-notifications)"
+                                                : "off (no session bus or no notify-send)");
   std::fflush(stdout);
 
   auto last = Clock::now();

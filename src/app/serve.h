@@ -9,8 +9,8 @@ namespace kinwell::app {
 struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 8080;
-  std::string webDir;  // empty: found next to the program
-  bool lan = false;    // other machines may reach the app once paired
+  std::string webDir;                   // empty: found next to the program
+  bool lan = false;                     // other machines may reach the app once paired
   std::vector<std::string> localPeers;  // peers that count as this machine; empty: loopback
   bool desktopNotifications = true;     // through notify-send when a session bus is there
 };

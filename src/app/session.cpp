@@ -46,7 +46,8 @@ int LockDataDir(const std::string& dir) {
     const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
     ::close(fd);
     if (err != EWOULDBLOCK)
-      throw StartupError(fmt::format("cannot lock the data directory {}: {}", dir, std::strerror(err)));
+      throw StartupError(
+          fmt::format("cannot lock the data directory {}: {}", dir, std::strerror(err)));
     std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
     while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
     throw StartupError(fmt::format("the data directory {} is in use by another kinwell (pid {})",
@@ -71,7 +72,8 @@ std::string DefaultDataDir() {
 Session::Session(SessionOptions options) : options_(std::move(options)) {
   RegisterAllClasses();
   if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
-  if (options_.cloudDir.empty()) options_.cloudDir = (fs::path(options_.dataDir) / "cloud").string();
+  if (options_.cloudDir.empty())
+    options_.cloudDir = (fs::path(options_.dataDir) / "cloud").string();
   for (const auto& dir : {options_.dataDir, options_.cloudDir}) {
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -111,17 +113,20 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   rt_.prefs = prefs_.get();
   if (options_.backupKeep > 0) {
     backups_ = std::make_unique<backup::DailyBackups>(
-        StorePath(), options_.backupDir.empty() ? (fs::path(options_.dataDir) / "backups").string() : options_.backupDir,
+        StorePath(),
+        options_.backupDir.empty() ? (fs::path(options_.dataDir) / "backups").string()
+                                   : options_.backupDir,
         options_.backupKeep);
   }
 
   try {
-    layout_ = engine::LoadLayout(engine::FindAssetDir(options_.layoutDir, "KINWELL_LAYOUT", "layout"));
+    layout_ =
+        engine::LoadLayout(engine::FindAssetDir(options_.layoutDir, "KINWELL_LAYOUT", "layout"));
     engine::SettingBool(layout_, "useLogs");
     engine::SettingBool(layout_, "allowFloatingText");
     if (!layout_.settings.contains(EndorphinsCurve::strSettingsKey))
-      throw engine::LayoutError(fmt::format("{}: {}: missing", SettingsFile(layout_),
-                                            EndorphinsCurve::strSettingsKey));
+      throw engine::LayoutError(
+          fmt::format("{}: {}: missing", SettingsFile(layout_), EndorphinsCurve::strSettingsKey));
     try {
       EndorphinsCurve::PointsFromJson(layout_.settings[EndorphinsCurve::strSettingsKey]);
     } catch (const std::invalid_argument& e) {
@@ -195,7 +200,8 @@ void Session::Launch() {
   Frame(kFrame);
 }
 
-Session::Outcome Session::Act(const std::string& name, const std::function<void()>& fn, bool eager) {
+Session::Outcome Session::Act(const std::string& name, const std::function<void()>& fn,
+                              bool eager) {
   engine::RuntimeScope scope(&rt_);
   engine::PrefStore& prefs = *prefs_;
   const bool outermost = !prefs.InAction();
@@ -218,7 +224,7 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
     prefs.FailAction(fmt::format("{}: an unknown exception", name));
   }
   const engine::SaveResult result = prefs.EndAction();
-  engine::ActionClosed();  // the stand-ins' files, once each
+  engine::ActionClosed();                        // the stand-ins' files, once each
   if (refused) std::rethrow_exception(refused);  // arguments refused before anything ran
   if (!outermost || result.ok()) return Outcome{};
   Failed(name, result);
@@ -231,7 +237,8 @@ Session::Outcome Session::ActWhenWritable(const std::string& name, const std::fu
   for (;;) {
     Outcome o = Act(name, fn, true);
     if (o.ran) return o;
-    const double left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+    const double left =
+        std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
     if (left <= 0 || !prefs_->WaitWritable(left)) {
       log_.Error(fmt::format("action '{}' was not run: the store stayed locked", name));
       Report(o.message);

@@ -20,9 +20,9 @@ class DailyBackups;
 }
 
 struct SessionOptions {
-  std::string dataDir;   // empty: $XDG_DATA_HOME/kinwell or ~/.local/share/kinwell
-  std::string cloudDir;  // empty: <data>/cloud
-  std::string layoutDir; // empty: found next to the program
+  std::string dataDir;    // empty: $XDG_DATA_HOME/kinwell or ~/.local/share/kinwell
+  std::string cloudDir;   // empty: <data>/cloud
+  std::string layoutDir;  // empty: found next to the program
   bool virtualClock = false;
   std::optional<engine::DateTime> clockStart;  // virtual clock's start; default: real now
   std::optional<uint64_t> seed;

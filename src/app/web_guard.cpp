@@ -22,7 +22,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool IsAnyAddress(const std::string& host) { return host == "0.0.0.0" || host == "::" || host.empty(); }
+bool IsAnyAddress(const std::string& host) {
+  return host == "0.0.0.0" || host == "::" || host.empty();
+}
 bool IsLoopback(const std::string& a) {
   return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
 }
@@ -38,12 +40,14 @@ void AddInterfaceAddresses(std::set<std::string>& names, std::string* first) {
     if (a->ifa_addr->sa_family == AF_INET) {
       inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
     } else if (a->ifa_addr->sa_family == AF_INET6) {
-      inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, buf, sizeof buf);
+      inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, buf,
+                sizeof buf);
     } else {
       continue;
     }
     names.insert(Lower(buf));
-    if (first && a->ifa_addr->sa_family == AF_INET && !IsLoopback(buf) && IsLoopback(*first)) *first = buf;
+    if (first && a->ifa_addr->sa_family == AF_INET && !IsLoopback(buf) && IsLoopback(*first))
+      *first = buf;
   }
   freeifaddrs(list);
   char host[256] = {};
@@ -111,7 +115,8 @@ bool WebGuard::IsLocalPeer(const std::string& address) const {
 
 std::string WebGuard::NewPairingUrl() {
   if (!pairing_) return "";
-  const std::string host = publicAddress_.find(':') == std::string::npos ? publicAddress_ : "[" + publicAddress_ + "]";
+  const std::string host =
+      publicAddress_.find(':') == std::string::npos ? publicAddress_ : "[" + publicAddress_ + "]";
   return fmt::format("http://{}:{}/pair?code={}", host, options_.port, pairing_->NewSecret());
 }
 
@@ -125,7 +130,8 @@ void WebGuard::Pair(const httplib::Request& req, httplib::Response& res) const {
       res.set_header("Location", "/");
       return;
     case Pairing::Result::Invalid:
-      return RefuseJson(res, 401, "this pairing address has expired or was used: make a new one on the computer");
+      return RefuseJson(
+          res, 401, "this pairing address has expired or was used: make a new one on the computer");
     case Pairing::Result::Limited:
       return RefuseJson(res, 429, "too many pairing attempts: wait a minute");
   }
@@ -182,27 +188,34 @@ httplib::Server::HandlerResponse WebGuard::Check(const httplib::Request& req,
 
 void InstallGuard(httplib::Server& server, WebGuard& guard) {
   server.set_payload_max_length(std::max(guard.Options().maxBody, guard.Options().maxUpload));
-  server.set_pre_routing_handler(
-      [&guard](const httplib::Request& req, httplib::Response& res) { return guard.Check(req, res); });
+  server.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
+    return guard.Check(req, res);
+  });
   server.Get("/api/pairing", [&guard](const httplib::Request&, httplib::Response& res) {
     res.set_content(nlohmann::json{{"lan", guard.CanPair()}}.dump(), "application/json");
   });
   // A new pairing address for the side panel; only on this machine's own screen.
   server.Post("/api/pairing", [&guard](const httplib::Request& req, httplib::Response& res) {
-    if (!guard.IsLocalPeer(req.remote_addr)) return RefuseJson(res, 403, "pair new devices on the computer");
+    if (!guard.IsLocalPeer(req.remote_addr))
+      return RefuseJson(res, 403, "pair new devices on the computer");
     if (!guard.CanPair()) return RefuseJson(res, 400, "pairing needs kinwell serve --lan");
     const std::string url = guard.NewPairingUrl();
     fmt::print("{}", PairingBanner(url));
     std::fflush(stdout);
-    res.set_content(nlohmann::json{{"url", url}, {"svg", QrSvg(url)},
-                                   {"minutes", std::chrono::duration_cast<std::chrono::minutes>(Pairing::kSecretLife).count()}}
-                        .dump(),
-                    "application/json");
+    res.set_content(
+        nlohmann::json{
+            {"url", url},
+            {"svg", QrSvg(url)},
+            {"minutes",
+             std::chrono::duration_cast<std::chrono::minutes>(Pairing::kSecretLife).count()}}
+            .dump(),
+        "application/json");
   });
 }
 
 std::string PairingBanner(const std::string& url) {
-  return fmt::format("Pair a phone: open {} (once, within 10 minutes), or scan:\n{}", url, QrTerminal(url));
+  return fmt::format("Pair a phone: open {} (once, within 10 minutes), or scan:\n{}", url,
+                     QrTerminal(url));
 }
 
 }  // namespace kinwell::app

@@ -14,10 +14,11 @@
 namespace kinwell::app {
 
 struct GuardOptions {
-  explicit GuardOptions(std::string hostIn = "127.0.0.1", int portIn = 8080) : host(std::move(hostIn)), port(portIn) {}
+  explicit GuardOptions(std::string hostIn = "127.0.0.1", int portIn = 8080)
+      : host(std::move(hostIn)), port(portIn) {}
   std::string host;  // the address the server listens on
   int port;
-  size_t maxBody = 64 * 1024;  // bytes of a request body
+  size_t maxBody = 64 * 1024;           // bytes of a request body
   size_t maxUpload = 51 * 1024 * 1024;  // bytes of an uploaded backup (/api/restore...)
   // Peer addresses that count as this machine; empty: any loopback address.
   std::vector<std::string> localPeers;

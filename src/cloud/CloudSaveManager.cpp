@@ -128,11 +128,13 @@ void CloudSaveAndroid::Open(DTS kind) {
 }
 
 void CloudSaveAndroid::OnSavedGameOpened(DTS kind, Status status, const Metadata& game) {
-  Log().Info(fmt::format("<$> OnSavedGameOpened() SavedGameRequestStatus is {0}", pg::ToString(status)));
+  Log().Info(
+      fmt::format("<$> OnSavedGameOpened() SavedGameRequestStatus is {0}", pg::ToString(status)));
   if (status != Status::Success) {
-    Log().Info(fmt::format("<$> OnSavedGameOpened() SavedGameRequestStatus: {0}, status is not "
-                           "success, so, OnSaveGame opened failed",
-                           pg::ToString(status)));
+    Log().Info(
+        fmt::format("<$> OnSavedGameOpened() SavedGameRequestStatus: {0}, status is not "
+                    "success, so, OnSaveGame opened failed",
+                    pg::ToString(status)));
     return;
   }
   if (kind == DTS::Saving) SaveGame(game);
@@ -148,9 +150,10 @@ void CloudSaveAndroid::SaveGame(const Metadata& game) {
   platform->ReadBinaryData(game, [this, alive, game](Status status, const Bytes& data) {
     if (!alive.lock()) return;
     if (status != Status::Success) {
-      Log().Info(fmt::format("<$> SaveGame() SavedGameRequestStatus status is [{0}], failed to "
-                             "read the slot, so not saving over it",
-                             pg::ToString(status)));
+      Log().Info(
+          fmt::format("<$> SaveGame() SavedGameRequestStatus status is [{0}], failed to "
+                      "read the slot, so not saving over it",
+                      pg::ToString(status)));
       return;
     }
     CloudVariables::UpdateCloudVariables();
@@ -178,7 +181,8 @@ void CloudSaveAndroid::CommitDeviceData(const Metadata& game) {
 }
 
 void CloudSaveAndroid::OnSavedGameDataWritten(Status status, const Metadata&) {
-  Log().Info(fmt::format("<$> OnSavedGameDataWritten() SavedGameRequestStatus: {0}", pg::ToString(status)));
+  Log().Info(fmt::format("<$> OnSavedGameDataWritten() SavedGameRequestStatus: {0}",
+                         pg::ToString(status)));
 }
 
 void CloudSaveAndroid::LoadGame(const Metadata& game) {
@@ -192,9 +196,10 @@ void CloudSaveAndroid::LoadGame(const Metadata& game) {
 
 void CloudSaveAndroid::OnSavedGameDataRead(Status status, const Bytes& savedData) {
   if (status != Status::Success) {
-    Log().Info(fmt::format("<$> OnSavedGameDataRead() SavedGameRequestStatus status is [{0}], "
-                           "failed to read game data",
-                           pg::ToString(status)));
+    Log().Info(
+        fmt::format("<$> OnSavedGameDataRead() SavedGameRequestStatus status is [{0}], "
+                    "failed to read game data",
+                    pg::ToString(status)));
     return;
   }
   CloudVariables::SetValuesFromString(savedData.empty() ? "-1" : Ascii(savedData));
@@ -251,5 +256,5 @@ void CloudSaveManager::SaveDataToCloud() {
 }
 
 KINWELL_CLASS_TABLE(CloudSaveManager,
-    .Action("SaveDataToCloud", &CloudSaveManager::SaveDataToCloud)
-    .Action("LoadDataFromCloud", &CloudSaveManager::LoadDataFromCloud))
+                    .Action("SaveDataToCloud", &CloudSaveManager::SaveDataToCloud)
+                        .Action("LoadDataFromCloud", &CloudSaveManager::LoadDataFromCloud))

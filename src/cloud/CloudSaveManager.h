@@ -67,9 +67,10 @@ class CloudSaveAndroid : public ICloudSave {
   void LoadGame(const Metadata& game);
   void OnSavedGameDataRead(Status status, const Bytes& savedData);
   void OnSavedGameDataWritten(Status status, const Metadata& game);
-  void ResolveConflict(const std::shared_ptr<kinwell::services::playgames::ConflictResolver>& resolver,
-                       const Metadata& original, const std::optional<Bytes>& originalData,
-                       const Metadata& unmerged, const std::optional<Bytes>& unmergedData);
+  void ResolveConflict(
+      const std::shared_ptr<kinwell::services::playgames::ConflictResolver>& resolver,
+      const Metadata& original, const std::optional<Bytes>& originalData, const Metadata& unmerged,
+      const std::optional<Bytes>& unmergedData);
 
   // Answers that arrive after this adapter is gone are dropped.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -58,7 +58,8 @@ void App::Awake() {
 void App::CompleteInitialize() {
   kinwell::engine::Log().Warning("Complete App initialize");
   FirebaseApplication::CanReceiveMessages();
-  FacebookApplication::SetAutoLogAppEventsEnabled(RemoteConfig::GetBool("facebookAutoEvents", false));
+  FacebookApplication::SetAutoLogAppEventsEnabled(
+      RemoteConfig::GetBool("facebookAutoEvents", false));
   InvokeListeners();
 }
 
@@ -71,7 +72,8 @@ void App::InvokeListeners() {
                            : kinwell::engine::ClassRegistry::Get().Find(entry.substr(0, dot));
     const auto* action = info ? info->FindAction(entry.substr(dot + 1)) : nullptr;
     if (!action || action->arity != 0) {
-      kinwell::engine::Log().Warning(fmt::format("_onCompleteInitialize: no action {} without arguments", entry));
+      kinwell::engine::Log().Warning(
+          fmt::format("_onCompleteInitialize: no action {} without arguments", entry));
       continue;
     }
     auto live = scene ? scene->FindByClass(info->name) : std::vector<kinwell::engine::Component*>{};

@@ -8,8 +8,12 @@
 
 #include "engine/object.h"
 
-namespace kinwell::services { class AppsFlyerService; }
-namespace Tessaro::Firebase::Runtime { struct TokenReceivedEventArgs; }
+namespace kinwell::services {
+class AppsFlyerService;
+}
+namespace Tessaro::Firebase::Runtime {
+struct TokenReceivedEventArgs;
+}
 
 // Listeners of a completion hook, set in the layout as "Object.Action" texts: Object is a
 // class with one live instance, Action one of its public actions without arguments.
@@ -29,7 +33,8 @@ class App : public kinwell::engine::Component {
   void CompleteInitialize();
   // Runs on whatever thread the Firebase wrapper raises the token on: touches no app state.
   // Without consent the token is kept here (in memory only) until consent is given.
-  void FirebaseApplicationOnTokenReceived(const Tessaro::Firebase::Runtime::TokenReceivedEventArgs& args);
+  void FirebaseApplicationOnTokenReceived(
+      const Tessaro::Firebase::Runtime::TokenReceivedEventArgs& args);
   // The privacy choice changed: the outside services start or stop sending from now.
   void OnAnalyticsConsentChanged(bool granted);
 

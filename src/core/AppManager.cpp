@@ -92,10 +92,10 @@ void AppManager::ExperiencePopup(const LevelProgress& level, int32_t toWeek, int
 
 void AppManager::ProfileValues(const LevelProgress& level) {
   if (!UI_ProfilePage) return;
-  UI_ProfilePage->SetValues(level.currentLevel, level.currentWeekIndex + 1,
-                            level.currentGlobalExperience, level.LevelRequirement(level.currentLevel),
-                            level.currentWeekStarsExperience, level.currentWeekGoal,
-                            level.HugTasksCompleted, level.HugTasksFailed, level.WeeksCompleted);
+  UI_ProfilePage->SetValues(
+      level.currentLevel, level.currentWeekIndex + 1, level.currentGlobalExperience,
+      level.LevelRequirement(level.currentLevel), level.currentWeekStarsExperience,
+      level.currentWeekGoal, level.HugTasksCompleted, level.HugTasksFailed, level.WeeksCompleted);
 }
 
 LevelProgress* AppManager::NewLevel(int32_t level, int32_t weekIndex) {
@@ -117,8 +117,8 @@ kinwell::engine::Routine AppManager::MinuteTicks() {
     // To the next whole minute of the wall clock, when the texts' minutes change.
     using kinwell::engine::TimeSpan;
     const int64_t into = kinwell::engine::Now().Ticks() % TimeSpan::kTicksPerMinute;
-    co_await kinwell::engine::WaitSeconds{
-        static_cast<double>(TimeSpan::kTicksPerMinute - into) / TimeSpan::kTicksPerSecond};
+    co_await kinwell::engine::WaitSeconds{static_cast<double>(TimeSpan::kTicksPerMinute - into) /
+                                          TimeSpan::kTicksPerSecond};
     KeepTimesCurrent();
   }
 }
@@ -256,46 +256,47 @@ void AppManager::MakeNotificationSound(int notifType) {
 }
 
 KINWELL_CLASS_TABLE(AppManager,
-    .Field("useLogs", &AppManager::useLogs)
-    .Field("allowFloatingText", &AppManager::allowFloatingText)
-    .Ref("notificationsManager", &AppManager::notificationsManager)
-    .Ref("tasksManager", &AppManager::tasksManager)
-    .Ref("UI", &AppManager::UI)
-    .Ref("UI_endorphins", &AppManager::UI_endorphins)
-    .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
-    .Ref("achievementsManager", &AppManager::achievementsManager)
-    .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
-    .Ref("introIconChoice", &AppManager::introIconChoice)
-    .Ref("templateHolder", &AppManager::templateHolder)
-    .Ref("loadingScreen", &AppManager::loadingScreen)
-    .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
-    .Ref("ui_CreateCTask", &AppManager::ui_CreateCTask)
-    .Ref("ui_CTask_AddSubTask", &AppManager::ui_CTask_AddSubTask)
-    .Ref("multiTaskOpened", &AppManager::multiTaskOpened)
-    .Ref("ui_CreateTask", &AppManager::ui_CreateTask)
-    .Ref("recentHugsManager", &AppManager::recentHugsManager)
-    .Ref("iconChoiceManager", &AppManager::iconChoiceManager)
-    .Ref("ui_NameTask", &AppManager::ui_NameTask)
-    .Ref("ui_WeekTask", &AppManager::ui_WeekTask)
-    .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
-    .Action("CreateFloatingText", &AppManager::CreateFloatingText)
-    .Action("CreateNotification", &AppManager::CreateNotification)
-    .Action("NullProgress", &AppManager::NullProgress)
-    .Action("AddEndorphins", &AppManager::AddEndorphins)
-    .Action("MakeButtonClickSound", &AppManager::MakeButtonClickSound)
-    .Action("MakeShowBottomViewSound", &AppManager::MakeShowBottomViewSound)
-    .Action("MakeHideBottomViewSound", &AppManager::MakeHideBottomViewSound)
-    .Action("MakeSwitchSound", &AppManager::MakeSwitchSound)
-    .Action("MakeTaskCreatedSound", &AppManager::MakeTaskCreatedSound)
-    .Action("MakeTaskCompletedSound", &AppManager::MakeTaskCompletedSound)
-    .Action("MakeWeekPassedSound", &AppManager::MakeWeekPassedSound)
-    .Action("MakeLevelUpSound", &AppManager::MakeLevelUpSound)
-    .Action("MakeEndorphinsDingSound", &AppManager::MakeEndorphinsDingSound)
-    .Action("MakeSliderValueChangedSound", &AppManager::MakeSliderValueChangedSound)
-    .Action("MakeMTaskItemCompleted", &AppManager::MakeMTaskItemCompleted)
-    .Action("MakeShowActivitySound", &AppManager::MakeShowActivitySound)
-    .Action("MakeHideActivitySound", &AppManager::MakeHideActivitySound)
-    .Action("MakeShowModalSound", &AppManager::MakeShowModalSound)
-    .Action("MakeHideModalSound", &AppManager::MakeHideModalSound)
-    .Action("MakeProgressBarLoopSound", &AppManager::MakeProgressBarLoopSound)
-    .Action("MakeNotificationSound", &AppManager::MakeNotificationSound))
+                    .Field("useLogs", &AppManager::useLogs)
+                        .Field("allowFloatingText", &AppManager::allowFloatingText)
+                        .Ref("notificationsManager", &AppManager::notificationsManager)
+                        .Ref("tasksManager", &AppManager::tasksManager)
+                        .Ref("UI", &AppManager::UI)
+                        .Ref("UI_endorphins", &AppManager::UI_endorphins)
+                        .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
+                        .Ref("achievementsManager", &AppManager::achievementsManager)
+                        .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
+                        .Ref("introIconChoice", &AppManager::introIconChoice)
+                        .Ref("templateHolder", &AppManager::templateHolder)
+                        .Ref("loadingScreen", &AppManager::loadingScreen)
+                        .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
+                        .Ref("ui_CreateCTask", &AppManager::ui_CreateCTask)
+                        .Ref("ui_CTask_AddSubTask", &AppManager::ui_CTask_AddSubTask)
+                        .Ref("multiTaskOpened", &AppManager::multiTaskOpened)
+                        .Ref("ui_CreateTask", &AppManager::ui_CreateTask)
+                        .Ref("recentHugsManager", &AppManager::recentHugsManager)
+                        .Ref("iconChoiceManager", &AppManager::iconChoiceManager)
+                        .Ref("ui_NameTask", &AppManager::ui_NameTask)
+                        .Ref("ui_WeekTask", &AppManager::ui_WeekTask)
+                        .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
+                        .Action("CreateFloatingText", &AppManager::CreateFloatingText)
+                        .Action("CreateNotification", &AppManager::CreateNotification)
+                        .Action("NullProgress", &AppManager::NullProgress)
+                        .Action("AddEndorphins", &AppManager::AddEndorphins)
+                        .Action("MakeButtonClickSound", &AppManager::MakeButtonClickSound)
+                        .Action("MakeShowBottomViewSound", &AppManager::MakeShowBottomViewSound)
+                        .Action("MakeHideBottomViewSound", &AppManager::MakeHideBottomViewSound)
+                        .Action("MakeSwitchSound", &AppManager::MakeSwitchSound)
+                        .Action("MakeTaskCreatedSound", &AppManager::MakeTaskCreatedSound)
+                        .Action("MakeTaskCompletedSound", &AppManager::MakeTaskCompletedSound)
+                        .Action("MakeWeekPassedSound", &AppManager::MakeWeekPassedSound)
+                        .Action("MakeLevelUpSound", &AppManager::MakeLevelUpSound)
+                        .Action("MakeEndorphinsDingSound", &AppManager::MakeEndorphinsDingSound)
+                        .Action("MakeSliderValueChangedSound",
+                                &AppManager::MakeSliderValueChangedSound)
+                        .Action("MakeMTaskItemCompleted", &AppManager::MakeMTaskItemCompleted)
+                        .Action("MakeShowActivitySound", &AppManager::MakeShowActivitySound)
+                        .Action("MakeHideActivitySound", &AppManager::MakeHideActivitySound)
+                        .Action("MakeShowModalSound", &AppManager::MakeShowModalSound)
+                        .Action("MakeHideModalSound", &AppManager::MakeHideModalSound)
+                        .Action("MakeProgressBarLoopSound", &AppManager::MakeProgressBarLoopSound)
+                        .Action("MakeNotificationSound", &AppManager::MakeNotificationSound))

@@ -5,7 +5,7 @@
 // Every class of this folder that a layout, a script or the web UI names; a new controller
 // is added here.
 #define KINWELL_CORE_CLASSES(X) \
-  X(App) \
+  X(App)                        \
   X(AppManager)
 
 KINWELL_CORE_CLASSES(KINWELL_DECLARE_CLASS_TABLE)

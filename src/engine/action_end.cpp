@@ -26,7 +26,9 @@ bool InAction() { return t_depth > 0; }
 
 void AtActionEnd(const void* key, std::function<void()> fn) {
   if (t_depth == 0) return fn();
-  if (std::any_of(t_waiting.begin(), t_waiting.end(), [&](const auto& w) { return w.first == key; })) return;
+  if (std::any_of(t_waiting.begin(), t_waiting.end(),
+                  [&](const auto& w) { return w.first == key; }))
+    return;
   t_waiting.emplace_back(key, std::move(fn));
 }
 

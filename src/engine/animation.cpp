@@ -13,9 +13,9 @@ namespace kinwell::engine {
 namespace {
 
 const std::vector<std::string>& Properties() {
-  static const std::vector<std::string> p = {"alpha", "scale", "scale.x", "scale.y",
-                                             "position.x", "position.y", "fill", "groupAlpha",
-                                             "fontSize"};
+  static const std::vector<std::string> p = {"alpha",   "scale",      "scale.x",
+                                             "scale.y", "position.x", "position.y",
+                                             "fill",    "groupAlpha", "fontSize"};
   return p;
 }
 const std::vector<std::string>& Eases() {
@@ -45,7 +45,8 @@ GameObject* TrackTarget(GameObject* self, const std::string& target) {
 void from_json(const nlohmann::json& j, AnimationTrack& t) {
   t.property = j.at("property").get<std::string>();
   if (std::find(Properties().begin(), Properties().end(), t.property) == Properties().end())
-    throw nlohmann::json::type_error::create(302, fmt::format("unknown animated property '{}'", t.property), &j);
+    throw nlohmann::json::type_error::create(
+        302, fmt::format("unknown animated property '{}'", t.property), &j);
   t.from = j.value("from", 0.f);
   t.to = j.value("to", 1.f);
   t.ease = j.value("ease", std::string("outQuad"));
@@ -127,7 +128,8 @@ void Animation::Rewind() {
 
 void Animation::Tick(double dt) {
   if (!playing_) return;
-  if (auto* rt = Runtime::TryCurrent(); rt && rt->loop && rt->loop->FrameCount() == startFrame_) return;
+  if (auto* rt = Runtime::TryCurrent(); rt && rt->loop && rt->loop->FrameCount() == startFrame_)
+    return;
   if (!backwards_ && wait_ > 0) {
     wait_ -= dt;
     if (wait_ > 1e-9) return;
@@ -157,9 +159,13 @@ void Animation::Apply() {
     else if (tr.property == "scale.y") node->scale.y = v;
     else if (tr.property == "position.x") node->position.x = v;
     else if (tr.property == "position.y") node->position.y = v;
-    else if (tr.property == "fill") { if (node->image) node->image->fill = v; }
-    else if (tr.property == "groupAlpha") { if (node->group) node->group->alpha = v; }
-    else if (tr.property == "fontSize") { if (node->text) node->text->fontSize = v; }
+    else if (tr.property == "fill") {
+      if (node->image) node->image->fill = v;
+    } else if (tr.property == "groupAlpha") {
+      if (node->group) node->group->alpha = v;
+    } else if (tr.property == "fontSize") {
+      if (node->text) node->text->fontSize = v;
+    }
   }
 }
 
@@ -214,14 +220,13 @@ bool Animations::AnyPlaying(const Scene& scene) { return !scene.playing.empty();
 }  // namespace kinwell::engine
 
 using kinwell::engine::Animation;
-KINWELL_CLASS_TABLE(Animation,
-    .Field("id", &Animation::id)
-    .Field("duration", &Animation::duration)
-    .Field("delay", &Animation::delay)
-    .Field("playOnAwake", &Animation::playOnAwake)
-    .Field("applyStartOnAwake", &Animation::applyStartOnAwake)
-    .Field("transition", &Animation::transition)
-    .Field("tracks", &Animation::tracks)
-    .Action("Restart", &Animation::Restart)
-    .Action("PlayForward", &Animation::PlayForward)
-    .Action("PlayBackwards", &Animation::PlayBackwards))
+KINWELL_CLASS_TABLE(Animation, .Field("id", &Animation::id)
+                                   .Field("duration", &Animation::duration)
+                                   .Field("delay", &Animation::delay)
+                                   .Field("playOnAwake", &Animation::playOnAwake)
+                                   .Field("applyStartOnAwake", &Animation::applyStartOnAwake)
+                                   .Field("transition", &Animation::transition)
+                                   .Field("tracks", &Animation::tracks)
+                                   .Action("Restart", &Animation::Restart)
+                                   .Action("PlayForward", &Animation::PlayForward)
+                                   .Action("PlayBackwards", &Animation::PlayBackwards))

@@ -18,7 +18,7 @@ struct AnimationTrack {
   std::string property;
   float from = 0, to = 1;
   std::string ease = "outQuad";  // "linear", "outQuad", "inQuad", "inOutQuad", "outBack"
-  std::string target;  // "" the animation's node, ".." its parent, or a child's name
+  std::string target;            // "" the animation's node, ".." its parent, or a child's name
 };
 void from_json(const nlohmann::json& j, AnimationTrack& t);
 void to_json(nlohmann::json& j, const AnimationTrack& t);
@@ -56,7 +56,7 @@ class Animation : public Component {
   void Started();
   void SetPlaying(bool on);
   Scene* scene_ = nullptr;
-  uint64_t seq_ = 0;  // creation order: the order animations tick in
+  uint64_t seq_ = 0;                  // creation order: the order animations tick in
   uint64_t startFrame_ = UINT64_MAX;  // an animation started in a frame moves from the next
   bool playing_ = false;
   bool backwards_ = false;

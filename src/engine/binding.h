@@ -192,8 +192,9 @@ class ClassBuilder {
   template <typename R, typename... P>
   ClassBuilder& Action(const std::string& name, R (T::*fn)(P...)) {
     info_.actions[name] = ActionInfo{name, sizeof...(P), [fn](void* o, const Args& args) {
-      CallWith<R, P...>(*static_cast<T*>(o), fn, args, std::index_sequence_for<P...>{});
-    }};
+                                       CallWith<R, P...>(*static_cast<T*>(o), fn, args,
+                                                         std::index_sequence_for<P...>{});
+                                     }};
     return *this;
   }
 
@@ -223,11 +224,15 @@ class ClassBuilder {
   // itself when F is GameObject).
   template <typename F>
   ClassBuilder& Ref(const std::string& name, ::kinwell::engine::Ref<F> T::*member) {
-    info_.references[name] = RefInfo{name, [member](void* o, GameObject* target) -> bool {
-      return BindRef(static_cast<T*>(o)->*member, target);
-    }, RefTypeName<F>(), [member](const void* o) -> GameObject* {
-      return RefNode(static_cast<const T*>(o)->*member);
-    }, {}};
+    info_.references[name] = RefInfo{name,
+                                     [member](void* o, GameObject* target) -> bool {
+                                       return BindRef(static_cast<T*>(o)->*member, target);
+                                     },
+                                     RefTypeName<F>(),
+                                     [member](const void* o) -> GameObject* {
+                                       return RefNode(static_cast<const T*>(o)->*member);
+                                     },
+                                     {}};
     return *this;
   }
 
@@ -262,7 +267,8 @@ T ConvertArg(const Arg& a) {
     using I = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>;
     using U = typename I::type;
     if (auto* i = std::get_if<int64_t>(&a)) {
-      if (!std::in_range<U>(*i)) throw BindingError("the number " + ArgToText(a) + " is out of range");
+      if (!std::in_range<U>(*i))
+        throw BindingError("the number " + ArgToText(a) + " is out of range");
       return static_cast<T>(*i);
     }
     throw BindingError("expected an integer, got " + ArgToText(a));
@@ -284,13 +290,14 @@ T ConvertArg(const Arg& a) {
 // Defines the function that adds a controller's table to a registry. Nothing runs before
 // main: each layer lists its classes and the app wiring calls those lists once.
 //   KINWELL_CLASS_TABLE(UI_Manager, .Action("OnClick_X", &UI_Manager::OnClick_X))
-#define KINWELL_CLASS_TABLE(T, ...)                                          \
-  void KinwellClassTable_##T(::kinwell::engine::ClassRegistry& registry) {   \
-    ::kinwell::engine::ClassBuilder<T> builder(registry, #T);                \
-    (void)builder __VA_ARGS__;                                               \
+#define KINWELL_CLASS_TABLE(T, ...)                                        \
+  void KinwellClassTable_##T(::kinwell::engine::ClassRegistry& registry) { \
+    ::kinwell::engine::ClassBuilder<T> builder(registry, #T);              \
+    (void)builder __VA_ARGS__;                                             \
   }
 // For a layer's list: KINWELL_LAYER_CLASSES(X) X(A) X(B) ... then
 // KINWELL_LAYER_CLASSES(KINWELL_DECLARE_CLASS_TABLE) and, in its Register function,
 // KINWELL_LAYER_CLASSES(KINWELL_ADD_CLASS_TABLE).
-#define KINWELL_DECLARE_CLASS_TABLE(T) void KinwellClassTable_##T(::kinwell::engine::ClassRegistry&);
+#define KINWELL_DECLARE_CLASS_TABLE(T) \
+  void KinwellClassTable_##T(::kinwell::engine::ClassRegistry&);
 #define KINWELL_ADD_CLASS_TABLE(T) KinwellClassTable_##T(registry);

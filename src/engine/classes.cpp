@@ -5,7 +5,7 @@
 // Every class of this folder that a layout, a script or the web UI names; a new controller
 // is added here.
 #define KINWELL_ENGINE_CLASSES(X) \
-  X(Animation) \
+  X(Animation)                    \
   X(CanvasScaler)
 
 KINWELL_ENGINE_CLASSES(KINWELL_DECLARE_CLASS_TABLE)

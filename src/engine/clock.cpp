@@ -14,13 +14,16 @@ DateTime RealClock::Now() const {
   localtime_r(&t, &local);
   const auto sub = duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000;
   return DateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec) + TimeSpan(sub * 10);
+                  local.tm_min, local.tm_sec) +
+         TimeSpan(sub * 10);
 }
 
 std::string CheckClockStep(DateTime from, double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) return "a step must be a finite number of seconds, 0 or more";
+  if (!std::isfinite(seconds) || seconds < 0)
+    return "a step must be a finite number of seconds, 0 or more";
   const DateTime last(9999, 12, 31, 23, 59, 59);
-  if (seconds > (last - from).TotalSeconds()) return "the step goes past the last date (12/31/9999)";
+  if (seconds > (last - from).TotalSeconds())
+    return "the step goes past the last date (12/31/9999)";
   return "";
 }
 

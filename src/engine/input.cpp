@@ -12,12 +12,18 @@ namespace kinwell::engine {
 
 const char* InputKindName(InputKind k) {
   switch (k) {
-    case InputKind::Tap: return "tap";
-    case InputKind::Type: return "type";
-    case InputKind::Slide: return "slide";
-    case InputKind::Toggle: return "toggle";
-    case InputKind::Drag: return "drag";
-    case InputKind::Scroll: return "scroll";
+    case InputKind::Tap:
+      return "tap";
+    case InputKind::Type:
+      return "type";
+    case InputKind::Slide:
+      return "slide";
+    case InputKind::Toggle:
+      return "toggle";
+    case InputKind::Drag:
+      return "drag";
+    case InputKind::Scroll:
+      return "scroll";
   }
   return "?";
 }
@@ -100,7 +106,8 @@ const GameObject* CoveringBlocker(const GameObject& target, const Box& box, cons
       after = true;
       return;  // its own children are part of it
     }
-    if (after && IsBlocker(n) && !IsAncestor(n, target) && Visible(n) && BoxOf(n, view).Overlaps(box)) {
+    if (after && IsBlocker(n) && !IsAncestor(n, target) && Visible(n) &&
+        BoxOf(n, view).Overlaps(box)) {
       found = &n;
       return;
     }
@@ -128,7 +135,6 @@ bool InputGate::Closed() {
   if (!scene) return false;
   return GameTime() < scene->inputHoldUntil - 1e-9 || Animations::AnyTransitionPlaying(*scene);
 }
-
 
 std::string CheckReachable(const GameObject& node) {
   if (Doomed(&node) || !node.ActiveInHierarchy())

@@ -58,9 +58,9 @@ bool AnyText(const GameObject& n) {
 
 const std::set<std::string>& NodeKeys() {
   static const std::set<std::string> keys = {
-      "name", "active", "class", "rect", "position", "scale", "alpha", "text", "image",
-      "button", "slider", "toggle", "input", "scroll", "layoutGroup", "group", "drag",
-      "label", "valueText", "role", "components", "children", "comment"};
+      "name",  "active", "class",     "rect",   "position",   "scale",    "alpha",       "text",
+      "image", "button", "slider",    "toggle", "input",      "scroll",   "layoutGroup", "group",
+      "drag",  "label",  "valueText", "role",   "components", "children", "comment"};
   return keys;
 }
 
@@ -71,12 +71,12 @@ struct Builder {
   std::string file;
   const nlohmann::json& settings;
   Scene::TemplateStore* store = nullptr;
-  const NameMap* fallback = nullptr;  // the scene's names, when building a template at load
+  const NameMap* fallback = nullptr;     // the scene's names, when building a template at load
   const Scene* fallbackScene = nullptr;  // the live scene, when copying a template
   NameMap byName;
   std::vector<PendingRef> refs;
   std::vector<PendingEvent> events;
-  std::vector<PendingName> names;  // nodes a label reads its text from
+  std::vector<PendingName> names;    // nodes a label reads its text from
   std::vector<std::string> unnamed;  // controls that show no text and have no label
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
@@ -150,11 +150,13 @@ struct Builder {
           }
         }
       } else {
-        Fail(p.where, "a binding is \"Object.Action\" or {\"call\": \"Object.Action\", \"args\": [...]}");
+        Fail(p.where,
+             "a binding is \"Object.Action\" or {\"call\": \"Object.Action\", \"args\": [...]}");
       }
       events.push_back(std::move(p));
     };
-    if (v.is_array()) for (const auto& b : v) one(b);
+    if (v.is_array())
+      for (const auto& b : v) one(b);
     else one(v);
   }
 
@@ -303,7 +305,8 @@ struct Builder {
     obj.role = Str(j, "role", "", here);
     if (!obj.role.empty() && !AccessRoles().count(obj.role))
       Fail(here, fmt::format("unknown role '{}'", obj.role));
-    for (auto [key, slot] : {std::pair{"label", &obj.label}, std::pair{"valueText", &obj.valueText}}) {
+    for (auto [key, slot] :
+         {std::pair{"label", &obj.label}, std::pair{"valueText", &obj.valueText}}) {
       *slot = Str(j, key, "", here);
       std::vector<std::string> named;
       if (j.contains(key) && (slot->empty() || !AccessNames(*slot, &named)))
@@ -317,7 +320,8 @@ struct Builder {
   // A bound button, a switch, a slider, an input field or a drag area that shows no text.
   static bool NeedsName(const GameObject& obj, const nlohmann::json& j) {
     if (!obj.label.empty() || obj.role == "backdrop" || obj.role == "decorative") return false;
-    const bool bound = obj.button && j["button"].contains("onClick") && !j["button"]["onClick"].is_null();
+    const bool bound =
+        obj.button && j["button"].contains("onClick") && !j["button"]["onClick"].is_null();
     if (!bound && !obj.toggle && !obj.slider && !obj.input && !obj.drag) return false;
     return obj.slider || obj.input || obj.drag || !AnyText(obj);
   }
@@ -366,7 +370,8 @@ struct Builder {
       }
       GameObject* proto = it->second->prototype.get();
       const std::string rest = target.substr(slash + 1);
-      GameObject* found = proto && proto->name == rest ? proto : (proto ? proto->Find(rest) : nullptr);
+      GameObject* found =
+          proto && proto->name == rest ? proto : (proto ? proto->Find(rest) : nullptr);
       if (!found) *err = fmt::format("template '{}' has no object '{}'", it->first, rest);
       return found;
     }
@@ -404,7 +409,8 @@ struct Builder {
         if (!store) Fail(p.where, "no templates here");
         auto it = store->byName.find(p.target);
         if (it == store->byName.end())
-          Fail(p.where, fmt::format("reference '{}' names no template '{}'", p.ref->name, p.target));
+          Fail(p.where,
+               fmt::format("reference '{}' names no template '{}'", p.ref->name, p.target));
         p.ref->bindTemplate(p.self, it->second.get());
         continue;
       }
@@ -445,7 +451,8 @@ struct Builder {
       e.slot->push_back(std::move(b));
     }
     if (!unnamed.empty())
-      Fail(unnamed.front(), "a control without text needs a 'label' (what a screen reader calls it)");
+      Fail(unnamed.front(),
+           "a control without text needs a 'label' (what a screen reader calls it)");
   }
 };
 
@@ -548,8 +555,7 @@ LayoutFiles LoadLayout(const std::string& dir) {
 
 bool SettingBool(const LayoutFiles& layout, const std::string& key) {
   const std::string file = (fs::path(layout.dir) / "settings.json").string();
-  if (!layout.settings.contains(key))
-    throw LayoutError(fmt::format("{}: {}: missing", file, key));
+  if (!layout.settings.contains(key)) throw LayoutError(fmt::format("{}: {}: missing", file, key));
   if (!layout.settings[key].is_boolean())
     throw LayoutError(fmt::format("{}: {}: must be true or false", file, key));
   return layout.settings[key].get<bool>();
@@ -560,7 +566,8 @@ void BuildScene(const LayoutFiles& layout, Scene& scene) {
   store->file = (fs::path(layout.dir) / "scene.json").string();
   store->settings = layout.settings;
   Builder b{store->file, store->settings, store.get()};
-  const auto& objects = layout.scene.contains("objects") ? layout.scene["objects"] : nlohmann::json();
+  const auto& objects =
+      layout.scene.contains("objects") ? layout.scene["objects"] : nlohmann::json();
   if (!objects.is_array()) b.Fail("objects", "must be a list");
   std::vector<std::unique_ptr<GameObject>> built;
   size_t i = 0;

@@ -34,7 +34,8 @@ struct Scene::TemplateStore {
 
 // Builds a copy of `tpl` with its components bound (names resolve inside the copy first,
 // then in the scene). Throws LayoutError.
-std::unique_ptr<GameObject> BuildFromTemplate(Scene& scene, const Template& tpl, GameObject* parent);
+std::unique_ptr<GameObject> BuildFromTemplate(Scene& scene, const Template& tpl,
+                                              GameObject* parent);
 
 struct LayoutFiles {
   std::string dir;

@@ -44,17 +44,20 @@ void Logger::RotateLocked() {
 
 const char* Logger::Tag(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warn";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warn";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
 
 void Logger::Write(LogLevel level, const std::string& message) {
   // A log line may quote user text; it never carries broken bytes.
-  std::string line = fmt::format("[{}] {}", Tag(level),
-                                 IsValidUtf8(message) ? message : RepairUtf8(message));
+  std::string line =
+      fmt::format("[{}] {}", Tag(level), IsValidUtf8(message) ? message : RepairUtf8(message));
   {
     std::lock_guard lock(mu_);
     if (stderr_) fmt::print(stderr, "{}\n", line);

@@ -177,8 +177,7 @@ void FrameLoop::RunInvokes() {
   std::vector<InvokeEntry*> due;
   for (auto& inv : invokes_)
     if (!inv->cancelled && time_ + kEpsilon >= inv->dueAt) due.push_back(inv.get());
-  std::stable_sort(due.begin(), due.end(),
-                   [](auto* a, auto* b) { return a->dueAt < b->dueAt; });
+  std::stable_sort(due.begin(), due.end(), [](auto* a, auto* b) { return a->dueAt < b->dueAt; });
   for (auto* inv : due) {
     if (inv->cancelled) continue;
     inv->cancelled = true;

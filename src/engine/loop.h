@@ -37,14 +37,20 @@ class Routine {
   explicit Routine(Handle h) : h_(h) {}
   Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
   Routine& operator=(Routine&& o) noexcept {
-    if (this != &o) { Reset(); h_ = std::exchange(o.h_, {}); }
+    if (this != &o) {
+      Reset();
+      h_ = std::exchange(o.h_, {});
+    }
     return *this;
   }
   ~Routine() { Reset(); }
   Handle Release() { return std::exchange(h_, {}); }
 
  private:
-  void Reset() { if (h_) h_.destroy(); h_ = {}; }
+  void Reset() {
+    if (h_) h_.destroy();
+    h_ = {};
+  }
   Handle h_;
 };
 

@@ -178,9 +178,7 @@ bool GameObject::ActiveInHierarchy() const {
   return true;
 }
 
-std::string GameObject::Path() const {
-  return parent ? parent->Path() + "/" + name : name;
-}
+std::string GameObject::Path() const { return parent ? parent->Path() + "/" + name : name; }
 
 Scene::Scene(FrameLoop& loop) : loop_(loop) {
   updateHook_ = loop_.AddUpdate([this] { RunStartsAndUpdates(); });
@@ -218,7 +216,6 @@ GameObject* Scene::AddRoot(std::unique_ptr<GameObject> obj) {
   return roots_.back().get();
 }
 
-
 void Scene::ForEach(const std::function<void(Component*)>& fn) const {
   for (auto& r : roots_)
     if (!r->markedForDestroy) Walk(*r, fn);
@@ -226,7 +223,9 @@ void Scene::ForEach(const std::function<void(Component*)>& fn) const {
 
 void Scene::AwakeAll(const StepRunner& step) {
   std::vector<Component*> pending;
-  ForEach([&](Component* c) { if (!c->awoken) pending.push_back(c); });
+  ForEach([&](Component* c) {
+    if (!c->awoken) pending.push_back(c);
+  });
   for (auto* c : pending) {
     if (c->awoken) continue;  // a nested instantiation already woke it
     c->awoken = true;
@@ -337,7 +336,9 @@ void Scene::Clear() {
 
 std::vector<Component*> Scene::FindByClass(const std::string& className) const {
   std::vector<Component*> out;
-  ForEach([&](Component* c) { if (c->ClassName() == className) out.push_back(c); });
+  ForEach([&](Component* c) {
+    if (c->ClassName() == className) out.push_back(c);
+  });
   return out;
 }
 
@@ -379,7 +380,9 @@ GameObject* Scene::Instantiate(const Template* tpl, GameObject* parent) {
   GameObject* obj = parent ? parent->AddChild(std::move(copy)) : AddRoot(std::move(copy));
   // Only the copy wakes now: objects of the layout still waiting for their turn keep it.
   std::vector<Component*> pending;
-  Walk(*obj, [&](Component* c) { if (!c->awoken) pending.push_back(c); });
+  Walk(*obj, [&](Component* c) {
+    if (!c->awoken) pending.push_back(c);
+  });
   for (auto* c : pending) {
     if (c->awoken) continue;
     c->awoken = true;

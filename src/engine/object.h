@@ -39,12 +39,12 @@ class Component : public Behaviour, public Trackable {
 };
 
 // Declares ClassName() for a controller whose table is registered under `Name`.
-#define KINWELL_COMPONENT(Name)                          \
- public:                                                 \
-  static const std::string& StaticClassName() {          \
-    static const std::string n = #Name;                  \
-    return n;                                            \
-  }                                                      \
+#define KINWELL_COMPONENT(Name)                 \
+ public:                                        \
+  static const std::string& StaticClassName() { \
+    static const std::string n = #Name;         \
+    return n;                                   \
+  }                                             \
   const std::string& ClassName() const override { return StaticClassName(); }
 
 struct Vec2 {
@@ -229,7 +229,8 @@ class Scene {
   const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
   // Runs creation handlers of components not yet created, in scene order.
   // Runs one start-up handler of a component; the app wraps each in an action of its own.
-  using StepRunner = std::function<void(Component& c, const char* handler, const std::function<void()>& run)>;
+  using StepRunner =
+      std::function<void(Component& c, const char* handler, const std::function<void()>& run)>;
   void AwakeAll(const StepRunner& step = {});
   // Runs first-frame handlers of created components not yet started, in scene order.
   void StartAll(const StepRunner& step = {});
@@ -244,7 +245,9 @@ class Scene {
   template <typename T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
-    ForEach([&](Component* c) { if (auto* t = dynamic_cast<T*>(c)) out.push_back(t); });
+    ForEach([&](Component* c) {
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    });
     return out;
   }
   GameObject* FindObject(const std::string& name) const;

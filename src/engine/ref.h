@@ -35,7 +35,7 @@ template <typename T>
 class Ref {
  public:
   Ref() = default;
-  Ref(std::nullptr_t) {}  // NOLINT: reads like a pointer
+  Ref(std::nullptr_t) {}             // NOLINT: reads like a pointer
   Ref(T* target) { Reset(target); }  // NOLINT
   Ref& operator=(T* target) {
     Reset(target);

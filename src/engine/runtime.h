@@ -22,7 +22,7 @@ struct Runtime {
   Random* random = nullptr;
   SoundPlayer* sound = nullptr;
   FrameLoop* loop = nullptr;
-  Scene* scene = nullptr;  // the open app's scene; null while the app is closed
+  Scene* scene = nullptr;                    // the open app's scene; null while the app is closed
   const nlohmann::json* settings = nullptr;  // the layout's settings
   std::string dataDir;
   // The view's aspect ratio (width / height): the phone frame of the web UI, or what a

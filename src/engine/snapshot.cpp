@@ -28,11 +28,21 @@ void Escaped(std::string& out, const std::string& s) {
   }
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) out += fmt::format("\\u{:04x}", c);
         else out += static_cast<char>(c);
@@ -48,8 +58,7 @@ void Num(std::string& out, float v) {
     r = std::to_chars(buf, buf + sizeof buf, static_cast<int>(v));
   else if (std::isfinite(v))
     r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 5);
-  else
-    r = std::to_chars(buf, buf + sizeof buf, 0);
+  else r = std::to_chars(buf, buf + sizeof buf, 0);
   out.append(buf, r.ptr);
 }
 
@@ -60,8 +69,8 @@ void Key(std::string& out, const char* k) {
 }
 
 bool HasLook(const GameObject& n) {
-  return n.rect || !n.cssClass.empty() || n.text || n.image || n.button || n.slider ||
-         n.toggle || n.input || n.scroll || n.layoutGroup || n.group || n.drag;
+  return n.rect || !n.cssClass.empty() || n.text || n.image || n.button || n.slider || n.toggle ||
+         n.input || n.scroll || n.layoutGroup || n.group || n.drag;
 }
 
 bool AnyLook(const GameObject& n) {
@@ -91,7 +100,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 const std::set<std::string>& AccessRoles() {
-  static const std::set<std::string> roles = {"dialog", "screen", "backdrop", "close",
+  static const std::set<std::string> roles = {"dialog",  "screen",   "backdrop",  "close",
                                               "stepper", "progress", "decorative"};
   return roles;
 }
@@ -110,7 +119,8 @@ bool AccessNames(const std::string& pattern, std::vector<std::string>* names) {
   return true;
 }
 
-void AccessSources(const GameObject& node, const std::string& pattern, std::vector<const GameObject*>& out) {
+void AccessSources(const GameObject& node, const std::string& pattern,
+                   std::vector<const GameObject*>& out) {
   out.clear();
   for (size_t i = 0; i < pattern.size(); ++i) {
     const size_t end = pattern[i] == '{' ? pattern.find('}', i) : std::string::npos;
@@ -126,7 +136,10 @@ std::string AccessTextOf(const std::string& pattern, const std::vector<std::stri
   size_t k = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
     const size_t end = pattern[i] == '{' ? pattern.find('}', i) : std::string::npos;
-    if (end == std::string::npos) { raw += pattern[i]; continue; }
+    if (end == std::string::npos) {
+      raw += pattern[i];
+      continue;
+    }
     if (k < values.size()) raw += values[k];
     ++k;
     i = end;
@@ -143,7 +156,10 @@ std::string AccessTextOf(const std::string& pattern, const std::vector<std::stri
   };
   for (size_t i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
-    if (c == ',') { flush(); continue; }
+    if (c == ',') {
+      flush();
+      continue;
+    }
     if (c == ' ' || c == '\n' || c == '\t') {
       if (!part.empty() && part.back() != ' ') part += ' ';
       continue;
@@ -162,7 +178,8 @@ std::string AccessText(const GameObject& node, const std::string& pattern) {
   std::vector<const GameObject*> sources;
   AccessSources(node, pattern, sources);
   std::vector<std::string> values;
-  for (const GameObject* src : sources) values.push_back(src && src->text ? src->text->text : std::string());
+  for (const GameObject* src : sources)
+    values.push_back(src && src->text ? src->text->text : std::string());
   return AccessTextOf(pattern, values);
 }
 
@@ -172,13 +189,13 @@ bool IsDrawn(const GameObject& node) { return node.active && AnyLook(node); }
 // a later frame can tell whether the node shows anything else.
 struct NodeLook {
   std::string name, cssClass, role, label, valueText;  // label, valueText: the patterns
-  std::vector<std::string> labelIn, valueIn;  // the texts of the nodes they name
+  std::vector<std::string> labelIn, valueIn;           // the texts of the nodes they name
   std::optional<Rect> rect;
   Vec2 position, scale;
   float alpha = 1;
   std::optional<TextPart> text;
   std::optional<ImagePart> image;
-  int button = -1;  // -1: none; 0: not clickable
+  int button = -1;                             // -1: none; 0: not clickable
   std::optional<std::array<float, 4>> slider;  // min, max, value, whole numbers
   int toggle = -1;
   bool input = false;
@@ -227,9 +244,12 @@ bool Capture(const GameObject& n, const std::vector<const GameObject*>& labelFro
   moved |= Put(l.alpha, n.alpha * (n.group ? n.group->alpha : 1.f));
   moved |= Put(l.text, n.text);
   moved |= Put(l.image, n.image);
-  moved |= Put(l.button, n.button ? (n.button->interactable && !n.button->onClick.empty() ? 1 : 0) : -1);
+  moved |=
+      Put(l.button, n.button ? (n.button->interactable && !n.button->onClick.empty() ? 1 : 0) : -1);
   std::optional<std::array<float, 4>> slider;
-  if (n.slider) slider = std::array<float, 4>{n.slider->min, n.slider->max, n.slider->value, n.slider->wholeNumbers ? 1.f : 0.f};
+  if (n.slider)
+    slider = std::array<float, 4>{n.slider->min, n.slider->max, n.slider->value,
+                                  n.slider->wholeNumbers ? 1.f : 0.f};
   moved |= Put(l.slider, slider);
   moved |= Put(l.toggle, n.toggle ? (n.toggle->isOn ? 1 : 0) : -1);
   moved |= Put(l.input, n.input.has_value());
@@ -251,59 +271,132 @@ void AppendOwnJson(std::string& out, uint64_t id, const NodeLook& n) {
   out.append(idBuf, std::to_chars(idBuf, idBuf + sizeof idBuf, id).ptr);
   Key(out, "name");
   Escaped(out, n.name);
-  if (!n.cssClass.empty()) { Key(out, "cls"); Escaped(out, n.cssClass); }
-  if (!n.role.empty()) { Key(out, "role"); Escaped(out, n.role); }
-  if (!n.label.empty()) { Key(out, "label"); Escaped(out, AccessTextOf(n.label, n.labelIn)); }
-  if (!n.valueText.empty()) { Key(out, "valueText"); Escaped(out, AccessTextOf(n.valueText, n.valueIn)); }
+  if (!n.cssClass.empty()) {
+    Key(out, "cls");
+    Escaped(out, n.cssClass);
+  }
+  if (!n.role.empty()) {
+    Key(out, "role");
+    Escaped(out, n.role);
+  }
+  if (!n.label.empty()) {
+    Key(out, "label");
+    Escaped(out, AccessTextOf(n.label, n.labelIn));
+  }
+  if (!n.valueText.empty()) {
+    Key(out, "valueText");
+    Escaped(out, AccessTextOf(n.valueText, n.valueIn));
+  }
   if (n.rect) {
     Key(out, "rect");
     out += '[';
-    for (float v : {n.rect->anchorMin.x, n.rect->anchorMin.y, n.rect->anchorMax.x, n.rect->anchorMax.y,
-                    n.rect->offsetMin.x, n.rect->offsetMin.y, n.rect->offsetMax.x, n.rect->offsetMax.y}) {
+    for (float v :
+         {n.rect->anchorMin.x, n.rect->anchorMin.y, n.rect->anchorMax.x, n.rect->anchorMax.y,
+          n.rect->offsetMin.x, n.rect->offsetMin.y, n.rect->offsetMax.x, n.rect->offsetMax.y}) {
       Num(out, v);
       out += ',';
     }
     out.back() = ']';
   }
   if (n.position.x != 0 || n.position.y != 0) {
-    Key(out, "pos"); out += '['; Num(out, n.position.x); out += ','; Num(out, n.position.y); out += ']';
-  }
-  if (n.scale.x != 1 || n.scale.y != 1) {
-    Key(out, "scale"); out += '['; Num(out, n.scale.x); out += ','; Num(out, n.scale.y); out += ']';
-  }
-  if (n.alpha != 1) { Key(out, "alpha"); Num(out, n.alpha); }
-  if (n.text) {
-    Key(out, "text"); Escaped(out, n.text->text);
-    Key(out, "fontSize"); Num(out, n.text->fontSize);
-  }
-  if (n.image) {
-    if (!n.image->sprite.empty()) { Key(out, "sprite"); Escaped(out, n.image->sprite); }
-    if (n.image->fill != 1) { Key(out, "fill"); Num(out, n.image->fill); }
-    if (!n.image->color.empty()) { Key(out, "color"); Escaped(out, n.image->color); }
-    if (n.image->sprite.empty() && n.image->color.empty()) { Key(out, "image"); out += "1"; }
-  }
-  if (n.button >= 0) { Key(out, "button"); out += n.button ? "1" : "0"; }
-  if (n.slider) {
-    const auto& v = *n.slider;
-    Key(out, "slider"); out += '['; Num(out, v[0]); out += ','; Num(out, v[1]);
-    out += ','; Num(out, v[2]); out += ','; out += v[3] != 0 ? "1" : "0"; out += ']';
-  }
-  if (n.toggle >= 0) { Key(out, "toggle"); out += n.toggle ? "1" : "0"; }
-  if (n.input) {
-    Key(out, "input"); Escaped(out, n.inputText);
-    if (!n.placeholder.empty()) { Key(out, "placeholder"); Escaped(out, n.placeholder); }
-    if (n.maxLength > 0) { Key(out, "maxLength"); out += std::to_string(n.maxLength); }
-  }
-  if (n.scroll) {
-    Key(out, "scroll"); out += '['; out += n.scroll->horizontal ? "1" : "0"; out += ',';
-    Num(out, n.scroll->position); out += ']';
-  }
-  if (n.layout) {
-    Key(out, "layout"); out += '['; Num(out, n.layout->spacing);
-    for (float v : n.layout->insets) { out += ','; Num(out, v); }
+    Key(out, "pos");
+    out += '[';
+    Num(out, n.position.x);
+    out += ',';
+    Num(out, n.position.y);
     out += ']';
   }
-  if (n.drag) { Key(out, "drag"); out += "1"; }
+  if (n.scale.x != 1 || n.scale.y != 1) {
+    Key(out, "scale");
+    out += '[';
+    Num(out, n.scale.x);
+    out += ',';
+    Num(out, n.scale.y);
+    out += ']';
+  }
+  if (n.alpha != 1) {
+    Key(out, "alpha");
+    Num(out, n.alpha);
+  }
+  if (n.text) {
+    Key(out, "text");
+    Escaped(out, n.text->text);
+    Key(out, "fontSize");
+    Num(out, n.text->fontSize);
+  }
+  if (n.image) {
+    if (!n.image->sprite.empty()) {
+      Key(out, "sprite");
+      Escaped(out, n.image->sprite);
+    }
+    if (n.image->fill != 1) {
+      Key(out, "fill");
+      Num(out, n.image->fill);
+    }
+    if (!n.image->color.empty()) {
+      Key(out, "color");
+      Escaped(out, n.image->color);
+    }
+    if (n.image->sprite.empty() && n.image->color.empty()) {
+      Key(out, "image");
+      out += "1";
+    }
+  }
+  if (n.button >= 0) {
+    Key(out, "button");
+    out += n.button ? "1" : "0";
+  }
+  if (n.slider) {
+    const auto& v = *n.slider;
+    Key(out, "slider");
+    out += '[';
+    Num(out, v[0]);
+    out += ',';
+    Num(out, v[1]);
+    out += ',';
+    Num(out, v[2]);
+    out += ',';
+    out += v[3] != 0 ? "1" : "0";
+    out += ']';
+  }
+  if (n.toggle >= 0) {
+    Key(out, "toggle");
+    out += n.toggle ? "1" : "0";
+  }
+  if (n.input) {
+    Key(out, "input");
+    Escaped(out, n.inputText);
+    if (!n.placeholder.empty()) {
+      Key(out, "placeholder");
+      Escaped(out, n.placeholder);
+    }
+    if (n.maxLength > 0) {
+      Key(out, "maxLength");
+      out += std::to_string(n.maxLength);
+    }
+  }
+  if (n.scroll) {
+    Key(out, "scroll");
+    out += '[';
+    out += n.scroll->horizontal ? "1" : "0";
+    out += ',';
+    Num(out, n.scroll->position);
+    out += ']';
+  }
+  if (n.layout) {
+    Key(out, "layout");
+    out += '[';
+    Num(out, n.layout->spacing);
+    for (float v : n.layout->insets) {
+      out += ',';
+      Num(out, v);
+    }
+    out += ']';
+  }
+  if (n.drag) {
+    Key(out, "drag");
+    out += "1";
+  }
 }
 
 bool Drawn(const GameObject& child) { return child.active && !child.markedForDestroy; }
@@ -320,8 +413,11 @@ void AppendNodeJson(std::string& out, const GameObject& n) {
   bool first = true;
   for (auto& c : n.children) {
     if (!Drawn(*c)) continue;
-    if (first) { Key(out, "children"); out += '['; first = false; }
-    else out += ',';
+    if (first) {
+      Key(out, "children");
+      out += '[';
+      first = false;
+    } else out += ',';
     AppendNodeJson(out, *c);
   }
   if (!first) out += ']';
@@ -404,8 +500,11 @@ void SceneTracker::AppendSubtree(std::string& out, uint64_t id) const {
   out += e.own;
   bool first = true;
   for (uint64_t c : e.children) {
-    if (first) { Key(out, "children"); out += '['; first = false; }
-    else out += ',';
+    if (first) {
+      Key(out, "children");
+      out += '[';
+      first = false;
+    } else out += ',';
     AppendSubtree(out, c);
   }
   if (!first) out += ']';
@@ -440,13 +539,17 @@ void SceneTracker::Walk(const Scene* scene) {
   for (uint64_t id : added_) {
     const uint64_t p = entries_.at(id).parent;
     const auto& siblings = p == 0 ? roots_ : entries_.at(p).children;
-    Changes::Added a{p, static_cast<size_t>(std::find(siblings.begin(), siblings.end(), id) - siblings.begin()), {}};
+    Changes::Added a{
+        p,
+        static_cast<size_t>(std::find(siblings.begin(), siblings.end(), id) - siblings.begin()),
+        {}};
     AppendSubtree(a.node, id);
     changes_.added.push_back(std::move(a));
   }
   // Inserted in this order, each index holds among the children already placed.
-  std::stable_sort(changes_.added.begin(), changes_.added.end(),
-                   [](const Changes::Added& x, const Changes::Added& y) { return x.index < y.index; });
+  std::stable_sort(
+      changes_.added.begin(), changes_.added.end(),
+      [](const Changes::Added& x, const Changes::Added& y) { return x.index < y.index; });
   // Kept children whose order among themselves changed; parents in id order.
   std::set<uint64_t> parents;
   for (const Entry* e : order_)
@@ -480,7 +583,8 @@ const SceneTracker::Changes& SceneTracker::Update(const Scene* scene) {
     for (auto& r : scene->Roots()) {
       if (r->markedForDestroy) continue;
       const bool is = IsDrawn(*r);
-      if (is ? drawn >= roots_.size() || roots_[drawn] != r->id : undrawn >= undrawnRoots_.size() || undrawnRoots_[undrawn] != r.get()) {
+      if (is ? drawn >= roots_.size() || roots_[drawn] != r->id
+             : undrawn >= undrawnRoots_.size() || undrawnRoots_[undrawn] != r.get()) {
         structure = true;
         break;
       }
@@ -519,7 +623,10 @@ std::string DescribeNodeState(const GameObject& n) {
     std::string q = "\"";
     for (char c : s) {
       if (c == '"' || c == '\\') q += '\\';
-      if (c == '\n') { q += "\\n"; continue; }
+      if (c == '\n') {
+        q += "\\n";
+        continue;
+      }
       q += c;
     }
     return q + "\"";
@@ -540,7 +647,8 @@ std::string DescribeNodeState(const GameObject& n) {
   if (n.scroll) out += fmt::format(" scroll={:.3f}", n.scroll->position);
   if (n.alpha != 1) out += fmt::format(" alpha={:.3f}", n.alpha);
   if (n.group && n.group->alpha != 1) out += fmt::format(" groupAlpha={:.3f}", n.group->alpha);
-  if (n.scale.x != 1 || n.scale.y != 1) out += fmt::format(" scale={:.3f},{:.3f}", n.scale.x, n.scale.y);
+  if (n.scale.x != 1 || n.scale.y != 1)
+    out += fmt::format(" scale={:.3f},{:.3f}", n.scale.x, n.scale.y);
   if (n.position.x != 0 || n.position.y != 0)
     out += fmt::format(" pos={},{}", FloatText(n.position.x, true), FloatText(n.position.y, true));
   return out;

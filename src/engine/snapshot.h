@@ -82,7 +82,8 @@ const std::set<std::string>& AccessRoles();
 std::string AccessText(const GameObject& node, const std::string& pattern);
 // The same in two steps: the nodes the names stand for (null: none, or hidden), then the text
 // from their texts, in the pattern's order.
-void AccessSources(const GameObject& node, const std::string& pattern, std::vector<const GameObject*>& out);
+void AccessSources(const GameObject& node, const std::string& pattern,
+                   std::vector<const GameObject*>& out);
 std::string AccessTextOf(const std::string& pattern, const std::vector<std::string>& values);
 
 // Names in "{...}" of a label pattern; false when a brace is not closed or a name is empty.

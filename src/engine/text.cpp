@@ -67,8 +67,9 @@ template <class OnBreak>
 void ForEachBoundary(const std::string& valid, OnBreak onBreak) {
   icu::BreakIterator* it = Breaker();
   UErrorCode status = U_ZERO_ERROR;
-  UText* ut = it ? utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status)
-                 : nullptr;
+  UText* ut =
+      it ? utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status)
+         : nullptr;
   if (!ut || U_FAILURE(status)) {
     if (ut) utext_close(ut);
     for (size_t i = 0; i < valid.size();) {

@@ -16,7 +16,9 @@ int64_t DaysFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468 + 719162;  // shift the 1970 epoch to year 1
 }
 
-struct Civil { int y, m, d; };
+struct Civil {
+  int y, m, d;
+};
 
 Civil CivilFromDays(int64_t days) {
   int64_t z = days - 719162 + 719468;
@@ -43,9 +45,10 @@ TimeSpan TimeSpan::FromSeconds(double s) { return TimeSpan(RoundTicks(s * kTicks
 std::string TimeSpan::ToString() const {
   const bool neg = ticks_ < 0;
   const TimeSpan a(neg ? -ticks_ : ticks_);
-  std::string body = a.Days() != 0
-      ? fmt::format("{}.{:02}:{:02}:{:02}", a.Days(), a.Hours(), a.Minutes(), a.Seconds())
-      : fmt::format("{:02}:{:02}:{:02}", a.Hours(), a.Minutes(), a.Seconds());
+  std::string body =
+      a.Days() != 0
+          ? fmt::format("{}.{:02}:{:02}:{:02}", a.Days(), a.Hours(), a.Minutes(), a.Seconds())
+          : fmt::format("{:02}:{:02}:{:02}", a.Hours(), a.Minutes(), a.Seconds());
   return neg ? "-" + body : body;
 }
 

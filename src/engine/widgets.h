@@ -1,7 +1,7 @@
 #pragma once
-// Widget parts and animations set from code on what a controller refers to. What it refers to may be missing (a
-// reference the layout leaves unset): then nothing happens. A missing part is added, so the
-// value is never lost; fills stay within 0..1 and texts are valid UTF-8 (GameObject's own
+// Widget parts and animations set from code on what a controller refers to. What it refers to may
+// be missing (a reference the layout leaves unset): then nothing happens. A missing part is added,
+// so the value is never lost; fills stay within 0..1 and texts are valid UTF-8 (GameObject's own
 // setters).
 #include <string>
 

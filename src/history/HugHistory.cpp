@@ -20,9 +20,7 @@ constexpr int64_t kTicksPerMs = TimeSpan::kTicksPerSecond / 1000;
 int64_t DayNumber(DateTime t) { return ToLogMs(t) / kMsPerDay; }
 
 // The Sunday that starts the week of `day`.
-int64_t WeekStartDay(int64_t day) {
-  return day - FromLogMs(day * kMsPerDay).DayOfWeek();
-}
+int64_t WeekStartDay(int64_t day) { return day - FromLogMs(day * kMsPerDay).DayOfWeek(); }
 
 DateTime DayDate(int64_t day) { return FromLogMs(day * kMsPerDay); }
 
@@ -136,7 +134,8 @@ bool UndoHug(const HugUndo& hug) {
   if (!row || row->taskId != hug.taskId) return false;
   const auto target = UndoTarget(hug);
   // A completed record has given its rewards; those are not taken back.
-  if (!target || target->currentProgress <= 0 || target->currentProgress >= target->totalReqProgress)
+  if (!target || target->currentProgress <= 0 ||
+      target->currentProgress >= target->totalReqProgress)
     return false;
   target->currentProgress -= 1;
   MemoryManager_Core::UpdateExistingTask(*target);

@@ -52,8 +52,8 @@ struct CalendarDay {
 };
 
 struct PersonHistory {
-  std::vector<WeekBar> weeks;      // kWeeksShown, oldest first, this week last
-  std::vector<CalendarDay> days;   // kCalendarWeeks * 7, Sunday first, this week last
+  std::vector<WeekBar> weeks;     // kWeeksShown, oldest first, this week last
+  std::vector<CalendarDay> days;  // kCalendarWeeks * 7, Sunday first, this week last
   int64_t total = 0;
   int32_t bestWeekHugs = 0;
   kinwell::engine::DateTime bestWeekStart;  // the earliest of equal best weeks

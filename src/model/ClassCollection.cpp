@@ -67,8 +67,9 @@ NotificationIDS NotificationIDS::ToNotificationIDS(const std::string& raw) {
 }
 
 TaskToDo::TaskToDo(int32_t taskIDIn, const std::string& hugPersonRaw, std::string taskStartTimeIn,
-                   std::string taskExpirationTimeIn, std::string taskNameIn, int32_t currentProgressIn,
-                   int32_t totalReqProgressIn, const std::string& taskNotifIDIn)
+                   std::string taskExpirationTimeIn, std::string taskNameIn,
+                   int32_t currentProgressIn, int32_t totalReqProgressIn,
+                   const std::string& taskNotifIDIn)
     : taskID(taskIDIn),
       hugPerson(Person::ToPerson(hugPersonRaw)),
       taskStartTime(std::move(taskStartTimeIn)),
@@ -102,7 +103,8 @@ std::string TaskToDo::ToString() const {
 
 ComplexTask::ComplexTask(std::string taskIDIn, std::string taskStartTimeIn,
                          std::string taskExpirationTimeIn,
-                         std::vector<std::shared_ptr<TaskToDo>> componentsIn, std::string taskNameIn)
+                         std::vector<std::shared_ptr<TaskToDo>> componentsIn,
+                         std::string taskNameIn)
     : taskID(std::move(taskIDIn)),
       taskStartTime(std::move(taskStartTimeIn)),
       taskExpirationTime(std::move(taskExpirationTimeIn)),
@@ -170,8 +172,8 @@ void ClassCollection::SetLevelProgressFromCloud() {
   const int32_t deviceLevel = MemoryManager_Core::GetCurrentLevel();
   const int32_t deviceExp = MemoryManager_Core::GetCurrentGlobalExperience();
   Log().Info("<$> Setting level progress from cloud");
-  Log().Info(fmt::format("<$> level saved on device [{0}], level saved on cloud [{1}]",
-                         deviceLevel, CloudVariables::Level));
+  Log().Info(fmt::format("<$> level saved on device [{0}], level saved on cloud [{1}]", deviceLevel,
+                         CloudVariables::Level));
   if (CloudVariables::Level > deviceLevel) {
     Log().Info("<$> Case 1");
     SetDataAndUpdateUI();
@@ -182,8 +184,9 @@ void ClassCollection::SetLevelProgressFromCloud() {
     Log().Info("<$> Case 3");
   } else {
     Log().Info("<$> Case 4");
-    Log().Info("<$> Saved data on device is up to date or greater than saved on cloud, not "
-               "updating anything");
+    Log().Info(
+        "<$> Saved data on device is up to date or greater than saved on cloud, not "
+        "updating anything");
   }
 }
 
@@ -194,10 +197,12 @@ void ClassCollection::SetDataAndUpdateUI() {
   MemoryManager_Core::SetWeeksAmountCompleted(CloudVariables::WeeksCompleted);
   MemoryManager_Core::SetHugTasksFailed(CloudVariables::TasksFailed);
   MemoryManager_Core::SetSavedPersonIconId(CloudVariables::AvatarID);
-  MemoryManager_Core::SetCurrentDifficulty(static_cast<::ChosenDifficulty>(CloudVariables::ChosenDifficulty));
+  MemoryManager_Core::SetCurrentDifficulty(
+      static_cast<::ChosenDifficulty>(CloudVariables::ChosenDifficulty));
   MemoryManager_Core::SetPersonGender(CloudVariables::Gender);
   Log().Info(fmt::format("<$> [currentLevel] was set to {0}", CloudVariables::Level));
-  Log().Info(fmt::format("<$> [currentGlobalExperience] was set to {0}", CloudVariables::CurrentExp));
+  Log().Info(
+      fmt::format("<$> [currentGlobalExperience] was set to {0}", CloudVariables::CurrentExp));
   // The week index, weekly stars and week goal are the device's own and stay.
   ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
                                      MemoryManager_Core::GetCurrentWeekIndex());

@@ -6,13 +6,15 @@
 
 namespace {
 constexpr std::array<std::string_view, 12> kHugPersonNames = {
-    "None", "Mom", "Dad", "Husband", "Wife", "Brother", "Sister",
-    "Granny", "Grandpa", "Friend", "Son", "Daughter"};
+    "None",   "Mom",    "Dad",     "Husband", "Wife", "Brother",
+    "Sister", "Granny", "Grandpa", "Friend",  "Son",  "Daughter"};
 constexpr std::array<std::string_view, 18> kAchievementNames = {
-    "Endorphins_1", "Endorphins_2", "Endorphins_3", "PassedWeeks_1", "PassedWeeks_2",
-    "PassedWeeks_3", "CompletedTasks_1", "CompletedTasks_2", "CompletedTasks_3",
-    "CommitedHugs_1", "CommitedHugs_2", "CommitedHugs_3", "LevelsReached_1",
-    "LevelsReached_2", "LevelsReached_3", "HugAllTypes", "LogIntoApp7days", "None"};
+    "Endorphins_1",     "Endorphins_2",     "Endorphins_3",
+    "PassedWeeks_1",    "PassedWeeks_2",    "PassedWeeks_3",
+    "CompletedTasks_1", "CompletedTasks_2", "CompletedTasks_3",
+    "CommitedHugs_1",   "CommitedHugs_2",   "CommitedHugs_3",
+    "LevelsReached_1",  "LevelsReached_2",  "LevelsReached_3",
+    "HugAllTypes",      "LogIntoApp7days",  "None"};
 }  // namespace
 
 std::string ToString(HugPerson p) {

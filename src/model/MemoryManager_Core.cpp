@@ -116,7 +116,8 @@ void MemoryManager_Core::SetCurrentWeekStarsExperience(int32_t v) {
 }
 float MemoryManager_Core::GetExperienceMult() {
   // 7 / (days left in the first week + 1): from 1 to 7.
-  return kinwell::engine::GetFloatInRange(Prefs(), strCurrentExperienceMultiplier, 1.0f, 1.0f, 7.0f);
+  return kinwell::engine::GetFloatInRange(Prefs(), strCurrentExperienceMultiplier, 1.0f, 1.0f,
+                                          7.0f);
 }
 void MemoryManager_Core::SetExperienceMult(float v) {
   Prefs().SetFloat(strCurrentExperienceMultiplier, v);
@@ -133,17 +134,13 @@ void MemoryManager_Core::SetCurrentDifficulty(ChosenDifficulty d) {
   if (auto* level = Signals().Level()) level->currentDifficulty = d;
 }
 
-int32_t MemoryManager_Core::GetHugTasksCompleted() {
-  return Count(strHugTasksCompleted, 0);
-}
+int32_t MemoryManager_Core::GetHugTasksCompleted() { return Count(strHugTasksCompleted, 0); }
 void MemoryManager_Core::SetHugTasksCompleted(int32_t v) {
   Prefs().SetInt(strHugTasksCompleted, v);
 }
 int32_t MemoryManager_Core::GetHugTasksFailed() { return Count(strHugTasksFailed, 0); }
 void MemoryManager_Core::SetHugTasksFailed(int32_t v) { Prefs().SetInt(strHugTasksFailed, v); }
-int32_t MemoryManager_Core::GetWeeksAmountCompleted() {
-  return Count(strWeeksCompleted, 0);
-}
+int32_t MemoryManager_Core::GetWeeksAmountCompleted() { return Count(strWeeksCompleted, 0); }
 void MemoryManager_Core::SetWeeksAmountCompleted(int32_t v) {
   Prefs().SetInt(strWeeksCompleted, v);
 }
@@ -364,10 +361,8 @@ void MemoryManager_Core::AddAchievementToUnchecked(AchievementSpecified achSpec)
 
   AchievementsManager* reporter = Signals().Achievements();
   if (!reporter) return;
-  if (achSpec == AchievementSpecified::LogIntoApp7days)
-    reporter->SendProgresIncremental(id, 7);
-  else
-    reporter->SendProgresFull(id);
+  if (achSpec == AchievementSpecified::LogIntoApp7days) reporter->SendProgresIncremental(id, 7);
+  else reporter->SendProgresFull(id);
 }
 
 void MemoryManager_Core::NullProgress() {

@@ -113,7 +113,8 @@ class MemoryManager_Core {
 
   // Whether the recorded end of week lies in the past (nothing is recorded).
   static bool IsWeekOver();
-  static bool PastWeekEnd(const kinwell::engine::DateTime& storedEnd, const kinwell::engine::DateTime& now);
+  static bool PastWeekEnd(const kinwell::engine::DateTime& storedEnd,
+                          const kinwell::engine::DateTime& now);
   static std::string GetWeekEndDate();
   static void SetWeekEndDate(kinwell::engine::DateTime newWeekEndDate);
   static void SetWeekEndDate(const std::string& newWeekEndDate);

@@ -173,7 +173,9 @@ bool MemoryManager_Core::IsTaskAwailable(int32_t id) {
 }
 
 std::string MemoryManager_Core::GetTasks() { return Prefs().GetString(strTasksStored, ""); }
-void MemoryManager_Core::SetTasks(const std::string& raw) { Prefs().SetString(strTasksStored, raw); }
+void MemoryManager_Core::SetTasks(const std::string& raw) {
+  Prefs().SetString(strTasksStored, raw);
+}
 
 namespace {
 // A long id list is shown by its start and its length: every launch writes this line.

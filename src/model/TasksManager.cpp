@@ -24,7 +24,9 @@ void TasksManager::Awake() {
 }
 
 namespace {
-std::string Who(const Person& person) { return ToString(person.relationship) + ", " + person.label; }
+std::string Who(const Person& person) {
+  return ToString(person.relationship) + ", " + person.label;
+}
 }  // namespace
 
 std::string TasksManager::ReminderText(const Person& person) {
@@ -119,7 +121,8 @@ void TasksManager::CompleteSimpleTask(const TaskToDo& taskRef,
   if (shrinkCard) shrinkCard();
 }
 
-bool TasksManager::AddHugToSubTask(TaskToDo& subTask, const std::string& parentId, int64_t* loggedId) {
+bool TasksManager::AddHugToSubTask(TaskToDo& subTask, const std::string& parentId,
+                                   int64_t* loggedId) {
   if (subTask.currentProgress >= subTask.totalReqProgress) return false;
   subTask.currentProgress += 1;
   const int64_t logged = parentId.empty() ? 0 : history::RecordHug(subTask, parentId);
@@ -150,6 +153,5 @@ void TasksManager::CompleteComplexTask(const ComplexTask& complexTaskRef,
       MemoryManager_Addon_1_Endorphins::endorphinsReward_ComplexTask);
 }
 
-KINWELL_CLASS_TABLE(TasksManager,
-    .Action("ShowAllTasks", &TasksManager::ShowAllTasks)
-    .Action("WipeTasks", &TasksManager::WipeTasks))
+KINWELL_CLASS_TABLE(TasksManager, .Action("ShowAllTasks", &TasksManager::ShowAllTasks)
+                                      .Action("WipeTasks", &TasksManager::WipeTasks))

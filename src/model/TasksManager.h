@@ -38,9 +38,11 @@ class TasksManager : public kinwell::engine::Component {
   // (into `loggedId`), and its relationship for the achievements once it is done. A done
   // sub-task takes no more. True when this hug finished it. The opened task stores the
   // record and completes it once every sub-task is done.
-  static bool AddHugToSubTask(TaskToDo& subTask, const std::string& parentId, int64_t* loggedId = nullptr);
+  static bool AddHugToSubTask(TaskToDo& subTask, const std::string& parentId,
+                              int64_t* loggedId = nullptr);
   // Completion sequences, run once every hug is given.
-  static void CompleteSimpleTask(const TaskToDo& task, const std::function<void()>& shrinkCard = {});
+  static void CompleteSimpleTask(const TaskToDo& task,
+                                 const std::function<void()>& shrinkCard = {});
   static void CompleteComplexTask(const ComplexTask& complexTask,
                                   const std::function<void()>& closeOpenedTask = {});
   // The hugs a complex task is worth: 1.2 times its sub-tasks' hugs, truncated.

@@ -33,7 +33,8 @@ kinwell::services::NotificationScheduler* NotificationAndroid::Scheduler() {
 void NotificationAndroid::InitNotifications(kinwell::engine::Component*) {
   // The flag lives in the store, the channel on the device: a store restored onto another
   // device (or a scheduler that lost its state) has the flag without the channel.
-  if (!MemoryManager_Core::IsChannelCreated(defaultChannelId) || !SchedulerHasChannel(defaultChannelId))
+  if (!MemoryManager_Core::IsChannelCreated(defaultChannelId) ||
+      !SchedulerHasChannel(defaultChannelId))
     CreateNotifChannel(defaultChannelId, "default channel");
   if (auto* s = Scheduler()) s->Initialize();
 }
@@ -179,9 +180,9 @@ void NotificationAndroid::CheckNotificationReward() {
   const auto reward = ParseDecimal(*data);
   if (!reward) {
     // Only decimal rewards are ever written; anything else pays nothing.
-    kinwell::engine::Log().Warning(fmt::format(
-        "Notification {} carries intent data \"{}\" that is not a coin reward; ignored",
-        intent->id, *data));
+    kinwell::engine::Log().Warning(
+        fmt::format("Notification {} carries intent data \"{}\" that is not a coin reward; ignored",
+                    intent->id, *data));
     return;
   }
   if (*reward != 0 && !RecordRewardPaid(*intent)) {

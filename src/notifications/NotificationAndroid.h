@@ -9,7 +9,7 @@
 namespace kinwell::services {
 class NotificationScheduler;
 struct ScheduledNotification;
-}
+}  // namespace kinwell::services
 
 namespace Organizer::Notifications::Platforms {
 

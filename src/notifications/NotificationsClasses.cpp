@@ -4,8 +4,7 @@
 
 // Every class of this folder that a layout, a script or the web UI names; a new controller
 // is added here.
-#define KINWELL_NOTIFICATIONS_CLASSES(X) \
-  X(NotificationsManager)
+#define KINWELL_NOTIFICATIONS_CLASSES(X) X(NotificationsManager)
 
 KINWELL_NOTIFICATIONS_CLASSES(KINWELL_DECLARE_CLASS_TABLE)
 

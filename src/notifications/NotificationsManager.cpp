@@ -66,8 +66,9 @@ void NotificationsManager::ReconcileWithStore() {
       const auto id = ParseDecimal(raw);
       if (!id || *id < 0 || holds(waiting, *id) || fireTime <= now) return;
       const int32_t newId = CreateNotification(title, text, fireTime);
-      kinwell::engine::Log().Warning(fmt::format(
-          "Task {}: notification {} was not scheduled; scheduled again as {}", task->taskID, *id, newId));
+      kinwell::engine::Log().Warning(
+          fmt::format("Task {}: notification {} was not scheduled; scheduled again as {}",
+                      task->taskID, *id, newId));
       raw = std::to_string(newId);
       changed = true;
     };
@@ -115,7 +116,8 @@ void NotificationsManager::ConfigureMissNotifications() {
 
 void NotificationsManager::RescheduleMissNotifications() {
   if (!Notification) {
-    kinwell::engine::Log().Warning("Miss notifications not rescheduled: notifications are not set up");
+    kinwell::engine::Log().Warning(
+        "Miss notifications not rescheduled: notifications are not set up");
     return;
   }
   auto& indexes = MemoryManager_Core::missIndexes;
@@ -144,8 +146,8 @@ void NotificationsManager::RescheduleMissNotifications() {
   }
 }
 
-int32_t NotificationsManager::CreateNotification(const std::string& title,
-                                                 const std::string& text, DateTime fireTime) {
+int32_t NotificationsManager::CreateNotification(const std::string& title, const std::string& text,
+                                                 DateTime fireTime) {
   if (!Notification) {
     kinwell::engine::Log().Warning(
         fmt::format("Notification \"{}\" not scheduled: notifications are not set up", title));
@@ -171,6 +173,9 @@ void NotificationsManager::OnClick_CreateLargeIconNotification() {
 }
 
 KINWELL_CLASS_TABLE(NotificationsManager,
-    .Action("OnClick_CreateSimpleNotification", &NotificationsManager::OnClick_CreateSimpleNotification)
-    .Action("OnClick_CreateRewardNotification", &NotificationsManager::OnClick_CreateRewardNotification)
-    .Action("OnClick_CreateLargeIconNotification", &NotificationsManager::OnClick_CreateLargeIconNotification))
+                    .Action("OnClick_CreateSimpleNotification",
+                            &NotificationsManager::OnClick_CreateSimpleNotification)
+                        .Action("OnClick_CreateRewardNotification",
+                                &NotificationsManager::OnClick_CreateRewardNotification)
+                        .Action("OnClick_CreateLargeIconNotification",
+                                &NotificationsManager::OnClick_CreateLargeIconNotification))

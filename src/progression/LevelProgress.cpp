@@ -90,8 +90,7 @@ void LevelProgress::CheckWeekPassAndApplyNewData() {
   currentWeekGoal = CalculateCurrentWeekGoal(currentDifficulty, currentWeekIndex);
   if (currentWeekStarsExperience < currentWeekGoal)
     kinwell::engine::Log().Info("Week failed. Switching to next week.");
-  else
-    kinwell::engine::Log().Info("Week passed successfully! Switching to next week.");
+  else kinwell::engine::Log().Info("Week passed successfully! Switching to next week.");
   currentWeekIndex = kinwell::engine::SaturatingAdd(currentWeekIndex, 1);
   MM::SetCurrentWeekIndex(currentWeekIndex);
 }
@@ -105,9 +104,12 @@ void LevelProgress::SetNewDataOnNewWeek_1() {
 int32_t LevelProgress::CalculateCurrentWeekGoal(ChosenDifficulty difficulty,
                                                 int32_t weekIndex) const {
   switch (difficulty) {
-    case ChosenDifficulty::ThreeStars: return star_3_weeklyExperience[Clamp(weekIndex)];
-    case ChosenDifficulty::TwoStars: return star_2_weeklyExperience[Clamp(weekIndex)];
-    case ChosenDifficulty::OneStar: return star_1_weeklyExperience[Clamp(weekIndex)];
+    case ChosenDifficulty::ThreeStars:
+      return star_3_weeklyExperience[Clamp(weekIndex)];
+    case ChosenDifficulty::TwoStars:
+      return star_2_weeklyExperience[Clamp(weekIndex)];
+    case ChosenDifficulty::OneStar:
+      return star_1_weeklyExperience[Clamp(weekIndex)];
   }
   return -1;
 }
@@ -147,12 +149,14 @@ void LevelProgress::CalculateExpDistribution(int32_t& toWeek, int32_t& toLevel,
 }
 
 void LevelProgress::OnTaskCompleted(int32_t hugsTotal) {
-  Achievements::SetHugsTotal(kinwell::engine::SaturatingAdd(Achievements::GetHugsTotal(), hugsTotal));
+  Achievements::SetHugsTotal(
+      kinwell::engine::SaturatingAdd(Achievements::GetHugsTotal(), hugsTotal));
   MM::SetHugTasksCompleted(kinwell::engine::SaturatingAdd(MM::GetHugTasksCompleted(), 1));
   HugTasksCompleted = MM::GetHugTasksCompleted();
   auto& random = *kinwell::engine::Runtime::Current().random;
   int32_t points = 0;
-  for (int32_t i = 0; i < hugsTotal; ++i) points = kinwell::engine::SaturatingAdd(points, random.Range(6, 8));
+  for (int32_t i = 0; i < hugsTotal; ++i)
+    points = kinwell::engine::SaturatingAdd(points, random.Range(6, 8));
   points = CalculateExpWithMultiplierSmart(points);
   AddWeekExperience(points);
   InitNewWeekSetups(false, false);
@@ -207,10 +211,14 @@ std::string LevelProgress::TurnDifficultyToString(ChosenDifficulty difficulty) {
 
 std::string LevelProgress::TurnDifficultyToString(int32_t difficulty) {
   switch (difficulty) {
-    case 1: return "Easy";
-    case 2: return "Medium";
-    case 3: return "Hard";
-    default: return "Impossible";
+    case 1:
+      return "Easy";
+    case 2:
+      return "Medium";
+    case 3:
+      return "Hard";
+    default:
+      return "Impossible";
   }
 }
 
@@ -224,25 +232,25 @@ void LevelProgress::RememberWeekPassed() {
     MM::SetPassedWeekIndex(currentWeekIndex);
 }
 
-void LevelProgress::InitProfilePageData() {
-  MM::Signals().ProfileValues(*this);
-}
+void LevelProgress::InitProfilePageData() { MM::Signals().ProfileValues(*this); }
 
 KINWELL_CLASS_TABLE(LevelProgress,
-    .Field("currentLevel", &LevelProgress::currentLevel)
-    .Field("currentWeekIndex", &LevelProgress::currentWeekIndex)
-    .Field("currentGlobalExperience", &LevelProgress::currentGlobalExperience)
-    .Field("currentWeekStarsExperience", &LevelProgress::currentWeekStarsExperience)
-    .Field("currentWeekGoal", &LevelProgress::currentWeekGoal)
-    .Field("currentDifficulty", &LevelProgress::currentDifficulty)
-    .Field("experienceMult", &LevelProgress::experienceMult)
-    .Field("HugTasksCompleted", &LevelProgress::HugTasksCompleted)
-    .Field("HugTasksFailed", &LevelProgress::HugTasksFailed)
-    .Field("WeeksCompleted", &LevelProgress::WeeksCompleted)
-    .Action("OnTaskCompleted", &LevelProgress::OnTaskCompleted)
-    .Action("AddWeekExperience", &LevelProgress::AddWeekExperience)
-    .Action("AddGlobalExperience", &LevelProgress::AddGlobalExperience)
-    .Action("InitNewWeekSetups", &LevelProgress::InitNewWeekSetups)
-    .Action("CheckWeekPassAndApplyNewData", &LevelProgress::CheckWeekPassAndApplyNewData)
-    .Action("SetNewDataOnNewWeek_1", &LevelProgress::SetNewDataOnNewWeek_1)
-    .Action("InitProfilePageData", &LevelProgress::InitProfilePageData))
+                    .Field("currentLevel", &LevelProgress::currentLevel)
+                        .Field("currentWeekIndex", &LevelProgress::currentWeekIndex)
+                        .Field("currentGlobalExperience", &LevelProgress::currentGlobalExperience)
+                        .Field("currentWeekStarsExperience",
+                               &LevelProgress::currentWeekStarsExperience)
+                        .Field("currentWeekGoal", &LevelProgress::currentWeekGoal)
+                        .Field("currentDifficulty", &LevelProgress::currentDifficulty)
+                        .Field("experienceMult", &LevelProgress::experienceMult)
+                        .Field("HugTasksCompleted", &LevelProgress::HugTasksCompleted)
+                        .Field("HugTasksFailed", &LevelProgress::HugTasksFailed)
+                        .Field("WeeksCompleted", &LevelProgress::WeeksCompleted)
+                        .Action("OnTaskCompleted", &LevelProgress::OnTaskCompleted)
+                        .Action("AddWeekExperience", &LevelProgress::AddWeekExperience)
+                        .Action("AddGlobalExperience", &LevelProgress::AddGlobalExperience)
+                        .Action("InitNewWeekSetups", &LevelProgress::InitNewWeekSetups)
+                        .Action("CheckWeekPassAndApplyNewData",
+                                &LevelProgress::CheckWeekPassAndApplyNewData)
+                        .Action("SetNewDataOnNewWeek_1", &LevelProgress::SetNewDataOnNewWeek_1)
+                        .Action("InitProfilePageData", &LevelProgress::InitProfilePageData))

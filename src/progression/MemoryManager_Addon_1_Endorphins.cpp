@@ -29,8 +29,8 @@ DateTime Stored(const std::string& text) {
 bool NeedsRecording(const std::string& key, const std::string& text) {
   if (text == kNone) return true;
   if (DateTime::ParseStored(text)) return false;
-  Addon::EndLog(fmt::format("Stored date \"{}\" is not a date: \"{}\"; recording it afresh", key,
-                            text));
+  Addon::EndLog(
+      fmt::format("Stored date \"{}\" is not a date: \"{}\"; recording it afresh", key, text));
   return true;
 }
 
@@ -46,11 +46,15 @@ void Addon::EndLog(const std::string& message) { kinwell::engine::Log().Warning(
 
 float Addon::GetCurrentEndorphinsAmount() { return Meter(strEndorphinsAmount, 50.0f, 0.0f); }
 void Addon::SetCurrentEndorphinsAmount(float v) { Prefs().SetFloat(strEndorphinsAmount, v); }
-float Addon::GetCurrentEndorphinsCap() { return Meter(strEndorphinsCap, 100.0f, Addon::basicEndorphCap); }
+float Addon::GetCurrentEndorphinsCap() {
+  return Meter(strEndorphinsCap, 100.0f, Addon::basicEndorphCap);
+}
 void Addon::SetCurrentEndorphinsCap(float v) { Prefs().SetFloat(strEndorphinsCap, v); }
 float Addon::GetOldEndorphinsAmount() { return Meter(strEndorphinsAmountOld, 50.0f, 0.0f); }
 void Addon::SetOldEndorphinsAmount(float v) { Prefs().SetFloat(strEndorphinsAmountOld, v); }
-float Addon::GetOldEndorphinsCap() { return Meter(strEndorphinsCapOld, 100.0f, Addon::basicEndorphCap); }
+float Addon::GetOldEndorphinsCap() {
+  return Meter(strEndorphinsCapOld, 100.0f, Addon::basicEndorphCap);
+}
 void Addon::SetOldEndorphinsCap(float v) { Prefs().SetFloat(strEndorphinsCapOld, v); }
 
 std::string Addon::GetLastEndorphinsDecreaseTime() {
@@ -91,7 +95,9 @@ std::string Addon::GetLastEasingDate() {
   SetLastEasingDate(day);
   return day;
 }
-void Addon::SetLastEasingDate(const std::string& text) { Prefs().SetString(strLastEasingDate, text); }
+void Addon::SetLastEasingDate(const std::string& text) {
+  Prefs().SetString(strLastEasingDate, text);
+}
 void Addon::SetLastEasingDate(DateTime day) { SetLastEasingDate(day.ToStored()); }
 void Addon::SetLastEasingDateToday() {
   const DateTime today = Now().Date();
@@ -172,9 +178,7 @@ void Addon::RecordEndorphinsOldValues() {
 
 void Addon::OnEndorphinsBarAnimationEnd_RecordNewOldValues() { RecordEndorphinsOldValues(); }
 
-void Addon::PlayEndBarAnimation() {
-  MemoryManager_Core::Signals().EndorphinsChanged();
-}
+void Addon::PlayEndBarAnimation() { MemoryManager_Core::Signals().EndorphinsChanged(); }
 
 Addon::HappinessState Addon::GetCurrentHappinessState() {
   const float gap = GetCurrentEndorphinsCap() - GetCurrentEndorphinsAmount();

@@ -46,7 +46,8 @@ bool WriteFileDurably(const std::string& path, const std::string& content, std::
     return fail("flush");
   }
   ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(fmt::format("rename to {}", path) + " from");
+  if (::rename(tmp.c_str(), path.c_str()) != 0)
+    return fail(fmt::format("rename to {}", path) + " from");
   if (!SyncDirectory(fs::path(path).parent_path().string())) {
     *error = fmt::format("cannot sync the directory of {}: {}", path, std::strerror(errno));
     return false;

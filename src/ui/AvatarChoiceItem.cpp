@@ -5,11 +5,13 @@
 
 void AvatarChoiceItem::InitElement(IntroIconChoice* chooser, const std::string& outlineSelected,
                                    const std::string& outlineDeselected,
-                                   const std::string& assignedPersonSprite, int assignedSpriteIndex) {
+                                   const std::string& assignedPersonSprite,
+                                   int assignedSpriteIndex) {
   introIconChoice = chooser;
   outlineSelectedSprite = outlineSelected;
   outlineDeselectedSprite = outlineDeselected;
-  if (personIconImage && personIconImage->image) personIconImage->image->sprite = assignedPersonSprite;
+  if (personIconImage && personIconImage->image)
+    personIconImage->image->sprite = assignedPersonSprite;
   assignedPSpriteIndex = assignedSpriteIndex;
 }
 
@@ -27,11 +29,12 @@ void AvatarChoiceItem::OnClick_Selected() {
 }
 
 KINWELL_CLASS_TABLE(AvatarChoiceItem,
-    .Field("assignedPSpriteIndex", &AvatarChoiceItem::assignedPSpriteIndex)
-    .Field("outlineSelectedSprite", &AvatarChoiceItem::outlineSelectedSprite)
-    .Field("outlineDeselectedSprite", &AvatarChoiceItem::outlineDeselectedSprite)
-    .Ref("outlineImage", &AvatarChoiceItem::outlineImage)
-    .Ref("personIconImage", &AvatarChoiceItem::personIconImage)
-    .Ref("selectionCheckMark", &AvatarChoiceItem::selectionCheckMark)
-    .Action("SetSelected", &AvatarChoiceItem::SetSelected)
-    .Action("OnClick_Selected", &AvatarChoiceItem::OnClick_Selected))
+                    .Field("assignedPSpriteIndex", &AvatarChoiceItem::assignedPSpriteIndex)
+                        .Field("outlineSelectedSprite", &AvatarChoiceItem::outlineSelectedSprite)
+                        .Field("outlineDeselectedSprite",
+                               &AvatarChoiceItem::outlineDeselectedSprite)
+                        .Ref("outlineImage", &AvatarChoiceItem::outlineImage)
+                        .Ref("personIconImage", &AvatarChoiceItem::personIconImage)
+                        .Ref("selectionCheckMark", &AvatarChoiceItem::selectionCheckMark)
+                        .Action("SetSelected", &AvatarChoiceItem::SetSelected)
+                        .Action("OnClick_Selected", &AvatarChoiceItem::OnClick_Selected))

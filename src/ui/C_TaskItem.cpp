@@ -120,26 +120,27 @@ Routine C_TaskItem::ShrinkRoutine() {
   if (shrinkPanel) shrinkPanel->Restart();
   co_await WaitSeconds{delayBeforeDestruction};
   auto* app = AppManager::instance;
-  if (MemoryManager_Core::tasks.empty() && MemoryManager_Core::complexTasks.empty() && app && app->UI)
+  if (MemoryManager_Core::tasks.empty() && MemoryManager_Core::complexTasks.empty() && app &&
+      app->UI)
     app->UI->Create_CreateTaskPanel_WithAnimation();
   if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
 }
 
 KINWELL_CLASS_TABLE(C_TaskItem,
-    .Field("totalReqProgress", &C_TaskItem::totalReqProgress)
-    .Field("currentProgress", &C_TaskItem::currentProgress)
-    .Field("shreddedCurrProg", &C_TaskItem::shreddedCurrProg)
-    .Field("iterationsAdding", &C_TaskItem::iterationsAdding)
-    .Field("iterationsDelay", &C_TaskItem::iterationsDelay)
-    .Field("delayBetweenAnimations", &C_TaskItem::delayBetweenAnimations)
-    .Field("delayBeforeDestruction", &C_TaskItem::delayBeforeDestruction)
-    .Ref("defaultTaskName", &C_TaskItem::defaultTaskName)
-    .Ref("customTaskName", &C_TaskItem::customTaskName)
-    .Ref("timeRemaining", &C_TaskItem::timeRemaining)
-    .Ref("progress", &C_TaskItem::progress)
-    .Ref("progressBar", &C_TaskItem::progressBar)
-    .Ref("swipeOutPanel", &C_TaskItem::swipeOutPanel)
-    .Ref("shrinkPanel", &C_TaskItem::shrinkPanel)
-    .Action("OnClick_OpenComplexTask", &C_TaskItem::OnClick_OpenComplexTask)
-    .Action("StartShrinkProcess", &C_TaskItem::StartShrinkProcess)
-    .Action("SetProgress", &C_TaskItem::SetProgress))
+                    .Field("totalReqProgress", &C_TaskItem::totalReqProgress)
+                        .Field("currentProgress", &C_TaskItem::currentProgress)
+                        .Field("shreddedCurrProg", &C_TaskItem::shreddedCurrProg)
+                        .Field("iterationsAdding", &C_TaskItem::iterationsAdding)
+                        .Field("iterationsDelay", &C_TaskItem::iterationsDelay)
+                        .Field("delayBetweenAnimations", &C_TaskItem::delayBetweenAnimations)
+                        .Field("delayBeforeDestruction", &C_TaskItem::delayBeforeDestruction)
+                        .Ref("defaultTaskName", &C_TaskItem::defaultTaskName)
+                        .Ref("customTaskName", &C_TaskItem::customTaskName)
+                        .Ref("timeRemaining", &C_TaskItem::timeRemaining)
+                        .Ref("progress", &C_TaskItem::progress)
+                        .Ref("progressBar", &C_TaskItem::progressBar)
+                        .Ref("swipeOutPanel", &C_TaskItem::swipeOutPanel)
+                        .Ref("shrinkPanel", &C_TaskItem::shrinkPanel)
+                        .Action("OnClick_OpenComplexTask", &C_TaskItem::OnClick_OpenComplexTask)
+                        .Action("StartShrinkProcess", &C_TaskItem::StartShrinkProcess)
+                        .Action("SetProgress", &C_TaskItem::SetProgress))

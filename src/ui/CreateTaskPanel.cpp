@@ -20,8 +20,9 @@ void CreateTaskPanel::InitSpawnAnimation() {
 }
 
 KINWELL_CLASS_TABLE(CreateTaskPanel,
-    .Ref("actualPanelHolder", &CreateTaskPanel::actualPanelHolder)
-    .Ref("slideInAnimation", &CreateTaskPanel::slideInAnimation)
-    .Action("OnClick_CreateNewTask", &CreateTaskPanel::OnClick_CreateNewTask)
-    .Action("SetPanelHolderZeroPosition", &CreateTaskPanel::SetPanelHolderZeroPosition)
-    .Action("InitSpawnAnimation", &CreateTaskPanel::InitSpawnAnimation))
+                    .Ref("actualPanelHolder", &CreateTaskPanel::actualPanelHolder)
+                        .Ref("slideInAnimation", &CreateTaskPanel::slideInAnimation)
+                        .Action("OnClick_CreateNewTask", &CreateTaskPanel::OnClick_CreateNewTask)
+                        .Action("SetPanelHolderZeroPosition",
+                                &CreateTaskPanel::SetPanelHolderZeroPosition)
+                        .Action("InitSpawnAnimation", &CreateTaskPanel::InitSpawnAnimation))

@@ -6,9 +6,11 @@
 #include "model/MemoryManager_Core.h"
 
 void DataBoxes::Show() {
-  const LevelProgress* lp = AppManager::instance ? AppManager::instance->levelProgress.get() : nullptr;
+  const LevelProgress* lp =
+      AppManager::instance ? AppManager::instance->levelProgress.get() : nullptr;
   if (lp) Show(lp->HugTasksCompleted, lp->WeeksCompleted);
-  else Show(MemoryManager_Core::GetHugTasksCompleted(), MemoryManager_Core::GetWeeksAmountCompleted());
+  else
+    Show(MemoryManager_Core::GetHugTasksCompleted(), MemoryManager_Core::GetWeeksAmountCompleted());
 }
 
 void DataBoxes::Show(int tasksCompleted, int weeksCompleted) {
@@ -19,6 +21,6 @@ void DataBoxes::Show(int tasksCompleted, int weeksCompleted) {
 }
 
 KINWELL_CLASS_TABLE(DataBoxes,
-    .Ref("tasksCompletedVariable", &DataBoxes::tasksCompletedVariable)
-    .Ref("weeksCompletedVariable", &DataBoxes::weeksCompletedVariable)
-    .Action("Show", static_cast<void (DataBoxes::*)()>(&DataBoxes::Show)))
+                    .Ref("tasksCompletedVariable", &DataBoxes::tasksCompletedVariable)
+                        .Ref("weeksCompletedVariable", &DataBoxes::weeksCompletedVariable)
+                        .Action("Show", static_cast<void (DataBoxes::*)()>(&DataBoxes::Show)))

@@ -8,7 +8,7 @@ void GenderChoice::OnClick_ClickedGender(int chosenGender) {
 }
 
 KINWELL_CLASS_TABLE(GenderChoice,
-    .Field("selectedGender", &GenderChoice::selectedGender)
-    .Ref("outline_male", &GenderChoice::outline_male)
-    .Ref("outline_female", &GenderChoice::outline_female)
-    .Action("OnClick_ClickedGender", &GenderChoice::OnClick_ClickedGender))
+                    .Field("selectedGender", &GenderChoice::selectedGender)
+                        .Ref("outline_male", &GenderChoice::outline_male)
+                        .Ref("outline_female", &GenderChoice::outline_female)
+                        .Action("OnClick_ClickedGender", &GenderChoice::OnClick_ClickedGender))

@@ -146,7 +146,8 @@ void IconChoiceManager::OnClick_CloseSelectionPanel() {
 void IconChoiceManager::Close() {
   taskui::Backwards(darkFadeIn);
   Animations::Restart("modelPerson_close", gameObject);
-  hide_.Schedule(*this, [this] { taskui::Show(iconChoicePanel, false); }, kHideDelay);
+  hide_.Schedule(
+      *this, [this] { taskui::Show(iconChoicePanel, false); }, kHideDelay);
 }
 
 // ---- name panel ----
@@ -190,45 +191,49 @@ void UI_NameTask::OnClick_Cancel() {
 void UI_NameTask::Close() {
   taskui::Backwards(darkFadeIn);
   Animations::Restart("nameTask_close", gameObject);
-  hide_.Schedule(*this, [this] { taskui::Show(nameTaskPanel, false); }, kHideDelay);
+  hide_.Schedule(
+      *this, [this] { taskui::Show(nameTaskPanel, false); }, kHideDelay);
 }
 
 KINWELL_CLASS_TABLE(IconChoiceElement,
-    .Field("personIconById", &IconChoiceElement::personIconById)
-    .Field("imageSelected", &IconChoiceElement::imageSelected)
-    .Field("imageDeselected", &IconChoiceElement::imageDeselected)
-    .Field("selected", &IconChoiceElement::selected)
-    .Ref("chosenIcon", &IconChoiceElement::chosenIcon)
-    .Ref("selectionImage", &IconChoiceElement::selectionImage)
-    .Ref("checkMark", &IconChoiceElement::checkMark)
-    .Ref("elementButton", &IconChoiceElement::elementButton)
-    .Action("OnClick_SelectedIcon", &IconChoiceElement::OnClick_SelectedIcon))
+                    .Field("personIconById", &IconChoiceElement::personIconById)
+                        .Field("imageSelected", &IconChoiceElement::imageSelected)
+                        .Field("imageDeselected", &IconChoiceElement::imageDeselected)
+                        .Field("selected", &IconChoiceElement::selected)
+                        .Ref("chosenIcon", &IconChoiceElement::chosenIcon)
+                        .Ref("selectionImage", &IconChoiceElement::selectionImage)
+                        .Ref("checkMark", &IconChoiceElement::checkMark)
+                        .Ref("elementButton", &IconChoiceElement::elementButton)
+                        .Action("OnClick_SelectedIcon", &IconChoiceElement::OnClick_SelectedIcon))
 
-KINWELL_CLASS_TABLE(IconChoiceManager,
+KINWELL_CLASS_TABLE(
+    IconChoiceManager,
     .Field("workingOnTaskType", &IconChoiceManager::workingOnTaskType)
-    .Field("assignedHugPerson", &IconChoiceManager::assignedHugPerson)
-    .Field("recordedLabelForPerson", &IconChoiceManager::recordedLabelForPerson)
-    .Field("buttonsInteractable", &IconChoiceManager::buttonsInteractable)
-    .Ref("ui_CreateTask", &IconChoiceManager::ui_CreateTask)
-    .Ref("templateHolder", &IconChoiceManager::templateHolder)
-    .Ref("iconChoicePanel", &IconChoiceManager::iconChoicePanel)
-    .Ref("itemsHolder", &IconChoiceManager::itemsHolder)
-    .Ref("personNameLabelInputField", &IconChoiceManager::personNameLabelInputField)
-    .Ref("HugPerson_NamePersonTxt", &IconChoiceManager::HugPerson_NamePersonTxt)
-    .Ref("HugPerson_ChooseAvatarTxt", &IconChoiceManager::HugPerson_ChooseAvatarTxt)
-    .Ref("darkFadeIn", &IconChoiceManager::darkFadeIn)
-    .Action("InputField_HandlePersonLabel", &IconChoiceManager::InputField_HandlePersonLabel)
-    .Action("OnClick_ConfirmSelectedElement", &IconChoiceManager::OnClick_ConfirmSelectedElement)
-    .Action("OnClick_CloseSelectionPanel", &IconChoiceManager::OnClick_CloseSelectionPanel)
-    .Action("DeselectAll", &IconChoiceManager::DeselectAll))
+        .Field("assignedHugPerson", &IconChoiceManager::assignedHugPerson)
+        .Field("recordedLabelForPerson", &IconChoiceManager::recordedLabelForPerson)
+        .Field("buttonsInteractable", &IconChoiceManager::buttonsInteractable)
+        .Ref("ui_CreateTask", &IconChoiceManager::ui_CreateTask)
+        .Ref("templateHolder", &IconChoiceManager::templateHolder)
+        .Ref("iconChoicePanel", &IconChoiceManager::iconChoicePanel)
+        .Ref("itemsHolder", &IconChoiceManager::itemsHolder)
+        .Ref("personNameLabelInputField", &IconChoiceManager::personNameLabelInputField)
+        .Ref("HugPerson_NamePersonTxt", &IconChoiceManager::HugPerson_NamePersonTxt)
+        .Ref("HugPerson_ChooseAvatarTxt", &IconChoiceManager::HugPerson_ChooseAvatarTxt)
+        .Ref("darkFadeIn", &IconChoiceManager::darkFadeIn)
+        .Action("InputField_HandlePersonLabel", &IconChoiceManager::InputField_HandlePersonLabel)
+        .Action("OnClick_ConfirmSelectedElement",
+                &IconChoiceManager::OnClick_ConfirmSelectedElement)
+        .Action("OnClick_CloseSelectionPanel", &IconChoiceManager::OnClick_CloseSelectionPanel)
+        .Action("DeselectAll", &IconChoiceManager::DeselectAll))
 
 KINWELL_CLASS_TABLE(UI_NameTask,
-    .Field("lastChosenTaskType", &UI_NameTask::lastChosenTaskType)
-    .Field("buttonsInteractable", &UI_NameTask::buttonsInteractable)
-    .Ref("nameTaskPanel", &UI_NameTask::nameTaskPanel)
-    .Ref("taskNameInputField", &UI_NameTask::taskNameInputField)
-    .Ref("darkFadeIn", &UI_NameTask::darkFadeIn)
-    .Action("OpenNameTaskPanel", &UI_NameTask::OpenNameTaskPanel)
-    .Action("InputField_ManageInput", &UI_NameTask::InputField_ManageInput)
-    .Action("OnClick_SubmitSelectedName", &UI_NameTask::OnClick_SubmitSelectedName)
-    .Action("OnClick_Cancel", &UI_NameTask::OnClick_Cancel))
+                    .Field("lastChosenTaskType", &UI_NameTask::lastChosenTaskType)
+                        .Field("buttonsInteractable", &UI_NameTask::buttonsInteractable)
+                        .Ref("nameTaskPanel", &UI_NameTask::nameTaskPanel)
+                        .Ref("taskNameInputField", &UI_NameTask::taskNameInputField)
+                        .Ref("darkFadeIn", &UI_NameTask::darkFadeIn)
+                        .Action("OpenNameTaskPanel", &UI_NameTask::OpenNameTaskPanel)
+                        .Action("InputField_ManageInput", &UI_NameTask::InputField_ManageInput)
+                        .Action("OnClick_SubmitSelectedName",
+                                &UI_NameTask::OnClick_SubmitSelectedName)
+                        .Action("OnClick_Cancel", &UI_NameTask::OnClick_Cancel))

@@ -66,7 +66,8 @@ void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& comple
   }
 
   if (!DateTime::ParseStored(complexTask->taskExpirationTime))
-    Log().Warning(fmt::format("Complex task {0}: its expiration is not a date", complexTask->taskID));
+    Log().Warning(
+        fmt::format("Complex task {0}: its expiration is not a date", complexTask->taskID));
   RefreshTimeLeft();
   ShowName(*complexTask, defaultTaskName, customTaskName);
 
@@ -151,7 +152,8 @@ void MultiTaskOpened::CheckComplexTaskCompleted() {
   // panel's own steps run where it puts them, after the lists are reloaded.
   TasksManager::CompleteComplexTask(*task, [this, card] {
     if (complexTaskCloseAnim) complexTaskCloseAnim->Restart();
-    if (AppManager::instance && AppManager::instance->UI) AppManager::instance->UI->OnAnyTaskCompleted();
+    if (AppManager::instance && AppManager::instance->UI)
+      AppManager::instance->UI->OnAnyTaskCompleted();
     taskui::Show(multiTaskBlockingPanel, false);
     taskui::Show(closeMultiTaskBtn, false);
     if (card) card->StartShrinkProcess();
@@ -184,15 +186,17 @@ void MTaskSubItem::OnClick_AddHug() {
   if (!assignedTask) return;
   auto* app = AppManager::instance;
   if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
-    const std::string parentId =
-        multiTaskOpened && multiTaskOpened->currentComplexTask ? multiTaskOpened->currentComplexTask->taskID : "";
+    const std::string parentId = multiTaskOpened && multiTaskOpened->currentComplexTask
+                                     ? multiTaskOpened->currentComplexTask->taskID
+                                     : "";
     int64_t logged = 0;
     auto* bar = UI_UndoBar::Find();
     if (!TasksManager::AddHugToSubTask(*assignedTask, parentId, &logged)) {
       if (app) app->MakeButtonClickSound();
       if (bar)
-        bar->Offer({logged, assignedTask->taskID, parentId},
-                   history::NameOf({assignedTask->hugPerson.relationship, assignedTask->hugPerson.label}));
+        bar->Offer(
+            {logged, assignedTask->taskID, parentId},
+            history::NameOf({assignedTask->hugPerson.relationship, assignedTask->hugPerson.label}));
     } else {
       if (bar) bar->Withdraw();  // a finished sub-task has counted for its achievement
       taskui::Show(btnAddHug, false);
@@ -204,23 +208,25 @@ void MTaskSubItem::OnClick_AddHug() {
 }
 
 KINWELL_CLASS_TABLE(MultiTaskOpened,
-    .Ref("complexTaskOpenedPanel", &MultiTaskOpened::complexTaskOpenedPanel)
-    .Ref("componentsHolder", &MultiTaskOpened::componentsHolder)
-    .Ref("taskTimeRemaining", &MultiTaskOpened::taskTimeRemaining)
-    .Ref("defaultTaskName", &MultiTaskOpened::defaultTaskName)
-    .Ref("customTaskName", &MultiTaskOpened::customTaskName)
-    .Ref("multiTaskBlockingPanel", &MultiTaskOpened::multiTaskBlockingPanel)
-    .Ref("closeMultiTaskBtn", &MultiTaskOpened::closeMultiTaskBtn)
-    .Ref("complexTaskOpenAnim", &MultiTaskOpened::complexTaskOpenAnim)
-    .Ref("complexTaskCloseAnim", &MultiTaskOpened::complexTaskCloseAnim)
-    .Action("OnClick_CloseCTaskInspectionPanel", &MultiTaskOpened::OnClick_CloseCTaskInspectionPanel)
-    .Action("CheckComplexTaskCompleted", &MultiTaskOpened::CheckComplexTaskCompleted)
-    .Action("UpdateComplexTask", &MultiTaskOpened::UpdateComplexTask))
+                    .Ref("complexTaskOpenedPanel", &MultiTaskOpened::complexTaskOpenedPanel)
+                        .Ref("componentsHolder", &MultiTaskOpened::componentsHolder)
+                        .Ref("taskTimeRemaining", &MultiTaskOpened::taskTimeRemaining)
+                        .Ref("defaultTaskName", &MultiTaskOpened::defaultTaskName)
+                        .Ref("customTaskName", &MultiTaskOpened::customTaskName)
+                        .Ref("multiTaskBlockingPanel", &MultiTaskOpened::multiTaskBlockingPanel)
+                        .Ref("closeMultiTaskBtn", &MultiTaskOpened::closeMultiTaskBtn)
+                        .Ref("complexTaskOpenAnim", &MultiTaskOpened::complexTaskOpenAnim)
+                        .Ref("complexTaskCloseAnim", &MultiTaskOpened::complexTaskCloseAnim)
+                        .Action("OnClick_CloseCTaskInspectionPanel",
+                                &MultiTaskOpened::OnClick_CloseCTaskInspectionPanel)
+                        .Action("CheckComplexTaskCompleted",
+                                &MultiTaskOpened::CheckComplexTaskCompleted)
+                        .Action("UpdateComplexTask", &MultiTaskOpened::UpdateComplexTask))
 KINWELL_CLASS_TABLE(MTaskSubItem,
-    .Ref("HugPersonImage", &MTaskSubItem::HugPersonImage)
-    .Ref("PersonLabel", &MTaskSubItem::PersonLabel)
-    .Ref("HugsProgress", &MTaskSubItem::HugsProgress)
-    .Ref("PersonNameLabel", &MTaskSubItem::PersonNameLabel)
-    .Ref("PersonNameBackground", &MTaskSubItem::PersonNameBackground)
-    .Ref("btnAddHug", &MTaskSubItem::btnAddHug)
-    .Action("OnClick_AddHug", &MTaskSubItem::OnClick_AddHug))
+                    .Ref("HugPersonImage", &MTaskSubItem::HugPersonImage)
+                        .Ref("PersonLabel", &MTaskSubItem::PersonLabel)
+                        .Ref("HugsProgress", &MTaskSubItem::HugsProgress)
+                        .Ref("PersonNameLabel", &MTaskSubItem::PersonNameLabel)
+                        .Ref("PersonNameBackground", &MTaskSubItem::PersonNameBackground)
+                        .Ref("btnAddHug", &MTaskSubItem::btnAddHug)
+                        .Action("OnClick_AddHug", &MTaskSubItem::OnClick_AddHug))

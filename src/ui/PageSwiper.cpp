@@ -22,7 +22,8 @@ float Smoothstep(float t) {
 float PageSwiper::ScreenWidth() const {
   if (auto* scene = kinwell::engine::ActiveScene()) {
     auto scalers = scene->FindAll<kinwell::engine::CanvasScaler>();
-    if (!scalers.empty() && scalers.front()->referenceWidth > 0) return scalers.front()->referenceWidth;
+    if (!scalers.empty() && scalers.front()->referenceWidth > 0)
+      return scalers.front()->referenceWidth;
   }
   return kDefaultScreenWidth;
 }
@@ -133,19 +134,18 @@ kinwell::engine::Routine PageSwiper::SmoothMove(Vec2 start, Vec2 end, float seco
   canSwipe = true;
 }
 
-KINWELL_CLASS_TABLE(PageSwiper,
-    .Field("percentThreshold", &PageSwiper::percentThreshold)
-    .Field("easing", &PageSwiper::easing)
-    .Field("totalPages", &PageSwiper::totalPages)
-    .Field("currentPage", &PageSwiper::currentPage)
-    .Field("dotEnabled", &PageSwiper::dotEnabled)
-    .Field("dotDisabled", &PageSwiper::dotDisabled)
-    .Field("canSwipe", &PageSwiper::canSwipe)
-    .Field("x_pos", &PageSwiper::x_pos)
-    .Ref("content", &PageSwiper::content)
-    .Ref("dotTemplate", &PageSwiper::dotTemplate)
-    .Ref("holderForDots", &PageSwiper::holderForDots)
-    .Action("OnDrag", &PageSwiper::OnDrag)
-    .Action("OnEndDrag", &PageSwiper::OnEndDrag)
-    .Action("DotClicked", &PageSwiper::DotClicked)
-    .Action("SetActiveDot", &PageSwiper::SetActiveDot))
+KINWELL_CLASS_TABLE(PageSwiper, .Field("percentThreshold", &PageSwiper::percentThreshold)
+                                    .Field("easing", &PageSwiper::easing)
+                                    .Field("totalPages", &PageSwiper::totalPages)
+                                    .Field("currentPage", &PageSwiper::currentPage)
+                                    .Field("dotEnabled", &PageSwiper::dotEnabled)
+                                    .Field("dotDisabled", &PageSwiper::dotDisabled)
+                                    .Field("canSwipe", &PageSwiper::canSwipe)
+                                    .Field("x_pos", &PageSwiper::x_pos)
+                                    .Ref("content", &PageSwiper::content)
+                                    .Ref("dotTemplate", &PageSwiper::dotTemplate)
+                                    .Ref("holderForDots", &PageSwiper::holderForDots)
+                                    .Action("OnDrag", &PageSwiper::OnDrag)
+                                    .Action("OnEndDrag", &PageSwiper::OnEndDrag)
+                                    .Action("DotClicked", &PageSwiper::DotClicked)
+                                    .Action("SetActiveDot", &PageSwiper::SetActiveDot))

@@ -19,6 +19,7 @@ void PageSwiper_InteractiveDot::OnClick_DotPressed() {
 }
 
 KINWELL_CLASS_TABLE(PageSwiper_InteractiveDot,
-    .Field("assignedPage", &PageSwiper_InteractiveDot::assignedPage)
-    .Ref("dotImage", &PageSwiper_InteractiveDot::dotImage)
-    .Action("OnClick_DotPressed", &PageSwiper_InteractiveDot::OnClick_DotPressed))
+                    .Field("assignedPage", &PageSwiper_InteractiveDot::assignedPage)
+                        .Ref("dotImage", &PageSwiper_InteractiveDot::dotImage)
+                        .Action("OnClick_DotPressed",
+                                &PageSwiper_InteractiveDot::OnClick_DotPressed))

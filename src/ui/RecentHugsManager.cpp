@@ -34,8 +34,8 @@ void RecentHugsManager::CheckSelectedPerson(HugPerson selectedHugPerson,
   taskui::SetText(NameLabelTxt, personLabel);
   taskui::SetText(LastHugsTxt, std::to_string(old));
   taskui::SetSprite(HugPersonAvatar, assignedAvatarSprite);
-  const int32_t suggested =
-      std::min(kinwell::engine::Runtime::Current().random->Range(old + 1, old + 2), hugsLimitForPerson);
+  const int32_t suggested = std::min(
+      kinwell::engine::Runtime::Current().random->Range(old + 1, old + 2), hugsLimitForPerson);
   taskui::SetText(SuggestedToMakeHugsTxt, std::to_string(suggested));
   if (screen) screen->InitAmountsSlider_Data(suggested);
 }
@@ -69,30 +69,34 @@ void RecentHugsManager::OnClick_CloseRecentHugsPanel() {
   if (!activeRecentHugsP) return;
   activeRecentHugsP = false;
   taskui::Restart(recentHugsP_close);
-  hide_.Schedule(*this, [this] {
-    taskui::Show(recentHugsPBlockingPanel, false);
-    taskui::Show(RecentHugsPanel, false);
-  }, kPanelHideDelay);
+  hide_.Schedule(
+      *this,
+      [this] {
+        taskui::Show(recentHugsPBlockingPanel, false);
+        taskui::Show(RecentHugsPanel, false);
+      },
+      kPanelHideDelay);
 }
 
-KINWELL_CLASS_TABLE(RecentHugsManager,
+KINWELL_CLASS_TABLE(
+    RecentHugsManager,
     .Field("lastWasSelected", &RecentHugsManager::lastWasSelected)
-    .Field("activeRecentHugsP", &RecentHugsManager::activeRecentHugsP)
-    .Field("hugsLimitForPerson", &RecentHugsManager::hugsLimitForPerson)
-    .Ref("OpenRecentHugsButton", &RecentHugsManager::OpenRecentHugsButton)
-    .Ref("RecentHugsPanel", &RecentHugsManager::RecentHugsPanel)
-    .Ref("recentHugsPBlockingPanel", &RecentHugsManager::recentHugsPBlockingPanel)
-    .Ref("HugPersonTxt", &RecentHugsManager::HugPersonTxt)
-    .Ref("NameLabelTxt", &RecentHugsManager::NameLabelTxt)
-    .Ref("LastHugsTxt", &RecentHugsManager::LastHugsTxt)
-    .Ref("HugPersonAvatar", &RecentHugsManager::HugPersonAvatar)
-    .Ref("SuggestedToMakeHugsTxt", &RecentHugsManager::SuggestedToMakeHugsTxt)
-    .Ref("recentHugsButton_open", &RecentHugsManager::recentHugsButton_open)
-    .Ref("recentHugsButton_close", &RecentHugsManager::recentHugsButton_close)
-    .Ref("recentHugsP_open", &RecentHugsManager::recentHugsP_open)
-    .Ref("recentHugsP_close", &RecentHugsManager::recentHugsP_close)
-    .Ref("createTask", &RecentHugsManager::createTask)
-    .Action("OnCreateTaskPanelClosed", &RecentHugsManager::OnCreateTaskPanelClosed)
-    .Action("OnCreateTaskPanelOpened", &RecentHugsManager::OnCreateTaskPanelOpened)
-    .Action("OnClick_OpenRecentHugsPanel", &RecentHugsManager::OnClick_OpenRecentHugsPanel)
-    .Action("OnClick_CloseRecentHugsPanel", &RecentHugsManager::OnClick_CloseRecentHugsPanel))
+        .Field("activeRecentHugsP", &RecentHugsManager::activeRecentHugsP)
+        .Field("hugsLimitForPerson", &RecentHugsManager::hugsLimitForPerson)
+        .Ref("OpenRecentHugsButton", &RecentHugsManager::OpenRecentHugsButton)
+        .Ref("RecentHugsPanel", &RecentHugsManager::RecentHugsPanel)
+        .Ref("recentHugsPBlockingPanel", &RecentHugsManager::recentHugsPBlockingPanel)
+        .Ref("HugPersonTxt", &RecentHugsManager::HugPersonTxt)
+        .Ref("NameLabelTxt", &RecentHugsManager::NameLabelTxt)
+        .Ref("LastHugsTxt", &RecentHugsManager::LastHugsTxt)
+        .Ref("HugPersonAvatar", &RecentHugsManager::HugPersonAvatar)
+        .Ref("SuggestedToMakeHugsTxt", &RecentHugsManager::SuggestedToMakeHugsTxt)
+        .Ref("recentHugsButton_open", &RecentHugsManager::recentHugsButton_open)
+        .Ref("recentHugsButton_close", &RecentHugsManager::recentHugsButton_close)
+        .Ref("recentHugsP_open", &RecentHugsManager::recentHugsP_open)
+        .Ref("recentHugsP_close", &RecentHugsManager::recentHugsP_close)
+        .Ref("createTask", &RecentHugsManager::createTask)
+        .Action("OnCreateTaskPanelClosed", &RecentHugsManager::OnCreateTaskPanelClosed)
+        .Action("OnCreateTaskPanelOpened", &RecentHugsManager::OnCreateTaskPanelOpened)
+        .Action("OnClick_OpenRecentHugsPanel", &RecentHugsManager::OnClick_OpenRecentHugsPanel)
+        .Action("OnClick_CloseRecentHugsPanel", &RecentHugsManager::OnClick_CloseRecentHugsPanel))

@@ -54,7 +54,8 @@ void RepresentedSubTask::OnClick_DeleteTask() {
   if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
   if (parentHoldingList) {
     auto& list = *parentHoldingList;
-    if (auto at = std::find(list.begin(), list.end(), assignedTask); at != list.end()) list.erase(at);
+    if (auto at = std::find(list.begin(), list.end(), assignedTask); at != list.end())
+      list.erase(at);
   }
   taskui::Show(DeletePanel, false);
   StartShrinkProcess();
@@ -73,25 +74,26 @@ Routine RepresentedSubTask::ShrinkRoutine() {
   if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
 }
 
-KINWELL_CLASS_TABLE(RepresentedSubTask,
+KINWELL_CLASS_TABLE(
+    RepresentedSubTask,
     .Field("usePersonLabel", &RepresentedSubTask::usePersonLabel)
-    .Field("deletePanelOpened", &RepresentedSubTask::deletePanelOpened)
-    .Field("oneTimeDeleted", &RepresentedSubTask::oneTimeDeleted)
-    .Field("delayBetweenAnimations", &RepresentedSubTask::delayBetweenAnimations)
-    .Field("delayBeforeDestruction", &RepresentedSubTask::delayBeforeDestruction)
-    .Ref("PersonImage", &RepresentedSubTask::PersonImage)
-    .Ref("PersonToHug", &RepresentedSubTask::PersonToHug)
-    .Ref("RepsAmount", &RepresentedSubTask::RepsAmount)
-    .Ref("labelPanel", &RepresentedSubTask::labelPanel)
-    .Ref("personLabelTxt", &RepresentedSubTask::personLabelTxt)
-    .Ref("DeletePanel", &RepresentedSubTask::DeletePanel)
-    .Ref("DeleteButton", &RepresentedSubTask::DeleteButton)
-    .Ref("deletePersonCoverSprite", &RepresentedSubTask::deletePersonCoverSprite)
-    .Ref("closeBtnAnimation", &RepresentedSubTask::closeBtnAnimation)
-    .Ref("labelAnimation_open", &RepresentedSubTask::labelAnimation_open)
-    .Ref("labelAnimation_close", &RepresentedSubTask::labelAnimation_close)
-    .Ref("shrinkMainPanel", &RepresentedSubTask::shrinkMainPanel)
-    .Ref("swipeOutAnimation", &RepresentedSubTask::swipeOutAnimation)
-    .Action("OnClick_ClickOnTask", &RepresentedSubTask::OnClick_ClickOnTask)
-    .Action("OnClick_DeleteTask", &RepresentedSubTask::OnClick_DeleteTask)
-    .Action("StartShrinkProcess", &RepresentedSubTask::StartShrinkProcess))
+        .Field("deletePanelOpened", &RepresentedSubTask::deletePanelOpened)
+        .Field("oneTimeDeleted", &RepresentedSubTask::oneTimeDeleted)
+        .Field("delayBetweenAnimations", &RepresentedSubTask::delayBetweenAnimations)
+        .Field("delayBeforeDestruction", &RepresentedSubTask::delayBeforeDestruction)
+        .Ref("PersonImage", &RepresentedSubTask::PersonImage)
+        .Ref("PersonToHug", &RepresentedSubTask::PersonToHug)
+        .Ref("RepsAmount", &RepresentedSubTask::RepsAmount)
+        .Ref("labelPanel", &RepresentedSubTask::labelPanel)
+        .Ref("personLabelTxt", &RepresentedSubTask::personLabelTxt)
+        .Ref("DeletePanel", &RepresentedSubTask::DeletePanel)
+        .Ref("DeleteButton", &RepresentedSubTask::DeleteButton)
+        .Ref("deletePersonCoverSprite", &RepresentedSubTask::deletePersonCoverSprite)
+        .Ref("closeBtnAnimation", &RepresentedSubTask::closeBtnAnimation)
+        .Ref("labelAnimation_open", &RepresentedSubTask::labelAnimation_open)
+        .Ref("labelAnimation_close", &RepresentedSubTask::labelAnimation_close)
+        .Ref("shrinkMainPanel", &RepresentedSubTask::shrinkMainPanel)
+        .Ref("swipeOutAnimation", &RepresentedSubTask::swipeOutAnimation)
+        .Action("OnClick_ClickOnTask", &RepresentedSubTask::OnClick_ClickOnTask)
+        .Action("OnClick_DeleteTask", &RepresentedSubTask::OnClick_DeleteTask)
+        .Action("StartShrinkProcess", &RepresentedSubTask::StartShrinkProcess))

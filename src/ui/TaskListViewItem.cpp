@@ -89,14 +89,15 @@ void TaskListViewItem::OnClick_AddProgress() {
   if (auto* app = AppManager::instance) app->MakeButtonClickSound();
   // The hug is stored before anything else happens, so it survives the card going away.
   int64_t logged = 0;
-  const bool done =
-      TasksManager::AddHugToSimpleTask(*assignedTask, [this] { StartShrinkProcess(); }, &logged);
+  const bool done = TasksManager::AddHugToSimpleTask(
+      *assignedTask, [this] { StartShrinkProcess(); }, &logged);
   if (auto* bar = UI_UndoBar::Find()) {
     if (done) {
       bar->Withdraw();  // its rewards have gone out
     } else {
-      bar->Offer({logged, assignedTask->taskID, ""},
-                 history::NameOf({assignedTask->hugPerson.relationship, assignedTask->hugPerson.label}));
+      bar->Offer(
+          {logged, assignedTask->taskID, ""},
+          history::NameOf({assignedTask->hugPerson.relationship, assignedTask->hugPerson.label}));
     }
   }
   if (!done) {
@@ -134,7 +135,8 @@ void TaskListViewItem::UpdateProgress() {
 }
 
 void TaskListViewItem::UpdateProgressTxtOnly() {
-  const int current = assignedTask ? assignedTask->currentProgress : static_cast<int>(currentProgress);
+  const int current =
+      assignedTask ? assignedTask->currentProgress : static_cast<int>(currentProgress);
   taskui::SetText(txtTaskProgress,
                   fmt::format("{0}/{1}", current, static_cast<int>(totalReqProgress)));
 }
@@ -150,7 +152,8 @@ Routine TaskListViewItem::ShrinkRoutine() {
   taskui::Restart(shrinkPanel);
   co_await WaitSeconds{delayBeforeDestruction};
   if (MM::tasks.empty() && MM::complexTasks.empty())
-    if (auto* app = AppManager::instance; app && app->UI) app->UI->Create_CreateTaskPanel_WithAnimation();
+    if (auto* app = AppManager::instance; app && app->UI)
+      app->UI->Create_CreateTaskPanel_WithAnimation();
   taskui::DestroyObject(gameObject);
 }
 
@@ -175,21 +178,21 @@ std::string TaskListViewItem::ProperPercentDisplay(TimeSpan left, TimeSpan total
 }
 
 KINWELL_CLASS_TABLE(TaskListViewItem,
-    .Ref("defaultTaskName", &TaskListViewItem::defaultTaskName)
-    .Ref("customTaskName", &TaskListViewItem::customTaskName)
-    .Ref("txtPersonToHug", &TaskListViewItem::txtPersonToHug)
-    .Ref("txtTaskProgress", &TaskListViewItem::txtTaskProgress)
-    .Ref("txtPersonNameLabel", &TaskListViewItem::txtPersonNameLabel)
-    .Ref("timeLeftTxt", &TaskListViewItem::timeLeftTxt)
-    .Ref("progressBar", &TaskListViewItem::progressBar)
-    .Ref("personIcon", &TaskListViewItem::personIcon)
-    .Ref("addProgressButton", &TaskListViewItem::addProgressButton)
-    .Ref("swipeOutPanel", &TaskListViewItem::swipeOutPanel)
-    .Ref("shrinkPanel", &TaskListViewItem::shrinkPanel)
-    .Field("currentProgress", &TaskListViewItem::currentProgress)
-    .Field("totalReqProgress", &TaskListViewItem::totalReqProgress)
-    .Field("shreddedCurrProg", &TaskListViewItem::shreddedCurrProg)
-    .Field("delayBetweenAnimations", &TaskListViewItem::delayBetweenAnimations)
-    .Field("delayBeforeDestruction", &TaskListViewItem::delayBeforeDestruction)
-    .Action("OnClick_AddProgress", &TaskListViewItem::OnClick_AddProgress)
-    .Action("StartShrinkProcess", &TaskListViewItem::StartShrinkProcess))
+                    .Ref("defaultTaskName", &TaskListViewItem::defaultTaskName)
+                        .Ref("customTaskName", &TaskListViewItem::customTaskName)
+                        .Ref("txtPersonToHug", &TaskListViewItem::txtPersonToHug)
+                        .Ref("txtTaskProgress", &TaskListViewItem::txtTaskProgress)
+                        .Ref("txtPersonNameLabel", &TaskListViewItem::txtPersonNameLabel)
+                        .Ref("timeLeftTxt", &TaskListViewItem::timeLeftTxt)
+                        .Ref("progressBar", &TaskListViewItem::progressBar)
+                        .Ref("personIcon", &TaskListViewItem::personIcon)
+                        .Ref("addProgressButton", &TaskListViewItem::addProgressButton)
+                        .Ref("swipeOutPanel", &TaskListViewItem::swipeOutPanel)
+                        .Ref("shrinkPanel", &TaskListViewItem::shrinkPanel)
+                        .Field("currentProgress", &TaskListViewItem::currentProgress)
+                        .Field("totalReqProgress", &TaskListViewItem::totalReqProgress)
+                        .Field("shreddedCurrProg", &TaskListViewItem::shreddedCurrProg)
+                        .Field("delayBetweenAnimations", &TaskListViewItem::delayBetweenAnimations)
+                        .Field("delayBeforeDestruction", &TaskListViewItem::delayBeforeDestruction)
+                        .Action("OnClick_AddProgress", &TaskListViewItem::OnClick_AddProgress)
+                        .Action("StartShrinkProcess", &TaskListViewItem::StartShrinkProcess))

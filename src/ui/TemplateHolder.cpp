@@ -23,7 +23,8 @@ void from_json(const nlohmann::json& j, PersonIconById& p) {
     } else {
       auto parsed = ParseHugPerson(d.get<std::string>());
       if (!parsed)
-        throw nlohmann::json::type_error::create(302, fmt::format("unknown relationship '{}'", d.get<std::string>()), &j);
+        throw nlohmann::json::type_error::create(
+            302, fmt::format("unknown relationship '{}'", d.get<std::string>()), &j);
       p.defaultToHugPerson = *parsed;
     }
   }
@@ -44,8 +45,8 @@ TemplateHolder* TemplateHolder::Current() {
 }
 
 void TemplateHolder::Awake() {
-  Screens::SetModalPresenter([this](AppManager&, const std::string& header,
-                                    const std::string& body, NotificationType type) {
+  Screens::SetModalPresenter([this](AppManager&, const std::string& header, const std::string& body,
+                                    NotificationType type) {
     GameObject* window = Create(NotificationTemplate);
     auto* modal = window ? window->GetComponentInChildren<NotificationModalWindow>() : nullptr;
     if (!modal) {
@@ -86,43 +87,42 @@ std::optional<PersonIconById> TemplateHolder::GetProperPersonSpriteById(int id) 
 std::optional<PersonIconById> TemplateHolder::GetDefaultSpriteForHugType(HugPerson specifiedType) {
   for (const auto& p : personIcons)
     if (p.defaultToHugPerson == specifiedType) return p;
-  Log().Error(fmt::format("Can't find proper image by HugPerson type ({0})!", ToString(specifiedType)));
+  Log().Error(
+      fmt::format("Can't find proper image by HugPerson type ({0})!", ToString(specifiedType)));
   return std::nullopt;
 }
 
 void TemplateHolder::CreateTaskCompletedPanel(int expToWeek, int expToLevel, int currentWeek,
                                               int currWeekCurrentExp, int currentWeekGoal,
-                                              std::vector<int> levelRequirements,
-                                              int currentLevel, int currentLevelExp,
-                                              float startDelay) {
+                                              std::vector<int> levelRequirements, int currentLevel,
+                                              int currentLevelExp, float startDelay) {
   GameObject* popup = TaskCompletedTemplate ? Create(TaskCompletedTemplate) : nullptr;
   auto* panel = popup ? popup->GetComponentInChildren<ExpGainPanel>() : nullptr;
   if (!panel) {
     Log().Error("The task completed template has no ExpGainPanel");
     return;
   }
-  panel->SetValuesAndStart(expToWeek, expToLevel, currentWeek, currWeekCurrentExp,
-                           currentWeekGoal, levelRequirements, currentLevel, currentLevelExp,
-                           startDelay);
+  panel->SetValuesAndStart(expToWeek, expToLevel, currentWeek, currWeekCurrentExp, currentWeekGoal,
+                           levelRequirements, currentLevel, currentLevelExp, startDelay);
 }
 
 KINWELL_CLASS_TABLE(TemplateHolder,
-    .Field("personIcons", &TemplateHolder::personIcons)
-    .Field("GoogleServices", &TemplateHolder::GoogleServices)
-    .Field("iOSServices", &TemplateHolder::iOSServices)
-    .Ref("popupLayer", &TemplateHolder::popupLayer)
-    .Ref("TaskCompletedTemplate", &TemplateHolder::TaskCompletedTemplate)
-    .Ref("FloatingTextTemplate", &TemplateHolder::FloatingTextTemplate)
-    .Ref("NotificationTemplate", &TemplateHolder::NotificationTemplate)
-    .Ref("UpperDataPanel", &TemplateHolder::UpperDataPanel)
-    .Ref("WeeklyTaskP", &TemplateHolder::WeeklyTaskP)
-    .Ref("CreateTaskP", &TemplateHolder::CreateTaskP)
-    .Ref("SimpleTaskP", &TemplateHolder::SimpleTaskP)
-    .Ref("MultiTaskP", &TemplateHolder::MultiTaskP)
-    .Ref("AddSubTaskButton", &TemplateHolder::AddSubTaskButton)
-    .Ref("DisplayedSubTask", &TemplateHolder::DisplayedSubTask)
-    .Ref("MultiTaskSubItem", &TemplateHolder::MultiTaskSubItem)
-    .Ref("HugPersonChoiceItem", &TemplateHolder::HugPersonChoiceItem)
-    .Ref("IconChoiceItem", &TemplateHolder::IconChoiceItem)
-    .Ref("IconChoiceIntro", &TemplateHolder::IconChoiceIntro)
-    .Ref("achievementItem", &TemplateHolder::achievementItem))
+                    .Field("personIcons", &TemplateHolder::personIcons)
+                        .Field("GoogleServices", &TemplateHolder::GoogleServices)
+                        .Field("iOSServices", &TemplateHolder::iOSServices)
+                        .Ref("popupLayer", &TemplateHolder::popupLayer)
+                        .Ref("TaskCompletedTemplate", &TemplateHolder::TaskCompletedTemplate)
+                        .Ref("FloatingTextTemplate", &TemplateHolder::FloatingTextTemplate)
+                        .Ref("NotificationTemplate", &TemplateHolder::NotificationTemplate)
+                        .Ref("UpperDataPanel", &TemplateHolder::UpperDataPanel)
+                        .Ref("WeeklyTaskP", &TemplateHolder::WeeklyTaskP)
+                        .Ref("CreateTaskP", &TemplateHolder::CreateTaskP)
+                        .Ref("SimpleTaskP", &TemplateHolder::SimpleTaskP)
+                        .Ref("MultiTaskP", &TemplateHolder::MultiTaskP)
+                        .Ref("AddSubTaskButton", &TemplateHolder::AddSubTaskButton)
+                        .Ref("DisplayedSubTask", &TemplateHolder::DisplayedSubTask)
+                        .Ref("MultiTaskSubItem", &TemplateHolder::MultiTaskSubItem)
+                        .Ref("HugPersonChoiceItem", &TemplateHolder::HugPersonChoiceItem)
+                        .Ref("IconChoiceItem", &TemplateHolder::IconChoiceItem)
+                        .Ref("IconChoiceIntro", &TemplateHolder::IconChoiceIntro)
+                        .Ref("achievementItem", &TemplateHolder::achievementItem))

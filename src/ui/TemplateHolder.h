@@ -65,5 +65,6 @@ class TemplateHolder : public kinwell::engine::Component {
                                 int currentLevelExp, float startDelay);
 
   // A copy of `tpl` as the last child of `parent` (the popup layer when null).
-  kinwell::engine::GameObject* Create(const Template* tpl, kinwell::engine::GameObject* parent = nullptr);
+  kinwell::engine::GameObject* Create(const Template* tpl,
+                                      kinwell::engine::GameObject* parent = nullptr);
 };

@@ -57,7 +57,8 @@ void UI_AchievementsManager::OnPanelOpen_InitUncheckedAchievements() {
   MemoryManager_Core::GetAllUncheckedAchievements();
   if (MemoryManager_Core::achievementsUnchecked.empty()) return;
   for (AchievementSpecified type : MemoryManager_Core::achievementsUnchecked)
-    if (auto* item = GetAchievementItemByAchievementType(type)) item->AchievementsPanelOpened_SetUnlocked();
+    if (auto* item = GetAchievementItemByAchievementType(type))
+      item->AchievementsPanelOpened_SetUnlocked();
   MemoryManager_Core::achievementsUnchecked.clear();
   MemoryManager_Core::SetAllUncheckedAchievements_stringRaw("");
 }
@@ -75,7 +76,8 @@ AchievementItem* UI_AchievementsManager::GetAchievementItemByAchievementType(
 
 void AchievementItem::SetValues(const AchievementEntry& entry) {
   representedAchievement = entry;
-  if (achievementImage && achievementImage->image) achievementImage->image->sprite = entry.achievementSprite;
+  if (achievementImage && achievementImage->image)
+    achievementImage->image->sprite = entry.achievementSprite;
   if (achievementTitle && achievementTitle->text) achievementTitle->text->text = entry.description;
   specified = entry.specified;
   if (achievementRecievedMark) achievementRecievedMark->SetActive(false);
@@ -83,36 +85,58 @@ void AchievementItem::SetValues(const AchievementEntry& entry) {
 
 AchievementItem::AchievementState AchievementItem::GetAchievementState() const {
   using S = AchievementSpecified;
-  auto flag = [](int value) { return value == 1 ? AchievementState::Unlocked : AchievementState::Locked; };
+  auto flag = [](int value) {
+    return value == 1 ? AchievementState::Unlocked : AchievementState::Locked;
+  };
   switch (specified) {
-    case S::Endorphins_1: return flag(Ach::GetEndorphinsAchievement(1));
-    case S::Endorphins_2: return flag(Ach::GetEndorphinsAchievement(2));
-    case S::Endorphins_3: return flag(Ach::GetEndorphinsAchievement(3));
-    case S::PassedWeeks_1: return flag(Ach::GetPassedWeeksAchievement(1));
-    case S::PassedWeeks_2: return flag(Ach::GetPassedWeeksAchievement(2));
-    case S::PassedWeeks_3: return flag(Ach::GetPassedWeeksAchievement(3));
-    case S::CompletedTasks_1: return flag(Ach::GetCompletedTasksAchievement(1));
-    case S::CompletedTasks_2: return flag(Ach::GetCompletedTasksAchievement(2));
-    case S::CompletedTasks_3: return flag(Ach::GetCompletedTasksAchievement(3));
-    case S::CommitedHugs_1: return flag(Ach::GetHugsCommitedAchievement(1));
-    case S::CommitedHugs_2: return flag(Ach::GetHugsCommitedAchievement(2));
-    case S::CommitedHugs_3: return flag(Ach::GetHugsCommitedAchievement(3));
-    case S::LevelsReached_1: return flag(Ach::GetLevelsReachedAchievement(1));
-    case S::LevelsReached_2: return flag(Ach::GetLevelsReachedAchievement(2));
-    case S::LevelsReached_3: return flag(Ach::GetLevelsReachedAchievement(3));
+    case S::Endorphins_1:
+      return flag(Ach::GetEndorphinsAchievement(1));
+    case S::Endorphins_2:
+      return flag(Ach::GetEndorphinsAchievement(2));
+    case S::Endorphins_3:
+      return flag(Ach::GetEndorphinsAchievement(3));
+    case S::PassedWeeks_1:
+      return flag(Ach::GetPassedWeeksAchievement(1));
+    case S::PassedWeeks_2:
+      return flag(Ach::GetPassedWeeksAchievement(2));
+    case S::PassedWeeks_3:
+      return flag(Ach::GetPassedWeeksAchievement(3));
+    case S::CompletedTasks_1:
+      return flag(Ach::GetCompletedTasksAchievement(1));
+    case S::CompletedTasks_2:
+      return flag(Ach::GetCompletedTasksAchievement(2));
+    case S::CompletedTasks_3:
+      return flag(Ach::GetCompletedTasksAchievement(3));
+    case S::CommitedHugs_1:
+      return flag(Ach::GetHugsCommitedAchievement(1));
+    case S::CommitedHugs_2:
+      return flag(Ach::GetHugsCommitedAchievement(2));
+    case S::CommitedHugs_3:
+      return flag(Ach::GetHugsCommitedAchievement(3));
+    case S::LevelsReached_1:
+      return flag(Ach::GetLevelsReachedAchievement(1));
+    case S::LevelsReached_2:
+      return flag(Ach::GetLevelsReachedAchievement(2));
+    case S::LevelsReached_3:
+      return flag(Ach::GetLevelsReachedAchievement(3));
     case S::HugAllTypes:
-      return Ach::GetHugAllTypesAchievement() == 1 ? AchievementState::Unlocked : AchievementState::Hidden;
-    case S::LogIntoApp7days: return flag(Ach::GetEnterWeekInARowAchievement());
-    default: return AchievementState::Locked;
+      return Ach::GetHugAllTypesAchievement() == 1 ? AchievementState::Unlocked
+                                                   : AchievementState::Hidden;
+    case S::LogIntoApp7days:
+      return flag(Ach::GetEnterWeekInARowAchievement());
+    default:
+      return AchievementState::Locked;
   }
 }
 
 bool AchievementItem::CheckAchievementState() {
   const AchievementState s = GetAchievementState();
   if (achievementImage && achievementImage->image)
-    achievementImage->image->color = s == AchievementState::Unlocked ? "#ffffff" : achievementLocked;
+    achievementImage->image->color =
+        s == AchievementState::Unlocked ? "#ffffff" : achievementLocked;
   if (achievementTitle && achievementTitle->text)
-    achievementTitle->text->text = s == AchievementState::Hidden ? "hidden.." : representedAchievement.description;
+    achievementTitle->text->text =
+        s == AchievementState::Hidden ? "hidden.." : representedAchievement.description;
   if (achievementStateTxt) {
     const bool unlocked = s == AchievementState::Unlocked;
     achievementStateTxt->SetText(unlocked ? "Unlocked" : "Locked");
@@ -144,24 +168,26 @@ void AchievementItem::Invokable_ScaleMarkOut() {
   if (scaleOut) scaleOut->Restart();
 }
 
-KINWELL_CLASS_TABLE(UI_AchievementsManager,
+KINWELL_CLASS_TABLE(
+    UI_AchievementsManager,
     .Ref("itemsHolder", &UI_AchievementsManager::itemsHolder)
-    .Ref("achievementsCounterStartTxt", &UI_AchievementsManager::achievementsCounterStartTxt)
-    .Ref("achievementsCounterEndTxt", &UI_AchievementsManager::achievementsCounterEndTxt)
-    .Action("InitProcess", &UI_AchievementsManager::InitProcess)
-    .Action("CheckAchievementItems", &UI_AchievementsManager::CheckAchievementItems)
-    .Action("OnPanelOpen_InitUncheckedAchievements", &UI_AchievementsManager::OnPanelOpen_InitUncheckedAchievements)
-    .Action("OnPanelClose", &UI_AchievementsManager::OnPanelClose))
+        .Ref("achievementsCounterStartTxt", &UI_AchievementsManager::achievementsCounterStartTxt)
+        .Ref("achievementsCounterEndTxt", &UI_AchievementsManager::achievementsCounterEndTxt)
+        .Action("InitProcess", &UI_AchievementsManager::InitProcess)
+        .Action("CheckAchievementItems", &UI_AchievementsManager::CheckAchievementItems)
+        .Action("OnPanelOpen_InitUncheckedAchievements",
+                &UI_AchievementsManager::OnPanelOpen_InitUncheckedAchievements)
+        .Action("OnPanelClose", &UI_AchievementsManager::OnPanelClose))
 
 KINWELL_CLASS_TABLE(AchievementItem,
-    .Field("specified", &AchievementItem::specified)
-    .Field("state", &AchievementItem::state)
-    .Field("achievementLocked", &AchievementItem::achievementLocked)
-    .Ref("achievementImage", &AchievementItem::achievementImage)
-    .Ref("achievementTitle", &AchievementItem::achievementTitle)
-    .Ref("achievementStateTxt", &AchievementItem::achievementStateTxt)
-    .Ref("achievementRecievedMark", &AchievementItem::achievementRecievedMark)
-    .Ref("scaleOut", &AchievementItem::scaleOut)
-    .Action("DisableExclMark", &AchievementItem::DisableExclMark)
-    .Action("Invokable_DisableMark", &AchievementItem::Invokable_DisableMark)
-    .Action("Invokable_ScaleMarkOut", &AchievementItem::Invokable_ScaleMarkOut))
+                    .Field("specified", &AchievementItem::specified)
+                        .Field("state", &AchievementItem::state)
+                        .Field("achievementLocked", &AchievementItem::achievementLocked)
+                        .Ref("achievementImage", &AchievementItem::achievementImage)
+                        .Ref("achievementTitle", &AchievementItem::achievementTitle)
+                        .Ref("achievementStateTxt", &AchievementItem::achievementStateTxt)
+                        .Ref("achievementRecievedMark", &AchievementItem::achievementRecievedMark)
+                        .Ref("scaleOut", &AchievementItem::scaleOut)
+                        .Action("DisableExclMark", &AchievementItem::DisableExclMark)
+                        .Action("Invokable_DisableMark", &AchievementItem::Invokable_DisableMark)
+                        .Action("Invokable_ScaleMarkOut", &AchievementItem::Invokable_ScaleMarkOut))

@@ -41,7 +41,8 @@ class AchievementItem : public kinwell::engine::Component {
   AchievementState state = AchievementState::Locked;
   kinwell::engine::Ref<kinwell::engine::GameObject> achievementImage;
   kinwell::engine::Ref<kinwell::engine::GameObject> achievementTitle;
-  kinwell::engine::Ref<kinwell::engine::GameObject> achievementStateTxt;  // "Locked" / "Unlocked", not tint alone
+  kinwell::engine::Ref<kinwell::engine::GameObject>
+      achievementStateTxt;  // "Locked" / "Unlocked", not tint alone
   AchievementEntry representedAchievement;
   std::string achievementLocked = "#d6d1e0";  // tint of a locked or hidden picture
   kinwell::engine::Ref<kinwell::engine::GameObject> achievementRecievedMark;

@@ -124,7 +124,8 @@ void UI_CTask_AddSubTask::OnClick_AddSubTask() {
   MM::SetHugPersonAssignedAvatarId(person.relationship, person.icon_id);
 }
 
-void UI_CTask_AddSubTask::IconSelected(const PersonIconById& personById, const std::string& newLabel) {
+void UI_CTask_AddSubTask::IconSelected(const PersonIconById& personById,
+                                       const std::string& newLabel) {
   if (lastHugPersonItemSelected) {
     lastHugPersonItemSelected->ChangePersonIconSelected(personById);
     lastHugPersonItemSelected->ChangeSelectedName(newLabel);
@@ -137,23 +138,25 @@ void UI_CTask_AddSubTask::ScrollToRight() { taskui::ScrollTo(hugPersonScrollRect
 void UI_CTask_AddSubTask::ScrollToTop() { taskui::ScrollTo(hugPersonScrollRect, 0, 1); }
 void UI_CTask_AddSubTask::ScrollToBottom() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
 
-KINWELL_CLASS_TABLE(UI_CTask_AddSubTask,
+KINWELL_CLASS_TABLE(
+    UI_CTask_AddSubTask,
     .Field("chosenHugPerson", &UI_CTask_AddSubTask::chosenHugPerson)
-    .Field("chosenHugPersonLabel", &UI_CTask_AddSubTask::chosenHugPersonLabel)
-    .Field("amountOfReps", &UI_CTask_AddSubTask::amountOfReps)
-    .Ref("cardsHolder", &UI_CTask_AddSubTask::cardsHolder)
-    .Ref("hugPersonScrollRect", &UI_CTask_AddSubTask::hugPersonScrollRect)
-    .Ref("repsChosenTxt", &UI_CTask_AddSubTask::repsChosenTxt)
-    .Ref("repsAmountSliderManager", &UI_CTask_AddSubTask::repsAmountSliderManager)
-    .Action("SetDefaultData", &UI_CTask_AddSubTask::SetDefaultData)
-    .Action("SortCardsAndSetLastUsedIcons", &UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons)
-    .Action("InputField_HandleAmountOfReps", &UI_CTask_AddSubTask::InputField_HandleAmountOfReps)
-    .Action("InputField_HandlePersonLabel", &UI_CTask_AddSubTask::InputField_HandlePersonLabel)
-    .Action("OnClick_AmountOfReps_Plus", &UI_CTask_AddSubTask::OnClick_AmountOfReps_Plus)
-    .Action("OnClick_AmountOfReps_Minus", &UI_CTask_AddSubTask::OnClick_AmountOfReps_Minus)
-    .Action("OnClick_CancelSubTask", &UI_CTask_AddSubTask::OnClick_CancelSubTask)
-    .Action("OnClick_AddSubTask", &UI_CTask_AddSubTask::OnClick_AddSubTask)
-    .Action("ScrollToLeft", &UI_CTask_AddSubTask::ScrollToLeft)
-    .Action("ScrollToRight", &UI_CTask_AddSubTask::ScrollToRight)
-    .Action("ScrollToTop", &UI_CTask_AddSubTask::ScrollToTop)
-    .Action("ScrollToBottom", &UI_CTask_AddSubTask::ScrollToBottom))
+        .Field("chosenHugPersonLabel", &UI_CTask_AddSubTask::chosenHugPersonLabel)
+        .Field("amountOfReps", &UI_CTask_AddSubTask::amountOfReps)
+        .Ref("cardsHolder", &UI_CTask_AddSubTask::cardsHolder)
+        .Ref("hugPersonScrollRect", &UI_CTask_AddSubTask::hugPersonScrollRect)
+        .Ref("repsChosenTxt", &UI_CTask_AddSubTask::repsChosenTxt)
+        .Ref("repsAmountSliderManager", &UI_CTask_AddSubTask::repsAmountSliderManager)
+        .Action("SetDefaultData", &UI_CTask_AddSubTask::SetDefaultData)
+        .Action("SortCardsAndSetLastUsedIcons", &UI_CTask_AddSubTask::SortCardsAndSetLastUsedIcons)
+        .Action("InputField_HandleAmountOfReps",
+                &UI_CTask_AddSubTask::InputField_HandleAmountOfReps)
+        .Action("InputField_HandlePersonLabel", &UI_CTask_AddSubTask::InputField_HandlePersonLabel)
+        .Action("OnClick_AmountOfReps_Plus", &UI_CTask_AddSubTask::OnClick_AmountOfReps_Plus)
+        .Action("OnClick_AmountOfReps_Minus", &UI_CTask_AddSubTask::OnClick_AmountOfReps_Minus)
+        .Action("OnClick_CancelSubTask", &UI_CTask_AddSubTask::OnClick_CancelSubTask)
+        .Action("OnClick_AddSubTask", &UI_CTask_AddSubTask::OnClick_AddSubTask)
+        .Action("ScrollToLeft", &UI_CTask_AddSubTask::ScrollToLeft)
+        .Action("ScrollToRight", &UI_CTask_AddSubTask::ScrollToRight)
+        .Action("ScrollToTop", &UI_CTask_AddSubTask::ScrollToTop)
+        .Action("ScrollToBottom", &UI_CTask_AddSubTask::ScrollToBottom))

@@ -118,7 +118,8 @@ void UI_CreateCTask::UpdateSubTasksList() {
   for (const auto& sub : subTasks) {
     auto* node = scene->Instantiate(app->templateHolder->DisplayedSubTask, subTasksHolder);
     if (!node) continue;
-    if (auto* row = node->GetComponentInChildren<RepresentedSubTask>()) row->SetValues(sub, &subTasks);
+    if (auto* row = node->GetComponentInChildren<RepresentedSubTask>())
+      row->SetValues(sub, &subTasks);
   }
 }
 
@@ -154,24 +155,26 @@ void AddSubTaskBtn::OnClick_AddSubTask() {
   if (app->ui_CreateCTask) app->ui_CreateCTask->OpenAddSubTaskPanel();
 }
 
-KINWELL_CLASS_TABLE(UI_CreateCTask,
+KINWELL_CLASS_TABLE(
+    UI_CreateCTask,
     .Field("chosenTaskName", &UI_CreateCTask::chosenTaskName)
-    .Ref("taskName", &UI_CreateCTask::taskName)
-    .Ref("chosenDateSliderManager", &UI_CreateCTask::chosenDateSliderManager)
-    .Ref("daysChoiceMinDay", &UI_CreateCTask::daysChoiceMinDay)
-    .Ref("daysChoiceMaxDay", &UI_CreateCTask::daysChoiceMaxDay)
-    .Ref("daysChoiceChosenDay", &UI_CreateCTask::daysChoiceChosenDay)
-    .Ref("subTasksHolder", &UI_CreateCTask::subTasksHolder)
-    .Ref("clickBlockingPanel", &UI_CreateCTask::clickBlockingPanel)
-    .Ref("addSubTask_open", &UI_CreateCTask::addSubTask_open)
-    .Ref("addSubTask_close", &UI_CreateCTask::addSubTask_close)
-    .Action("SetDefaultData", &UI_CreateCTask::SetDefaultData)
-    .Action("InitCalendarDays", &UI_CreateCTask::InitCalendarDays)
-    .Action("DayChoice_OnValueChanged", &UI_CreateCTask::DayChoice_OnValueChanged)
-    .Action("OnClick_EditTaskName", &UI_CreateCTask::OnClick_EditTaskName)
-    .Action("InputField_HandleTaskName", &UI_CreateCTask::InputField_HandleTaskName)
-    .Action("OpenAddSubTaskPanel", &UI_CreateCTask::OpenAddSubTaskPanel)
-    .Action("CloseAddSubTaskPanel", &UI_CreateCTask::CloseAddSubTaskPanel)
-    .Action("UpdateSubTasksList", &UI_CreateCTask::UpdateSubTasksList)
-    .Action("OnClick_CreateComplexTask", &UI_CreateCTask::OnClick_CreateComplexTask))
-KINWELL_CLASS_TABLE(AddSubTaskBtn, .Action("OnClick_AddSubTask", &AddSubTaskBtn::OnClick_AddSubTask))
+        .Ref("taskName", &UI_CreateCTask::taskName)
+        .Ref("chosenDateSliderManager", &UI_CreateCTask::chosenDateSliderManager)
+        .Ref("daysChoiceMinDay", &UI_CreateCTask::daysChoiceMinDay)
+        .Ref("daysChoiceMaxDay", &UI_CreateCTask::daysChoiceMaxDay)
+        .Ref("daysChoiceChosenDay", &UI_CreateCTask::daysChoiceChosenDay)
+        .Ref("subTasksHolder", &UI_CreateCTask::subTasksHolder)
+        .Ref("clickBlockingPanel", &UI_CreateCTask::clickBlockingPanel)
+        .Ref("addSubTask_open", &UI_CreateCTask::addSubTask_open)
+        .Ref("addSubTask_close", &UI_CreateCTask::addSubTask_close)
+        .Action("SetDefaultData", &UI_CreateCTask::SetDefaultData)
+        .Action("InitCalendarDays", &UI_CreateCTask::InitCalendarDays)
+        .Action("DayChoice_OnValueChanged", &UI_CreateCTask::DayChoice_OnValueChanged)
+        .Action("OnClick_EditTaskName", &UI_CreateCTask::OnClick_EditTaskName)
+        .Action("InputField_HandleTaskName", &UI_CreateCTask::InputField_HandleTaskName)
+        .Action("OpenAddSubTaskPanel", &UI_CreateCTask::OpenAddSubTaskPanel)
+        .Action("CloseAddSubTaskPanel", &UI_CreateCTask::CloseAddSubTaskPanel)
+        .Action("UpdateSubTasksList", &UI_CreateCTask::UpdateSubTasksList)
+        .Action("OnClick_CreateComplexTask", &UI_CreateCTask::OnClick_CreateComplexTask))
+KINWELL_CLASS_TABLE(AddSubTaskBtn,
+                    .Action("OnClick_AddSubTask", &AddSubTaskBtn::OnClick_AddSubTask))

@@ -19,7 +19,8 @@ void UI_Endorphins::Callable_ManageEndorphinsBar() {
 }
 
 void UI_Endorphins::ManuallySetEndorphinsBarValue() {
-  SetProgressBarProgress(Endorphins::GetCurrentEndorphinsAmount(), Endorphins::GetOldEndorphinsCap());
+  SetProgressBarProgress(Endorphins::GetCurrentEndorphinsAmount(),
+                         Endorphins::GetOldEndorphinsCap());
 }
 
 void UI_Endorphins::SetProgressBarProgress(float current, float max) {
@@ -53,7 +54,8 @@ kinwell::engine::Routine UI_Endorphins::AnimateBar() {
   const float goal = Endorphins::GetCurrentEndorphinsAmount();
   const float start = Endorphins::GetOldEndorphinsAmount();
   const float cap = Endorphins::GetOldEndorphinsCap();
-  oneIterationChange = goal - start < 0 ? -std::fabs(oneIterationChange) : std::fabs(oneIterationChange);
+  oneIterationChange =
+      goal - start < 0 ? -std::fabs(oneIterationChange) : std::fabs(oneIterationChange);
   // Only a rise that begins below the top may ding.
   usePunchAnimOnTop = start != goal && oneIterationChange > 0 && start / cap <= 0.99f;
   Punch();
@@ -68,14 +70,16 @@ kinwell::engine::Routine UI_Endorphins::AnimateBar() {
 }
 
 KINWELL_CLASS_TABLE(UI_Endorphins,
-    .Field("delayBeforeAnimation", &UI_Endorphins::delayBeforeAnimation)
-    .Field("iterationsDelay", &UI_Endorphins::iterationsDelay)
-    .Field("iterations", &UI_Endorphins::iterations)
-    .Field("oneIterationChange", &UI_Endorphins::oneIterationChange)
-    .Field("usePunchAnimOnTop", &UI_Endorphins::usePunchAnimOnTop)
-    .Ref("endorphinsBar", &UI_Endorphins::endorphinsBar)
-    .Ref("foundationPunch", &UI_Endorphins::foundationPunch)
-    .Action("ManageEndorphinsBar", &UI_Endorphins::ManageEndorphinsBar)
-    .Action("Callable_ManageEndorphinsBar", &UI_Endorphins::Callable_ManageEndorphinsBar)
-    .Action("ManuallySetEndorphinsBarValue", &UI_Endorphins::ManuallySetEndorphinsBarValue)
-    .Action("SetProgressBarProgress", &UI_Endorphins::SetProgressBarProgress))
+                    .Field("delayBeforeAnimation", &UI_Endorphins::delayBeforeAnimation)
+                        .Field("iterationsDelay", &UI_Endorphins::iterationsDelay)
+                        .Field("iterations", &UI_Endorphins::iterations)
+                        .Field("oneIterationChange", &UI_Endorphins::oneIterationChange)
+                        .Field("usePunchAnimOnTop", &UI_Endorphins::usePunchAnimOnTop)
+                        .Ref("endorphinsBar", &UI_Endorphins::endorphinsBar)
+                        .Ref("foundationPunch", &UI_Endorphins::foundationPunch)
+                        .Action("ManageEndorphinsBar", &UI_Endorphins::ManageEndorphinsBar)
+                        .Action("Callable_ManageEndorphinsBar",
+                                &UI_Endorphins::Callable_ManageEndorphinsBar)
+                        .Action("ManuallySetEndorphinsBarValue",
+                                &UI_Endorphins::ManuallySetEndorphinsBarValue)
+                        .Action("SetProgressBarProgress", &UI_Endorphins::SetProgressBarProgress))

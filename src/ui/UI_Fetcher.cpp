@@ -63,7 +63,8 @@ void UI_Fetcher::ManageCustomPositions() {
     if (editBtnMultiTask && proxy_M_editBtn) editBtnMultiTask->position = proxy_M_editBtn->position;
     if (multiTaskTxt && proxy_multiTaskTxt) multiTaskTxt->position = proxy_multiTaskTxt->position;
     if (multiTaskTxt) {
-      const float width = timeTaskTxt ? RectOf(timeTaskTxt).SizeDelta().x : RectOf(multiTaskTxt).SizeDelta().x;
+      const float width =
+          timeTaskTxt ? RectOf(timeTaskTxt).SizeDelta().x : RectOf(multiTaskTxt).SizeDelta().x;
       SetHeight(multiTaskTxt, 136.8f, width);
     }
     SetFont(multiTask_Text, 105);
@@ -85,7 +86,8 @@ void UI_Fetcher::ManageMTaskOpenedLayoutGroup() {
 }
 
 void UI_Fetcher::ManageTopProfileData() {
-  if (currentDeviceType == DeviceType::Tablet && topProfileData) topProfileData->scale = {1.38f, 1.38f};
+  if (currentDeviceType == DeviceType::Tablet && topProfileData)
+    topProfileData->scale = {1.38f, 1.38f};
 }
 
 void UIRectAnchorInit::Awake() {
@@ -104,30 +106,28 @@ void UIRectAnchorInit::Inject() {
   gameObject->position = {0, 0};
 }
 
-KINWELL_CLASS_TABLE(UI_Fetcher,
-    .Field("currentDeviceType", &UI_Fetcher::currentDeviceType)
-    .Field("aspectRatio", &UI_Fetcher::aspectRatio)
-    .Field("iPhoneXSMax", &UI_Fetcher::iPhoneXSMax)
-    .Field("SamsungGalaxyNote9", &UI_Fetcher::SamsungGalaxyNote9)
-    .Field("MotorollaMotoE", &UI_Fetcher::MotorollaMotoE)
-    .Field("LGNexus4", &UI_Fetcher::LGNexus4)
-    .Field("iPadPro12_9", &UI_Fetcher::iPadPro12_9)
-    .Ref("proxy_editBtn", &UI_Fetcher::proxy_editBtn)
-    .Ref("proxy_timeTaskTxt", &UI_Fetcher::proxy_timeTaskTxt)
-    .Ref("proxy_M_editBtn", &UI_Fetcher::proxy_M_editBtn)
-    .Ref("proxy_multiTaskTxt", &UI_Fetcher::proxy_multiTaskTxt)
-    .Ref("editBtnSimpTask", &UI_Fetcher::editBtnSimpTask)
-    .Ref("timeTaskTxt", &UI_Fetcher::timeTaskTxt)
-    .Ref("timeTask_Text", &UI_Fetcher::timeTask_Text)
-    .Ref("simp_softDivider", &UI_Fetcher::simp_softDivider)
-    .Ref("editBtnMultiTask", &UI_Fetcher::editBtnMultiTask)
-    .Ref("multiTaskTxt", &UI_Fetcher::multiTaskTxt)
-    .Ref("multiTask_Text", &UI_Fetcher::multiTask_Text)
-    .Ref("m_softDivider", &UI_Fetcher::m_softDivider)
-    .Ref("mTaskLayoutGroup", &UI_Fetcher::mTaskLayoutGroup)
-    .Ref("topProfileData", &UI_Fetcher::topProfileData))
-KINWELL_CLASS_TABLE(UIRectAnchorInit,
-    .Field("StartAlpha", &UIRectAnchorInit::StartAlpha)
-    .Field("Horizontal", &UIRectAnchorInit::Horizontal)
-    .Field("Vertical", &UIRectAnchorInit::Vertical)
-    .Action("Inject", &UIRectAnchorInit::Inject))
+KINWELL_CLASS_TABLE(UI_Fetcher, .Field("currentDeviceType", &UI_Fetcher::currentDeviceType)
+                                    .Field("aspectRatio", &UI_Fetcher::aspectRatio)
+                                    .Field("iPhoneXSMax", &UI_Fetcher::iPhoneXSMax)
+                                    .Field("SamsungGalaxyNote9", &UI_Fetcher::SamsungGalaxyNote9)
+                                    .Field("MotorollaMotoE", &UI_Fetcher::MotorollaMotoE)
+                                    .Field("LGNexus4", &UI_Fetcher::LGNexus4)
+                                    .Field("iPadPro12_9", &UI_Fetcher::iPadPro12_9)
+                                    .Ref("proxy_editBtn", &UI_Fetcher::proxy_editBtn)
+                                    .Ref("proxy_timeTaskTxt", &UI_Fetcher::proxy_timeTaskTxt)
+                                    .Ref("proxy_M_editBtn", &UI_Fetcher::proxy_M_editBtn)
+                                    .Ref("proxy_multiTaskTxt", &UI_Fetcher::proxy_multiTaskTxt)
+                                    .Ref("editBtnSimpTask", &UI_Fetcher::editBtnSimpTask)
+                                    .Ref("timeTaskTxt", &UI_Fetcher::timeTaskTxt)
+                                    .Ref("timeTask_Text", &UI_Fetcher::timeTask_Text)
+                                    .Ref("simp_softDivider", &UI_Fetcher::simp_softDivider)
+                                    .Ref("editBtnMultiTask", &UI_Fetcher::editBtnMultiTask)
+                                    .Ref("multiTaskTxt", &UI_Fetcher::multiTaskTxt)
+                                    .Ref("multiTask_Text", &UI_Fetcher::multiTask_Text)
+                                    .Ref("m_softDivider", &UI_Fetcher::m_softDivider)
+                                    .Ref("mTaskLayoutGroup", &UI_Fetcher::mTaskLayoutGroup)
+                                    .Ref("topProfileData", &UI_Fetcher::topProfileData))
+KINWELL_CLASS_TABLE(UIRectAnchorInit, .Field("StartAlpha", &UIRectAnchorInit::StartAlpha)
+                                          .Field("Horizontal", &UIRectAnchorInit::Horizontal)
+                                          .Field("Vertical", &UIRectAnchorInit::Vertical)
+                                          .Action("Inject", &UIRectAnchorInit::Inject))

@@ -17,8 +17,8 @@ class UI_Fetcher : public kinwell::engine::Component {
   kinwell::engine::Ref<kinwell::engine::CanvasScaler> currentCanvasScaler;
   static constexpr float TabletMinValue = 0.65f;
   static constexpr float MobileShortMinValue = 0.5f;
-  float iPhoneXSMax = 0.426f, SamsungGalaxyNote9 = 0.486f, MotorollaMotoE = 0.562f,
-        LGNexus4 = 0.6f, iPadPro12_9 = 0.749f;
+  float iPhoneXSMax = 0.426f, SamsungGalaxyNote9 = 0.486f, MotorollaMotoE = 0.562f, LGNexus4 = 0.6f,
+        iPadPro12_9 = 0.749f;
 
   kinwell::engine::Ref<Node> proxy_editBtn;
   kinwell::engine::Ref<Node> proxy_timeTaskTxt;

@@ -90,7 +90,8 @@ void UI_History::ShowPerson(const history::PersonSummary& person) {
   const auto h = history::HistoryOf(person.key, kinwell::engine::Now());
   taskui::SetText(totalTxt, Hugs(h.total));
   taskui::SetText(bestWeekTxt, h.bestWeekHugs > 0
-                                   ? fmt::format("{} (week of {})", Hugs(h.bestWeekHugs), LongDate(h.bestWeekStart))
+                                   ? fmt::format("{} (week of {})", Hugs(h.bestWeekHugs),
+                                                 LongDate(h.bestWeekStart))
                                    : "none yet");
   taskui::SetText(runTxt, fmt::format("{} {}", h.currentRun, h.currentRun == 1 ? "week" : "weeks"));
   ShowWeeks(h);
@@ -128,36 +129,37 @@ void UI_History::ShowCalendar(const history::PersonHistory& h) {
     const auto& d = h.days[i];
     cell->cssClass = d.future ? "hist-day future" : fmt::format("hist-day shade-{}", d.shade);
     cell->SetFill(static_cast<float>(d.shade) / 4.f);  // the shade, as scripts read it
-    cell->label = d.future ? ShortDate(d.date) : fmt::format("{}: {}", ShortDate(d.date), Hugs(d.hugs));
+    cell->label =
+        d.future ? ShortDate(d.date) : fmt::format("{}: {}", ShortDate(d.date), Hugs(d.hugs));
   }
   if (!h.days.empty())
-    taskui::SetText(calendarCaption,
-                    fmt::format("{} – {}", ShortDate(h.days.front().date), ShortDate(h.days.back().date)));
+    taskui::SetText(calendarCaption, fmt::format("{} – {}", ShortDate(h.days.front().date),
+                                                 ShortDate(h.days.back().date)));
 }
 
 KINWELL_CLASS_TABLE(UI_History,
-    .Ref("historyBlockingPanel", &UI_History::historyBlockingPanel)
-    .Ref("historyCloseBtn", &UI_History::historyCloseBtn)
-    .Ref("history_open", &UI_History::history_open)
-    .Ref("history_close", &UI_History::history_close)
-    .Ref("emptyState", &UI_History::emptyState)
-    .Ref("content", &UI_History::content)
-    .Ref("personAvatar", &UI_History::personAvatar)
-    .Ref("personName", &UI_History::personName)
-    .Ref("personCounter", &UI_History::personCounter)
-    .Ref("previousPersonBtn", &UI_History::previousPersonBtn)
-    .Ref("nextPersonBtn", &UI_History::nextPersonBtn)
-    .Ref("weekBars", &UI_History::weekBars)
-    .Ref("weeksCaption", &UI_History::weeksCaption)
-    .Ref("calendar", &UI_History::calendar)
-    .Ref("calendarCaption", &UI_History::calendarCaption)
-    .Ref("totalTxt", &UI_History::totalTxt)
-    .Ref("bestWeekTxt", &UI_History::bestWeekTxt)
-    .Ref("runTxt", &UI_History::runTxt)
-    .Field("personIndex", &UI_History::personIndex)
-    .Field("peopleCount", &UI_History::peopleCount)
-    .Action("OnClick_OpenHistory", &UI_History::OnClick_OpenHistory)
-    .Action("OnClick_CloseHistory", &UI_History::OnClick_CloseHistory)
-    .Action("OnClick_NextPerson", &UI_History::OnClick_NextPerson)
-    .Action("OnClick_PreviousPerson", &UI_History::OnClick_PreviousPerson)
-    .Action("Refresh", &UI_History::Refresh))
+                    .Ref("historyBlockingPanel", &UI_History::historyBlockingPanel)
+                        .Ref("historyCloseBtn", &UI_History::historyCloseBtn)
+                        .Ref("history_open", &UI_History::history_open)
+                        .Ref("history_close", &UI_History::history_close)
+                        .Ref("emptyState", &UI_History::emptyState)
+                        .Ref("content", &UI_History::content)
+                        .Ref("personAvatar", &UI_History::personAvatar)
+                        .Ref("personName", &UI_History::personName)
+                        .Ref("personCounter", &UI_History::personCounter)
+                        .Ref("previousPersonBtn", &UI_History::previousPersonBtn)
+                        .Ref("nextPersonBtn", &UI_History::nextPersonBtn)
+                        .Ref("weekBars", &UI_History::weekBars)
+                        .Ref("weeksCaption", &UI_History::weeksCaption)
+                        .Ref("calendar", &UI_History::calendar)
+                        .Ref("calendarCaption", &UI_History::calendarCaption)
+                        .Ref("totalTxt", &UI_History::totalTxt)
+                        .Ref("bestWeekTxt", &UI_History::bestWeekTxt)
+                        .Ref("runTxt", &UI_History::runTxt)
+                        .Field("personIndex", &UI_History::personIndex)
+                        .Field("peopleCount", &UI_History::peopleCount)
+                        .Action("OnClick_OpenHistory", &UI_History::OnClick_OpenHistory)
+                        .Action("OnClick_CloseHistory", &UI_History::OnClick_CloseHistory)
+                        .Action("OnClick_NextPerson", &UI_History::OnClick_NextPerson)
+                        .Action("OnClick_PreviousPerson", &UI_History::OnClick_PreviousPerson)
+                        .Action("Refresh", &UI_History::Refresh))

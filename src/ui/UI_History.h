@@ -23,9 +23,9 @@ class UI_History : public kinwell::engine::Component {
   kinwell::engine::Ref<Node> personCounter;
   kinwell::engine::Ref<Node> previousPersonBtn;
   kinwell::engine::Ref<Node> nextPersonBtn;
-  kinwell::engine::Ref<Node> weekBars;     // one child per week, oldest first
+  kinwell::engine::Ref<Node> weekBars;  // one child per week, oldest first
   kinwell::engine::Ref<Node> weeksCaption;
-  kinwell::engine::Ref<Node> calendar;     // one child per day, a week a column
+  kinwell::engine::Ref<Node> calendar;  // one child per day, a week a column
   kinwell::engine::Ref<Node> calendarCaption;
   kinwell::engine::Ref<Node> totalTxt;
   kinwell::engine::Ref<Node> bestWeekTxt;

@@ -109,7 +109,8 @@ void UI_Manager::Update() {
   BuildRows(kRowsPerBatch);
   // The same rows stay in view: the position is a fraction of a list that just grew.
   const size_t after = MP_scrollViewHolder->children.size();
-  if (after > 0) scroll.position = scroll.position * static_cast<float>(before) / static_cast<float>(after);
+  if (after > 0)
+    scroll.position = scroll.position * static_cast<float>(before) / static_cast<float>(after);
 }
 
 void UI_Manager::UpdateTasksList() {
@@ -250,20 +251,23 @@ void UI_Manager::OnClick_CloseSubchoiceCreateTask() {
 void UI_Manager::OnClick_OpenCreateTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createTaskPanel_open);
-  if (AppManager::instance && AppManager::instance->ui_CreateTask) AppManager::instance->ui_CreateTask->SetDefaultData();
+  if (AppManager::instance && AppManager::instance->ui_CreateTask)
+    AppManager::instance->ui_CreateTask->SetDefaultData();
 }
 
 void UI_Manager::OnClick_CloseCreateTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createTaskPanel_close);
-  if (AppManager::instance && AppManager::instance->recentHugsManager) AppManager::instance->recentHugsManager->OnCreateTaskPanelClosed();
+  if (AppManager::instance && AppManager::instance->recentHugsManager)
+    AppManager::instance->recentHugsManager->OnCreateTaskPanelClosed();
   PlayMainButtonPressedAnimation();
 }
 
 void UI_Manager::OnClick_OpenCreateCTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createCTaskPanel_open);
-  if (AppManager::instance && AppManager::instance->ui_CreateCTask) AppManager::instance->ui_CreateCTask->SetDefaultData();
+  if (AppManager::instance && AppManager::instance->ui_CreateCTask)
+    AppManager::instance->ui_CreateCTask->SetDefaultData();
 }
 
 void UI_Manager::OnClick_CloseCreateCTaskPanel() {
@@ -327,7 +331,8 @@ void UI_Manager::OnClick_CloseAchievements() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(achievements_close);
   Show(achievementsCloseBtn, false);
-  if (AppManager::instance && AppManager::instance->ui_AchievementsManager) AppManager::instance->ui_AchievementsManager->OnPanelClose();
+  if (AppManager::instance && AppManager::instance->ui_AchievementsManager)
+    AppManager::instance->ui_AchievementsManager->OnPanelClose();
 }
 
 void UI_Manager::CheckUncheckedAchievements() {
@@ -356,7 +361,8 @@ void UI_Manager::OnClick_ToIntro_2() {
 void UI_Manager::OnClick_ToIntro_3() {
   WaitForAWhile(kInputBlockSeconds);
   MM::SetPersonGender(genderChoice ? genderChoice->selectedGender : 1);
-  if (AppManager::instance && AppManager::instance->introIconChoice) AppManager::instance->introIconChoice->OpenIconChoicePanel(true);
+  if (AppManager::instance && AppManager::instance->introIconChoice)
+    AppManager::instance->introIconChoice->OpenIconChoicePanel(true);
   Restart(chooseAvatar_open);
 }
 
@@ -393,7 +399,8 @@ void UI_Manager::OnClick_OpenGDRP() {
 void UI_Manager::OnGDRPOpened_Callback() {
   const bool enabled = Prefs().GetInt(strAnalytics, 1) > 0;
   Log().Info(fmt::format("Analytics enabled: {0}", enabled ? "True" : "False"));
-  if (AnalyticsSwitch && AnalyticsSwitch->toggle) AnalyticsSwitch->toggle->SetIsOnWithoutNotify(enabled);
+  if (AnalyticsSwitch && AnalyticsSwitch->toggle)
+    AnalyticsSwitch->toggle->SetIsOnWithoutNotify(enabled);
 }
 
 void UI_Manager::OnClick_CloseGDRP() { Show(GDRP_Panel, false); }
@@ -415,77 +422,80 @@ void UI_Manager::ApplyAnalyticsConsent(bool enabled) {
   if (auto* mediator = KinwellAnalyticsMediator::Instance) mediator->SetEnable(enabled);
 }
 
-KINWELL_CLASS_TABLE(UI_Manager,
+KINWELL_CLASS_TABLE(
+    UI_Manager,
     .Field("analyticsEnabled", &UI_Manager::analyticsEnabled)
-    .Ref("MP_scrollViewHolder", &UI_Manager::MP_scrollViewHolder)
-    .Ref("additionalCreateTaskBtn", &UI_Manager::additionalCreateTaskBtn)
-    .Ref("antiClickBlockingPanel", &UI_Manager::antiClickBlockingPanel)
-    .Ref("mainPanel", &UI_Manager::mainPanel)
-    .Ref("introP_1_TutorialPage", &UI_Manager::introP_1_TutorialPage)
-    .Ref("introP_2_Gender", &UI_Manager::introP_2_Gender)
-    .Ref("genderChoice", &UI_Manager::genderChoice)
-    .Ref("achievementspanel", &UI_Manager::achievementspanel)
-    .Ref("AchievementsBlockingPanel", &UI_Manager::AchievementsBlockingPanel)
-    .Ref("achievementsCloseBtn", &UI_Manager::achievementsCloseBtn)
-    .Ref("AchievementsUnchecked", &UI_Manager::AchievementsUnchecked)
-    .Ref("subchoiceScrollRect", &UI_Manager::subchoiceScrollRect)
-    .Ref("achievementsScrollRect", &UI_Manager::achievementsScrollRect)
-    .Ref("mainButton", &UI_Manager::mainButton)
-    .Ref("GDRP_Panel", &UI_Manager::GDRP_Panel)
-    .Ref("AnalyticsSwitch", &UI_Manager::AnalyticsSwitch)
-    .Ref("subCreateTask_open", &UI_Manager::subCreateTask_open)
-    .Ref("subCreateTask_close", &UI_Manager::subCreateTask_close)
-    .Ref("createTaskPanel_open", &UI_Manager::createTaskPanel_open)
-    .Ref("createTaskPanel_close", &UI_Manager::createTaskPanel_close)
-    .Ref("createCTaskPanel_open", &UI_Manager::createCTaskPanel_open)
-    .Ref("createCTaskPanel_close", &UI_Manager::createCTaskPanel_close)
-    .Ref("achievements_open", &UI_Manager::achievements_open)
-    .Ref("achievements_close", &UI_Manager::achievements_close)
-    .Ref("genderPanel_open", &UI_Manager::genderPanel_open)
-    .Ref("chooseAvatar_open", &UI_Manager::chooseAvatar_open)
-    .Ref("chooseAvatar_close", &UI_Manager::chooseAvatar_close)
-    .Ref("ButtonScaleIn", &UI_Manager::ButtonScaleIn)
-    .Ref("ThreeBarsFO", &UI_Manager::ThreeBarsFO)
-    .Ref("PersonIconFO", &UI_Manager::PersonIconFO)
-    .Ref("BackArrowFadeIn", &UI_Manager::BackArrowFadeIn)
-    .Ref("buttonMoveOut", &UI_Manager::buttonMoveOut)
-    .Ref("mainButtonPressed", &UI_Manager::mainButtonPressed)
-    .Action("UpdateTasksList", &UI_Manager::UpdateTasksList)
-    .Action("CheckCreateTaskPanel", &UI_Manager::CheckCreateTaskPanel)
-    .Action("Create_CreateTaskPanel_WithAnimation", &UI_Manager::Create_CreateTaskPanel_WithAnimation)
-    .Action("WaitForAWhile", &UI_Manager::WaitForAWhile)
-    .Action("MainButton_ToBackState", &UI_Manager::MainButton_ToBackState)
-    .Action("MainButton_ToMainState", &UI_Manager::MainButton_ToMainState)
-    .Action("MainButton_MoveIn", &UI_Manager::MainButton_MoveIn)
-    .Action("MainButton_MoveOut", &UI_Manager::MainButton_MoveOut)
-    .Action("PlayMainButtonPressedAnimation", &UI_Manager::PlayMainButtonPressedAnimation)
-    .Action("SetMainButtonState", &UI_Manager::SetMainButtonState)
-    .Action("OnClick_MainButton", &UI_Manager::OnClick_MainButton)
-    .Action("Subchoice_ScrollToLeft", &UI_Manager::Subchoice_ScrollToLeft)
-    .Action("Subchoice_ScrollToRight", &UI_Manager::Subchoice_ScrollToRight)
-    .Action("Achievements_ScrollToLeft", &UI_Manager::Achievements_ScrollToLeft)
-    .Action("Achievements_ScrollToRight", &UI_Manager::Achievements_ScrollToRight)
-    .Action("OnClick_OpenSubchoiceCreateTask", &UI_Manager::OnClick_OpenSubchoiceCreateTask)
-    .Action("OnClick_CloseSubchoiceCreateTask", &UI_Manager::OnClick_CloseSubchoiceCreateTask)
-    .Action("OnClick_OpenCreateTaskPanel", &UI_Manager::OnClick_OpenCreateTaskPanel)
-    .Action("OnClick_CloseCreateTaskPanel", &UI_Manager::OnClick_CloseCreateTaskPanel)
-    .Action("OnClick_OpenCreateCTaskPanel", &UI_Manager::OnClick_OpenCreateCTaskPanel)
-    .Action("OnClick_CloseCreateCTaskPanel", &UI_Manager::OnClick_CloseCreateCTaskPanel)
-    .Action("OnTaskCreated", &UI_Manager::OnTaskCreated)
-    .Action("OnComplexTaskCreated", &UI_Manager::OnComplexTaskCreated)
-    .Action("OnAnyTaskCompleted", &UI_Manager::OnAnyTaskCompleted)
-    .Action("UpdateWeekTaskPanelOnTheFly", &UI_Manager::UpdateWeekTaskPanelOnTheFly)
-    .Action("OnClick_OpenAchievements", &UI_Manager::OnClick_OpenAchievements)
-    .Action("OnClick_CloseAchievements", &UI_Manager::OnClick_CloseAchievements)
-    .Action("CheckUncheckedAchievements", &UI_Manager::CheckUncheckedAchievements)
-    .Action("StartIntroProcess", &UI_Manager::StartIntroProcess)
-    .Action("OnClick_ToIntro_2", &UI_Manager::OnClick_ToIntro_2)
-    .Action("OnClick_ToIntro_3", &UI_Manager::OnClick_ToIntro_3)
-    .Action("GoToIntro_4", &UI_Manager::GoToIntro_4)
-    .Action("Invokable_ReturnIconChoiceToPosition", &UI_Manager::Invokable_ReturnIconChoiceToPosition)
-    .Action("OnClick_EndIntro", &UI_Manager::OnClick_EndIntro)
-    .Action("OnClick_OpenGDRP", &UI_Manager::OnClick_OpenGDRP)
-    .Action("OnGDRPOpened_Callback", &UI_Manager::OnGDRPOpened_Callback)
-    .Action("OnClick_CloseGDRP", &UI_Manager::OnClick_CloseGDRP)
-    .Action("OnAnalytics_SwitchedOn", &UI_Manager::OnAnalytics_SwitchedOn)
-    .Action("OnAnalytics_SwitchedOff", &UI_Manager::OnAnalytics_SwitchedOff))
+        .Ref("MP_scrollViewHolder", &UI_Manager::MP_scrollViewHolder)
+        .Ref("additionalCreateTaskBtn", &UI_Manager::additionalCreateTaskBtn)
+        .Ref("antiClickBlockingPanel", &UI_Manager::antiClickBlockingPanel)
+        .Ref("mainPanel", &UI_Manager::mainPanel)
+        .Ref("introP_1_TutorialPage", &UI_Manager::introP_1_TutorialPage)
+        .Ref("introP_2_Gender", &UI_Manager::introP_2_Gender)
+        .Ref("genderChoice", &UI_Manager::genderChoice)
+        .Ref("achievementspanel", &UI_Manager::achievementspanel)
+        .Ref("AchievementsBlockingPanel", &UI_Manager::AchievementsBlockingPanel)
+        .Ref("achievementsCloseBtn", &UI_Manager::achievementsCloseBtn)
+        .Ref("AchievementsUnchecked", &UI_Manager::AchievementsUnchecked)
+        .Ref("subchoiceScrollRect", &UI_Manager::subchoiceScrollRect)
+        .Ref("achievementsScrollRect", &UI_Manager::achievementsScrollRect)
+        .Ref("mainButton", &UI_Manager::mainButton)
+        .Ref("GDRP_Panel", &UI_Manager::GDRP_Panel)
+        .Ref("AnalyticsSwitch", &UI_Manager::AnalyticsSwitch)
+        .Ref("subCreateTask_open", &UI_Manager::subCreateTask_open)
+        .Ref("subCreateTask_close", &UI_Manager::subCreateTask_close)
+        .Ref("createTaskPanel_open", &UI_Manager::createTaskPanel_open)
+        .Ref("createTaskPanel_close", &UI_Manager::createTaskPanel_close)
+        .Ref("createCTaskPanel_open", &UI_Manager::createCTaskPanel_open)
+        .Ref("createCTaskPanel_close", &UI_Manager::createCTaskPanel_close)
+        .Ref("achievements_open", &UI_Manager::achievements_open)
+        .Ref("achievements_close", &UI_Manager::achievements_close)
+        .Ref("genderPanel_open", &UI_Manager::genderPanel_open)
+        .Ref("chooseAvatar_open", &UI_Manager::chooseAvatar_open)
+        .Ref("chooseAvatar_close", &UI_Manager::chooseAvatar_close)
+        .Ref("ButtonScaleIn", &UI_Manager::ButtonScaleIn)
+        .Ref("ThreeBarsFO", &UI_Manager::ThreeBarsFO)
+        .Ref("PersonIconFO", &UI_Manager::PersonIconFO)
+        .Ref("BackArrowFadeIn", &UI_Manager::BackArrowFadeIn)
+        .Ref("buttonMoveOut", &UI_Manager::buttonMoveOut)
+        .Ref("mainButtonPressed", &UI_Manager::mainButtonPressed)
+        .Action("UpdateTasksList", &UI_Manager::UpdateTasksList)
+        .Action("CheckCreateTaskPanel", &UI_Manager::CheckCreateTaskPanel)
+        .Action("Create_CreateTaskPanel_WithAnimation",
+                &UI_Manager::Create_CreateTaskPanel_WithAnimation)
+        .Action("WaitForAWhile", &UI_Manager::WaitForAWhile)
+        .Action("MainButton_ToBackState", &UI_Manager::MainButton_ToBackState)
+        .Action("MainButton_ToMainState", &UI_Manager::MainButton_ToMainState)
+        .Action("MainButton_MoveIn", &UI_Manager::MainButton_MoveIn)
+        .Action("MainButton_MoveOut", &UI_Manager::MainButton_MoveOut)
+        .Action("PlayMainButtonPressedAnimation", &UI_Manager::PlayMainButtonPressedAnimation)
+        .Action("SetMainButtonState", &UI_Manager::SetMainButtonState)
+        .Action("OnClick_MainButton", &UI_Manager::OnClick_MainButton)
+        .Action("Subchoice_ScrollToLeft", &UI_Manager::Subchoice_ScrollToLeft)
+        .Action("Subchoice_ScrollToRight", &UI_Manager::Subchoice_ScrollToRight)
+        .Action("Achievements_ScrollToLeft", &UI_Manager::Achievements_ScrollToLeft)
+        .Action("Achievements_ScrollToRight", &UI_Manager::Achievements_ScrollToRight)
+        .Action("OnClick_OpenSubchoiceCreateTask", &UI_Manager::OnClick_OpenSubchoiceCreateTask)
+        .Action("OnClick_CloseSubchoiceCreateTask", &UI_Manager::OnClick_CloseSubchoiceCreateTask)
+        .Action("OnClick_OpenCreateTaskPanel", &UI_Manager::OnClick_OpenCreateTaskPanel)
+        .Action("OnClick_CloseCreateTaskPanel", &UI_Manager::OnClick_CloseCreateTaskPanel)
+        .Action("OnClick_OpenCreateCTaskPanel", &UI_Manager::OnClick_OpenCreateCTaskPanel)
+        .Action("OnClick_CloseCreateCTaskPanel", &UI_Manager::OnClick_CloseCreateCTaskPanel)
+        .Action("OnTaskCreated", &UI_Manager::OnTaskCreated)
+        .Action("OnComplexTaskCreated", &UI_Manager::OnComplexTaskCreated)
+        .Action("OnAnyTaskCompleted", &UI_Manager::OnAnyTaskCompleted)
+        .Action("UpdateWeekTaskPanelOnTheFly", &UI_Manager::UpdateWeekTaskPanelOnTheFly)
+        .Action("OnClick_OpenAchievements", &UI_Manager::OnClick_OpenAchievements)
+        .Action("OnClick_CloseAchievements", &UI_Manager::OnClick_CloseAchievements)
+        .Action("CheckUncheckedAchievements", &UI_Manager::CheckUncheckedAchievements)
+        .Action("StartIntroProcess", &UI_Manager::StartIntroProcess)
+        .Action("OnClick_ToIntro_2", &UI_Manager::OnClick_ToIntro_2)
+        .Action("OnClick_ToIntro_3", &UI_Manager::OnClick_ToIntro_3)
+        .Action("GoToIntro_4", &UI_Manager::GoToIntro_4)
+        .Action("Invokable_ReturnIconChoiceToPosition",
+                &UI_Manager::Invokable_ReturnIconChoiceToPosition)
+        .Action("OnClick_EndIntro", &UI_Manager::OnClick_EndIntro)
+        .Action("OnClick_OpenGDRP", &UI_Manager::OnClick_OpenGDRP)
+        .Action("OnGDRPOpened_Callback", &UI_Manager::OnGDRPOpened_Callback)
+        .Action("OnClick_CloseGDRP", &UI_Manager::OnClick_CloseGDRP)
+        .Action("OnAnalytics_SwitchedOn", &UI_Manager::OnAnalytics_SwitchedOn)
+        .Action("OnAnalytics_SwitchedOff", &UI_Manager::OnAnalytics_SwitchedOff))

@@ -133,7 +133,8 @@ class UI_Manager : public kinwell::engine::Component {
   GameObject* AddRow(const kinwell::engine::Template* tpl);
   void AddSimpleTaskRow(std::shared_ptr<TaskToDo> task);
   void AddComplexTaskRow(std::shared_ptr<ComplexTask> task);
-  void AddTaskRow(const std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>& task);
+  void AddTaskRow(
+      const std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>& task);
 
   kinwell::engine::Routine HideBlockerWhenInputOpens();
   kinwell::engine::RoutineId inputBlock_ = 0;

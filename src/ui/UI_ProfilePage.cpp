@@ -39,9 +39,12 @@ IPlatformAchievement* Platform() {
 }
 const char* StateName(UI_ProfilePage::ServicesButtonState s) {
   switch (s) {
-    case UI_ProfilePage::ServicesButtonState::Connect: return "Connect";
-    case UI_ProfilePage::ServicesButtonState::Disconnect: return "Disconnect";
-    case UI_ProfilePage::ServicesButtonState::Hidden: return "Hidden";
+    case UI_ProfilePage::ServicesButtonState::Connect:
+      return "Connect";
+    case UI_ProfilePage::ServicesButtonState::Disconnect:
+      return "Disconnect";
+    case UI_ProfilePage::ServicesButtonState::Hidden:
+      return "Hidden";
   }
   return "Unknown";
 }
@@ -66,10 +69,12 @@ void UI_ProfilePage::SetValues(int32_t currentLevel, int32_t, int32_t levelCurrE
   SetText(levelCurrExpTxt, std::to_string(levelCurrExp));
   SetText(levelReqExpTxt, std::to_string(levelMaxExp));
   // Requirements start at 100; a 0 would be stored data gone wrong, shown as an empty bar.
-  const float fill = levelMaxExp != 0 ? static_cast<float>(levelCurrExp) / static_cast<float>(levelMaxExp) : 0.f;
+  const float fill =
+      levelMaxExp != 0 ? static_cast<float>(levelCurrExp) / static_cast<float>(levelMaxExp) : 0.f;
   SetFill(levelCurrExpBar, fill);
   SetFill(upperData_ProgressBarTxt, fill);
-  if (auto* lp = Progress()) ManageProfileStarsDifficulty(static_cast<int32_t>(lp->currentDifficulty));
+  if (auto* lp = Progress())
+    ManageProfileStarsDifficulty(static_cast<int32_t>(lp->currentDifficulty));
   SetText(upperData_ActiveTasksTxt, std::to_string(ActiveTasks()));
   SetPersonIconPageIcon();
 }
@@ -111,7 +116,8 @@ void UI_ProfilePage::ManageProfileStarsDifficulty(int32_t currentDiff) {
       SetSprite(star2Img, sprite_star_off);
       SetSprite(star3Img, sprite_star_off);
       break;
-    default: break;
+    default:
+      break;
   }
   SetText(currentDifficulty, LevelProgress::TurnDifficultyToString(currentDiff));
 }
@@ -160,10 +166,17 @@ void UI_ProfilePage::OnClick_ChooseDifficulty(int32_t difficulty) {
 void UI_ProfilePage::ManageChosenDifficulty(int32_t difficulty) {
   const char* name = nullptr;
   switch (difficulty) {
-    case 1: name = "Easy mode"; break;
-    case 2: name = "Medium mode"; break;
-    case 3: name = "Hard mode"; break;
-    default: return;
+    case 1:
+      name = "Easy mode";
+      break;
+    case 2:
+      name = "Medium mode";
+      break;
+    case 3:
+      name = "Hard mode";
+      break;
+    default:
+      return;
   }
   SetText(currentDifficultyVariable, name);
   SetSprite(diffBoxImg_Easy, difficulty == 1 ? boxSelected : boxDeselected);
@@ -188,7 +201,8 @@ void UI_ProfilePage::OnClick_ConfirmChange() {
   auto* lp = Progress();
   if (lp && currentChosenDifficulty != static_cast<int32_t>(lp->currentDifficulty)) {
     lp->RememberWeekPassed();
-    MemoryManager_Core::SetCurrentDifficulty(static_cast<ChosenDifficulty>(currentChosenDifficulty));
+    MemoryManager_Core::SetCurrentDifficulty(
+        static_cast<ChosenDifficulty>(currentChosenDifficulty));
     // A week not yet passed starts over under the new goal; a passed one keeps its stars,
     // stays passed and is not paid again when the new goal is reached.
     const bool passed = lp->IsWeekPassed();
@@ -217,7 +231,8 @@ void UI_ProfilePage::CheckConnectedToServices() {
   auto* holder = TemplateHolder::Current();
   if (holder) SetSprite(servicesImage, holder->GoogleServices);
   const int auth = kinwell::engine::Prefs().GetInt(Helper::strIsAuth, 0);
-  SetServicesButtonState(auth == 1 ? ServicesButtonState::Disconnect : ServicesButtonState::Connect);
+  SetServicesButtonState(auth == 1 ? ServicesButtonState::Disconnect
+                                   : ServicesButtonState::Connect);
 }
 
 void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
@@ -239,7 +254,8 @@ void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
 }
 
 void UI_ProfilePage::OnClick_ServicesBtn() {
-  Log().Info(fmt::format("OnClick_ServicesBtn(), currentBtnState: [{0}]", StateName(currentBtnState)));
+  Log().Info(
+      fmt::format("OnClick_ServicesBtn(), currentBtnState: [{0}]", StateName(currentBtnState)));
   auto* platform = Platform();
   switch (currentBtnState) {
     case ServicesButtonState::Connect:
@@ -258,56 +274,57 @@ void UI_ProfilePage::OnClick_ConnectToServices() {
   if (auto* platform = Platform()) platform->ConnectManually();
 }
 
-KINWELL_CLASS_TABLE(UI_ProfilePage,
+KINWELL_CLASS_TABLE(
+    UI_ProfilePage,
     .Field("currentChosenDifficulty", &UI_ProfilePage::currentChosenDifficulty)
-    .Field("currentBtnState", &UI_ProfilePage::currentBtnState)
-    .Field("pageOpen", &UI_ProfilePage::pageOpen)
-    .Field("sprite_star_on", &UI_ProfilePage::sprite_star_on)
-    .Field("sprite_star_off", &UI_ProfilePage::sprite_star_off)
-    .Field("boxSelected", &UI_ProfilePage::boxSelected)
-    .Field("boxDeselected", &UI_ProfilePage::boxDeselected)
-    .Ref("profilePage", &UI_ProfilePage::profilePage)
-    .Ref("profilePage_open", &UI_ProfilePage::profilePage_open)
-    .Ref("profilePage_close", &UI_ProfilePage::profilePage_close)
-    .Ref("changeDifficultyPanel", &UI_ProfilePage::changeDifficultyPanel)
-    .Ref("changeDifficultyP_open", &UI_ProfilePage::changeDifficultyP_open)
-    .Ref("changeDifficultyP_close", &UI_ProfilePage::changeDifficultyP_close)
-    .Ref("levelTxt", &UI_ProfilePage::levelTxt)
-    .Ref("hugTasksCompletedTxt", &UI_ProfilePage::hugTasksCompletedTxt)
-    .Ref("hugTasksFailedTxt", &UI_ProfilePage::hugTasksFailedTxt)
-    .Ref("weeksCompletedTxt", &UI_ProfilePage::weeksCompletedTxt)
-    .Ref("levelCurrExpTxt", &UI_ProfilePage::levelCurrExpTxt)
-    .Ref("levelReqExpTxt", &UI_ProfilePage::levelReqExpTxt)
-    .Ref("currentDifficulty", &UI_ProfilePage::currentDifficulty)
-    .Ref("currentDifficultyVariable", &UI_ProfilePage::currentDifficultyVariable)
-    .Ref("levelCurrExpBar", &UI_ProfilePage::levelCurrExpBar)
-    .Ref("star2Img", &UI_ProfilePage::star2Img)
-    .Ref("star3Img", &UI_ProfilePage::star3Img)
-    .Ref("upperData_LevelTxt", &UI_ProfilePage::upperData_LevelTxt)
-    .Ref("upperData_ActiveTasksTxt", &UI_ProfilePage::upperData_ActiveTasksTxt)
-    .Ref("upperData_ProgressBarTxt", &UI_ProfilePage::upperData_ProgressBarTxt)
-    .Ref("personIconMainPage", &UI_ProfilePage::personIconMainPage)
-    .Ref("personIconProfilePage", &UI_ProfilePage::personIconProfilePage)
-    .Ref("diffBoxImg_Easy", &UI_ProfilePage::diffBoxImg_Easy)
-    .Ref("diffBoxImg_Medium", &UI_ProfilePage::diffBoxImg_Medium)
-    .Ref("diffBoxImg_Hard", &UI_ProfilePage::diffBoxImg_Hard)
-    .Ref("connectToServicesBtn", &UI_ProfilePage::connectToServicesBtn)
-    .Ref("servicesImage", &UI_ProfilePage::servicesImage)
-    .Ref("QuitServicesImage", &UI_ProfilePage::QuitServicesImage)
-    .Ref("dataBoxObject", &UI_ProfilePage::dataBoxObject)
-    .Ref("currentDataBoxes", &UI_ProfilePage::currentDataBoxes)
-    .Action("LittleUIUpdate_UpperData", &UI_ProfilePage::LittleUIUpdate_UpperData)
-    .Action("ManageProfileStarsDifficulty", &UI_ProfilePage::ManageProfileStarsDifficulty)
-    .Action("SetPersonIconPageIcon", &UI_ProfilePage::SetPersonIconPageIcon)
-    .Action("OnClick_OpenProfilePage", &UI_ProfilePage::OnClick_OpenProfilePage)
-    .Action("OnClick_CloseProfilePage", &UI_ProfilePage::OnClick_CloseProfilePage)
-    .Action("OnCLick_ChangeDifficulty", &UI_ProfilePage::OnCLick_ChangeDifficulty)
-    .Action("OnClick_ChooseDifficulty", &UI_ProfilePage::OnClick_ChooseDifficulty)
-    .Action("ManageChosenDifficulty", &UI_ProfilePage::ManageChosenDifficulty)
-    .Action("OnClick_ConfirmChange", &UI_ProfilePage::OnClick_ConfirmChange)
-    .Action("OnClick_CancelDiffChange", &UI_ProfilePage::OnClick_CancelDiffChange)
-    .Action("OnClick_ChangeIcon", &UI_ProfilePage::OnClick_ChangeIcon)
-    .Action("CheckConnectedToServices", &UI_ProfilePage::CheckConnectedToServices)
-    .Action("SetServicesButtonState", &UI_ProfilePage::SetServicesButtonState)
-    .Action("OnClick_ServicesBtn", &UI_ProfilePage::OnClick_ServicesBtn)
-    .Action("OnClick_ConnectToServices", &UI_ProfilePage::OnClick_ConnectToServices))
+        .Field("currentBtnState", &UI_ProfilePage::currentBtnState)
+        .Field("pageOpen", &UI_ProfilePage::pageOpen)
+        .Field("sprite_star_on", &UI_ProfilePage::sprite_star_on)
+        .Field("sprite_star_off", &UI_ProfilePage::sprite_star_off)
+        .Field("boxSelected", &UI_ProfilePage::boxSelected)
+        .Field("boxDeselected", &UI_ProfilePage::boxDeselected)
+        .Ref("profilePage", &UI_ProfilePage::profilePage)
+        .Ref("profilePage_open", &UI_ProfilePage::profilePage_open)
+        .Ref("profilePage_close", &UI_ProfilePage::profilePage_close)
+        .Ref("changeDifficultyPanel", &UI_ProfilePage::changeDifficultyPanel)
+        .Ref("changeDifficultyP_open", &UI_ProfilePage::changeDifficultyP_open)
+        .Ref("changeDifficultyP_close", &UI_ProfilePage::changeDifficultyP_close)
+        .Ref("levelTxt", &UI_ProfilePage::levelTxt)
+        .Ref("hugTasksCompletedTxt", &UI_ProfilePage::hugTasksCompletedTxt)
+        .Ref("hugTasksFailedTxt", &UI_ProfilePage::hugTasksFailedTxt)
+        .Ref("weeksCompletedTxt", &UI_ProfilePage::weeksCompletedTxt)
+        .Ref("levelCurrExpTxt", &UI_ProfilePage::levelCurrExpTxt)
+        .Ref("levelReqExpTxt", &UI_ProfilePage::levelReqExpTxt)
+        .Ref("currentDifficulty", &UI_ProfilePage::currentDifficulty)
+        .Ref("currentDifficultyVariable", &UI_ProfilePage::currentDifficultyVariable)
+        .Ref("levelCurrExpBar", &UI_ProfilePage::levelCurrExpBar)
+        .Ref("star2Img", &UI_ProfilePage::star2Img)
+        .Ref("star3Img", &UI_ProfilePage::star3Img)
+        .Ref("upperData_LevelTxt", &UI_ProfilePage::upperData_LevelTxt)
+        .Ref("upperData_ActiveTasksTxt", &UI_ProfilePage::upperData_ActiveTasksTxt)
+        .Ref("upperData_ProgressBarTxt", &UI_ProfilePage::upperData_ProgressBarTxt)
+        .Ref("personIconMainPage", &UI_ProfilePage::personIconMainPage)
+        .Ref("personIconProfilePage", &UI_ProfilePage::personIconProfilePage)
+        .Ref("diffBoxImg_Easy", &UI_ProfilePage::diffBoxImg_Easy)
+        .Ref("diffBoxImg_Medium", &UI_ProfilePage::diffBoxImg_Medium)
+        .Ref("diffBoxImg_Hard", &UI_ProfilePage::diffBoxImg_Hard)
+        .Ref("connectToServicesBtn", &UI_ProfilePage::connectToServicesBtn)
+        .Ref("servicesImage", &UI_ProfilePage::servicesImage)
+        .Ref("QuitServicesImage", &UI_ProfilePage::QuitServicesImage)
+        .Ref("dataBoxObject", &UI_ProfilePage::dataBoxObject)
+        .Ref("currentDataBoxes", &UI_ProfilePage::currentDataBoxes)
+        .Action("LittleUIUpdate_UpperData", &UI_ProfilePage::LittleUIUpdate_UpperData)
+        .Action("ManageProfileStarsDifficulty", &UI_ProfilePage::ManageProfileStarsDifficulty)
+        .Action("SetPersonIconPageIcon", &UI_ProfilePage::SetPersonIconPageIcon)
+        .Action("OnClick_OpenProfilePage", &UI_ProfilePage::OnClick_OpenProfilePage)
+        .Action("OnClick_CloseProfilePage", &UI_ProfilePage::OnClick_CloseProfilePage)
+        .Action("OnCLick_ChangeDifficulty", &UI_ProfilePage::OnCLick_ChangeDifficulty)
+        .Action("OnClick_ChooseDifficulty", &UI_ProfilePage::OnClick_ChooseDifficulty)
+        .Action("ManageChosenDifficulty", &UI_ProfilePage::ManageChosenDifficulty)
+        .Action("OnClick_ConfirmChange", &UI_ProfilePage::OnClick_ConfirmChange)
+        .Action("OnClick_CancelDiffChange", &UI_ProfilePage::OnClick_CancelDiffChange)
+        .Action("OnClick_ChangeIcon", &UI_ProfilePage::OnClick_ChangeIcon)
+        .Action("CheckConnectedToServices", &UI_ProfilePage::CheckConnectedToServices)
+        .Action("SetServicesButtonState", &UI_ProfilePage::SetServicesButtonState)
+        .Action("OnClick_ServicesBtn", &UI_ProfilePage::OnClick_ServicesBtn)
+        .Action("OnClick_ConnectToServices", &UI_ProfilePage::OnClick_ConnectToServices))

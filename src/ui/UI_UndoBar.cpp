@@ -17,7 +17,8 @@ void UI_UndoBar::Offer(const history::HugUndo& hug, const std::string& who) {
   pending_ = hug;
   taskui::SetText(undoText, "Hug for " + who);
   taskui::Show(undoBar, true);
-  hide_.Schedule(*this, [this] { Withdraw(); }, showSeconds);
+  hide_.Schedule(
+      *this, [this] { Withdraw(); }, showSeconds);
 }
 
 void UI_UndoBar::Withdraw() {
@@ -38,7 +39,8 @@ void UI_UndoBar::OnClick_Undo() {
   RefreshCards(history::UndoTarget(*hug), hug->parentId);
 }
 
-void UI_UndoBar::RefreshCards(const std::shared_ptr<TaskToDo>& record, const std::string& parentId) {
+void UI_UndoBar::RefreshCards(const std::shared_ptr<TaskToDo>& record,
+                              const std::string& parentId) {
   auto* scene = kinwell::engine::ActiveScene();
   if (!scene || !record) return;
   // Cards built since the hug share the record; an older copy is brought up to it.
@@ -64,9 +66,8 @@ void UI_UndoBar::RefreshCards(const std::shared_ptr<TaskToDo>& record, const std
   }
 }
 
-KINWELL_CLASS_TABLE(UI_UndoBar,
-    .Ref("undoBar", &UI_UndoBar::undoBar)
-    .Ref("undoText", &UI_UndoBar::undoText)
-    .Ref("undoButton", &UI_UndoBar::undoButton)
-    .Field("showSeconds", &UI_UndoBar::showSeconds)
-    .Action("OnClick_Undo", &UI_UndoBar::OnClick_Undo))
+KINWELL_CLASS_TABLE(UI_UndoBar, .Ref("undoBar", &UI_UndoBar::undoBar)
+                                    .Ref("undoText", &UI_UndoBar::undoText)
+                                    .Ref("undoButton", &UI_UndoBar::undoButton)
+                                    .Field("showSeconds", &UI_UndoBar::showSeconds)
+                                    .Action("OnClick_Undo", &UI_UndoBar::OnClick_Undo))

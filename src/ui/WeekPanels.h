@@ -25,7 +25,7 @@ class WeekTaskBox : public kinwell::engine::Component {
   int32_t currentWeekIndex = 0;
   int32_t endorphinesReward = 0;
   bool weekPassed = false;  // the goal was reached this week (also under a lower goal)
-  int32_t updates = 0;  // how often the card was refreshed, for inspection
+  int32_t updates = 0;      // how often the card was refreshed, for inspection
 
   void Awake() override;
   void UpdateData();

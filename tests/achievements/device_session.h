@@ -14,7 +14,9 @@
 namespace kinwell::test {
 
 inline std::unique_ptr<app::Session> OpenDevice(const std::string& data, const std::string& cloud,
-                                                engine::DateTime start = engine::DateTime(2025, 3, 3, 9, 0, 0)) {
+                                                engine::DateTime start = engine::DateTime(2025, 3,
+                                                                                          3, 9, 0,
+                                                                                          0)) {
   app::SessionOptions o;
   o.dataDir = data;
   o.cloudDir = cloud;

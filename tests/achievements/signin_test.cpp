@@ -118,7 +118,8 @@ TEST_F(SignInTest, LoadedCompletedAchievementUnlocksLocallyAndIsReportedBack) {
   EXPECT_EQ(Pref("strHasUncheckedAchievements", 0), 1);
   EXPECT_TRUE(AnyLineHas(logs, "AchievementsManager: SendProgressFull(CgkIq4vJ2tIXEAIQCA);"));
   EXPECT_TRUE(AnyLineHas(
-      logs, "Successfully reported progress to achievement with id:CgkIq4vJ2tIXEAIQCA, progress: 100"));
+      logs,
+      "Successfully reported progress to achievement with id:CgkIq4vJ2tIXEAIQCA, progress: 100"));
   // Unlocked on both sides: the next sign-in changes nothing and reports nothing.
   device_->Quit();
   Launch();
@@ -139,9 +140,7 @@ TEST_F(SignInTest, UnlockBeforeAnyLoadReachesTheServiceAfterTheLoad) {
 
 TEST_F(SignInTest, LevelsAreReportedByStepsAndTheirLocalUnlockSendsNothing) {
   Launch();
-  Act([] {
-    MemoryManager_Addon_2_Achievements::SetLevelsReachedAchievement(2, 1);
-  });
+  Act([] { MemoryManager_Addon_2_Achievements::SetLevelsReachedAchievement(2, 1); });
   EXPECT_FALSE(AnyLineHas(Logs(), "SendProgress"));
   Act([] {
     for (auto t : {AchievementSpecified::LevelsReached_1, AchievementSpecified::LevelsReached_2,
@@ -171,9 +170,11 @@ TEST_F(SignInTest, StreakStartAfterTheFirstLoadCountsItsFirstDayOnce) {
   Act([] { MemoryManager_Addon_2_Achievements::SetLastDayEntryChecked("none"); });
   Logs();
   Act([&] { platform.ConnectManually(); });  // the list of the first load is still there
-  EXPECT_TRUE(AnyLineHas(Logs(), "7 days in a row achievement already has 14.285714285714286 "
-                                 "percent progress, not going to increment it"));
-  EXPECT_EQ(Line(GPGSIds::achievement_purposeful), std::string(GPGSIds::achievement_purposeful) + " 14.2857 1/7");
+  EXPECT_TRUE(AnyLineHas(Logs(),
+                         "7 days in a row achievement already has 14.285714285714286 "
+                         "percent progress, not going to increment it"));
+  EXPECT_EQ(Line(GPGSIds::achievement_purposeful),
+            std::string(GPGSIds::achievement_purposeful) + " 14.2857 1/7");
 }
 
 TEST_F(SignInTest, SevenDailyLaunchesUnlockTheStreakAtTheService) {
@@ -187,7 +188,8 @@ TEST_F(SignInTest, SevenDailyLaunchesUnlockTheStreakAtTheService) {
   Open();
   EXPECT_EQ(device_->Prefs().GetInt("EnterWeekInARowAchievement", 0), 1);
   // Steps on days 1 to 5 and 7 at the unlock; the service caps the count at its total.
-  EXPECT_EQ(Line(GPGSIds::achievement_purposeful), std::string(GPGSIds::achievement_purposeful) + " 100 7/7");
+  EXPECT_EQ(Line(GPGSIds::achievement_purposeful),
+            std::string(GPGSIds::achievement_purposeful) + " 100 7/7");
 }
 
 // Level steps and a stage earned while signed out reach the service at the next sign-in, and a

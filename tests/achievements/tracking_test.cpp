@@ -67,24 +67,34 @@ TEST_F(TrackingTest, StagedChecksUnlockEveryStagePassedInOneCheckLowestFirst) {
     std::vector<std::string> texts;
   };
   const std::vector<Case> cases = {
-      {"weeks 0 -> 7", [] { MemoryManager_Core::SetWeeksAmountCompleted(7); },
-       Ach::strPassedWeeksAchievement, AchievementSpecified::PassedWeeks_1,
+      {"weeks 0 -> 7",
+       [] { MemoryManager_Core::SetWeeksAmountCompleted(7); },
+       Ach::strPassedWeeksAchievement,
+       AchievementSpecified::PassedWeeks_1,
        {"Passed Successful-Weeks achievement lvl 1: pass 1 weeks successfully",
         "Passed Successful-Weeks achievement lvl 2: pass 3 weeks successfully",
         "Passed Successful-Weeks achievement lvl 3: pass 7 weeks successfully"}},
-      {"endorphins to 800", [] { kinwell::engine::Prefs().SetFloat("EndorphinsAmount", 800.0f); },
-       Ach::strEndorphinsAchievement, AchievementSpecified::Endorphins_1,
+      {"endorphins to 800",
+       [] { kinwell::engine::Prefs().SetFloat("EndorphinsAmount", 800.0f); },
+       Ach::strEndorphinsAchievement,
+       AchievementSpecified::Endorphins_1,
        {"Passed endorphins achievement lvl 1: get 250 endorphins",
         "Passed endorphins achievement lvl 2: get 750 endorphins"}},
-      {"tasks 4 -> 5", [] { MemoryManager_Core::SetHugTasksCompleted(5); },
-       Ach::strCompletedTasksAchievement, AchievementSpecified::CompletedTasks_1,
+      {"tasks 4 -> 5",
+       [] { MemoryManager_Core::SetHugTasksCompleted(5); },
+       Ach::strCompletedTasksAchievement,
+       AchievementSpecified::CompletedTasks_1,
        {"Passed Completed tasks achievement lvl 1: complete 5 tasks successfully"}},
-      {"hugs to 349", [] { Ach::SetHugsTotal(349); }, Ach::strHugsCommitedAchievement,
+      {"hugs to 349",
+       [] { Ach::SetHugsTotal(349); },
+       Ach::strHugsCommitedAchievement,
        AchievementSpecified::CommitedHugs_1,
        {"Passed hugs commited achievement lvl 1: commit 50 hugs",
         "Passed hugs commited achievement lvl 2: commit 125 hugs"}},
-      {"level 1 -> 10", [] { MemoryManager_Core::SetCurrentLevel(10); },
-       Ach::strLevelsReachedAchievement, AchievementSpecified::LevelsReached_1,
+      {"level 1 -> 10",
+       [] { MemoryManager_Core::SetCurrentLevel(10); },
+       Ach::strLevelsReachedAchievement,
+       AchievementSpecified::LevelsReached_1,
        {"Passed reached levels achievement lvl 1: reach level 2",
         "Passed reached levels achievement lvl 2: reach level 5",
         "Passed reached levels achievement lvl 3: reach level 10"}},
@@ -145,7 +155,8 @@ TEST_F(TrackingTest, HugTypesAreCollectedOnceAndAllElevenUnlock) {
   Ach::AddCollectedHugTypeForAchievement(HugPerson::Daughter);
   EXPECT_EQ(Ach::GetHugAllTypesAchievement(), 1);
   EXPECT_EQ(Floating(), std::vector<std::string>{"Passed Get All Hug Types achievement"});
-  EXPECT_EQ(platform_->calls, std::vector<std::string>{"full " + Id(AchievementSpecified::HugAllTypes)});
+  EXPECT_EQ(platform_->calls,
+            std::vector<std::string>{"full " + Id(AchievementSpecified::HugAllTypes)});
 }
 
 TEST_F(TrackingTest, UpdatesAndLookUpsByTypeAndId) {
@@ -160,8 +171,9 @@ TEST_F(TrackingTest, UpdatesAndLookUpsByTypeAndId) {
   EXPECT_EQ(Ach::GetAchievementValueBySpecificType(AchievementSpecified::None), -1);
   EXPECT_EQ(rt_.Logs(), std::vector<std::string>{"[info] Unknown type: None"});
   EXPECT_EQ(Ach::GetAchievementValueByID("nope"), -1);
-  EXPECT_EQ(rt_.Logs(), std::vector<std::string>{
-                            "[info] By following id [nope] was not defined AchievementSpecified type"});
+  EXPECT_EQ(rt_.Logs(),
+            std::vector<std::string>{
+                "[info] By following id [nope] was not defined AchievementSpecified type"});
 
   EXPECT_EQ(Id(AchievementSpecified::LogIntoApp7days), GPGSIds::achievement_purposeful);
   EXPECT_EQ(Ach::GetAchievementSpecTypeById(GPGSIds::achievement_tasks_never_wait_stage_2),
@@ -265,7 +277,8 @@ TEST_F(TrackingTest, UnreadableRowStartIsRepairedToTheDayOfTheCheck) {
   rt_.SetNow(monday.AddDays(1));
   rt_.Logs();
   Ach::Sub_Spec_LogIntoAppAchievement();
-  EXPECT_TRUE(kinwell::test::AnyLineHas(rt_.Logs(), "[warn] \"FirstDay7DaysInRowAchievement\" holds \"garbage\""));
+  EXPECT_TRUE(kinwell::test::AnyLineHas(
+      rt_.Logs(), "[warn] \"FirstDay7DaysInRowAchievement\" holds \"garbage\""));
   EXPECT_EQ(Ach::GetFirstDay7DaysInRowChievement(), "03/04/2025 00:00:00");
   for (int day = 2; day <= 6; ++day) {
     rt_.SetNow(monday.AddDays(day));
@@ -301,7 +314,8 @@ TEST_F(TrackingTest, IncrementalReportWithoutCatalogueIdIsLogged) {
   rt_.Logs();
   Ach::CustomAchievementIncrementalReport(AchievementSpecified::LevelsReached_2, 1);
   EXPECT_TRUE(platform_->calls.empty());
-  EXPECT_EQ(rt_.Logs(), std::vector<std::string>{"[info] Couldn't get achievement id of LevelsReached_2"});
+  EXPECT_EQ(rt_.Logs(),
+            std::vector<std::string>{"[info] Couldn't get achievement id of LevelsReached_2"});
 }
 
 TEST(AchievementsCatalogueTest, ShippedCatalogueMatchesTheConsoleIds) {
@@ -315,7 +329,8 @@ TEST(AchievementsCatalogueTest, ShippedCatalogueMatchesTheConsoleIds) {
     const auto& e = (*entries)[i];
     EXPECT_EQ(static_cast<size_t>(e.specified), i);  // catalogue order
     EXPECT_EQ(e.uniKey.size(), 18u);
-    auto it = std::find_if(console.begin(), console.end(), [&](const auto& c) { return c.id == e.uniKey; });
+    auto it = std::find_if(console.begin(), console.end(),
+                           [&](const auto& c) { return c.id == e.uniKey; });
     ASSERT_NE(it, console.end()) << e.uniKey;
     const int expectedSteps = e.specified == AchievementSpecified::LevelsReached_1   ? 2
                               : e.specified == AchievementSpecified::LevelsReached_2 ? 5
@@ -334,9 +349,11 @@ TEST(AchievementsCatalogueTest, WrongShapesNameTheKey) {
   const Case cases[] = {
       {R"({"achievements": 3})", "achievements: must be a list"},
       {R"({"achievements": [{"specified": "HugAllTypes", "achievementSprite": "a",
-          "description": "d", "uniKey": 7}]})", "achievements[0].uniKey: must be a text"},
+          "description": "d", "uniKey": 7}]})",
+       "achievements[0].uniKey: must be a text"},
       {R"({"achievements": [{"specified": "Nope", "achievementSprite": "a",
-          "description": "d", "uniKey": "x"}]})", "achievements[0].specified: unknown achievement 'Nope'"},
+          "description": "d", "uniKey": "x"}]})",
+       "achievements[0].specified: unknown achievement 'Nope'"},
       {R"({"achievements": [{"specified": "HugAllTypes", "achievementSprite": "a", "description": "d", "uniKey": "x"},
           {"specified": "LogIntoApp7days", "achievementSprite": "a", "description": "d", "uniKey": "x"}]})",
        "achievements[1].uniKey: must be a non-empty id used by no other entry"},

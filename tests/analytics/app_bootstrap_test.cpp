@@ -75,12 +75,13 @@ TEST_F(BootstrapTest, NothingLeavesWithoutConsentAndGivingItStartsTheServices) {
   EXPECT_FALSE(facebook->AutoLogAppEvents().has_value());
 
   KinwellAnalyticsMediator::Instance->SetEnable(true);
-  EXPECT_THAT(Sent(), ::testing::ElementsAre("firebase collection on",
-                                             "facebook fb_mobile_activate_app",
-                                             "facebook auto-events on", "appsflyer token-updated"));
+  EXPECT_THAT(Sent(),
+              ::testing::ElementsAre("firebase collection on", "facebook fb_mobile_activate_app",
+                                     "facebook auto-events on", "appsflyer token-updated"));
   EXPECT_EQ(appsflyer->TokenUpdates(), 1);  // the latest token, once
   KinwellAnalyticsMediator::Instance->SetEnable(false);
-  EXPECT_THAT(Sent(), ::testing::ElementsAre("firebase collection off", "facebook auto-events off"));
+  EXPECT_THAT(Sent(),
+              ::testing::ElementsAre("firebase collection off", "facebook auto-events off"));
   FirebaseApplication::TokenReceived.Invoke({"token-3"});
   FirebaseApplication::LogError("while off");
   Advance(0.5);

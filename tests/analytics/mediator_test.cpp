@@ -49,8 +49,10 @@ TEST_F(AnalyticsTest, EventsHeldWhileStartingGoOutInOrderOnTheFirstFrameAfterRea
     }
   }
   EXPECT_THAT(fireLines, ElementsAre("firebase level_up", "firebase sign_up method=GooglePlay"));
-  EXPECT_THAT(faceLines, ElementsAre("facebook fb_mobile_level_achieved",
-                                     "facebook fb_mobile_complete_registration fb_registration_method=GooglePlay"));
+  EXPECT_THAT(
+      faceLines,
+      ElementsAre("facebook fb_mobile_level_achieved",
+                  "facebook fb_mobile_complete_registration fb_registration_method=GooglePlay"));
   Frame();
   EXPECT_FALSE(m->wantsUpdate);  // nothing held: the idle app may sleep
 }
@@ -131,8 +133,10 @@ TEST_F(AnalyticsTest, FieldsBelowThePushLevelAreLeftOut) {
   // Typed fields reach Firebase as its typed parameters.
   auto* fire = BaseAnalyticsMediator::Get<FirebaseAnalytics>();
   auto* e = fire->BeginEvent("typed");
-  e->AddField("f", 1.5f, EventPriority::High).AddField("i", 7, EventPriority::High)
-      .AddField("b", true, EventPriority::High).AddField("skip", 3, EventPriority::Low)
+  e->AddField("f", 1.5f, EventPriority::High)
+      .AddField("i", 7, EventPriority::High)
+      .AddField("b", true, EventPriority::High)
+      .AddField("skip", 3, EventPriority::Low)
       .SetLevel(int64_t{4});
   e->CompleteBuild();
   EXPECT_THAT(Sent(), ElementsAre("firebase typed f=1.5 i=7 b=1 level=4"));

@@ -85,7 +85,8 @@ TEST_F(RemoteConfigTest, ResetToDefaultOnlyFillsEmptyMaps) {
 TEST(RemoteConfigAsset, MalformedEntriesNameTheElement) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"remoteConfig": []})", "remoteConfig: must be an object"},
-      {R"({"remoteConfig": {"booleans": [{"key": "a", "default": 1}]}})", "remoteConfig.booleans[0].default"},
+      {R"({"remoteConfig": {"booleans": [{"key": "a", "default": 1}]}})",
+       "remoteConfig.booleans[0].default"},
       {R"({"remoteConfig": {"numbers": [{"default": 1}]}})", "remoteConfig.numbers[0]"},
       {R"({"remoteConfig": {"clearOldValues": "no"}})", "remoteConfig.clearOldValues"},
   };

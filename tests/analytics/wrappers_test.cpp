@@ -33,7 +33,7 @@ TEST(DeepLinkQuery, PairsAsDescribed) {
       {"https://x.example?utm_campaign=x", Pairs{{"utm_campaign", "x"}}},
       {"https://x.example/a/b.html?utm_campaign=x", Pairs{{"utm_campaign", "x"}}},  // after path
       {"https://x.example/?utm_campaign=spring%20sale#top", Pairs{{"utm_campaign", "spring sale"}}},
-      {"https://x.example/?c=a+b%2Bc", Pairs{{"c", "a b+c"}}},           // "+" is a space
+      {"https://x.example/?c=a+b%2Bc", Pairs{{"c", "a b+c"}}},              // "+" is a space
       {"https://x.example/?utm%5Fsource=fb", Pairs{{"utm_source", "fb"}}},  // keys decode too
       {"kinwell://open?c=%F0%9F%A4%97%20%E6%8A%B1", Pairs{{"c", "\U0001F917 \u62B1"}}},
       {"kinwell://open?c=\u00E9t\u00E9", Pairs{{"c", "\u00E9t\u00E9"}}},  // raw UTF-8 as it is
@@ -42,11 +42,11 @@ TEST(DeepLinkQuery, PairsAsDescribed) {
       {"https://x.example/?c=%C0%AF", Pairs{{"c", "%C0%AF"}}},  // overlong: as it stood
       {"https://x.example/?a=1&a=2", Pairs{{"a", "2"}}},        // a later pair replaces
       {"https://x.example/?k=&flag", Pairs{{"k", ""}, {"flag", ""}}},
-      {"https://x.example/?&&a=1&", Pairs{{"a", "1"}}},         // empty pieces are skipped
-      {"https://x.example/?a=b=c", Pairs{{"a", "b=c"}}},        // the first "=" splits
+      {"https://x.example/?&&a=1&", Pairs{{"a", "1"}}},   // empty pieces are skipped
+      {"https://x.example/?a=b=c", Pairs{{"a", "b=c"}}},  // the first "=" splits
       {"https://x.example/?", Pairs{}},
       {"https://x.example/?#a=1", Pairs{}},
-      {"https://x.example/#top?a=1", std::nullopt},             // "?" inside the fragment
+      {"https://x.example/#top?a=1", std::nullopt},  // "?" inside the fragment
       {"https://x.example/path", std::nullopt},
   };
   for (const auto& c : cases)
@@ -65,7 +65,8 @@ TEST_F(AnalyticsTest, DeferredLinksRaiseOpenAppOnlyWithUtmValues) {
   const Case cases[] = {
       {"kinwell://open?utm_source=fb&utm_medium=ad&utm_campaign=spring",
        "firebase app_open source=fb medium=ad campaign=spring"},
-      {"https://x.example/go?utm_campaign=spring%20sale#top", "firebase app_open campaign=spring sale"},
+      {"https://x.example/go?utm_campaign=spring%20sale#top",
+       "firebase app_open campaign=spring sale"},
       {"kinwell://open?utm_campaign=%F0%9F%A4%97+hug", "firebase app_open campaign=\U0001F917 hug"},
       {"https://x.example/?utm_source=a&utm_source=b", "firebase app_open source=b"},
       {"https://x.example/?ref=home&utm_term=x&utm_medium=mail", "firebase app_open medium=mail"},
@@ -137,7 +138,10 @@ TEST_F(AnalyticsTest, FirebaseWaitAfterTheRunEndsCompletesAtOnce) {
 TEST_F(AnalyticsTest, CanReceiveMessagesBeforeAndAfterTheRunSubscribesOnce) {
   int tokens = 0;
   std::string token;
-  FirebaseApplication::TokenReceived.Add([&](const auto& a) { ++tokens; token = a.Token; });
+  FirebaseApplication::TokenReceived.Add([&](const auto& a) {
+    ++tokens;
+    token = a.Token;
+  });
   FirebaseApplication::Awake();
   FirebaseApplication::CanReceiveMessages();
   FirebaseApplication::CanReceiveMessages();
@@ -151,7 +155,10 @@ TEST_F(AnalyticsTest, CanReceiveMessagesBeforeAndAfterTheRunSubscribesOnce) {
   // A new process on the same device: same token; allowing after the run subscribes at once.
   Reset();
   firebase->OnQuit();
-  FirebaseApplication::TokenReceived.Add([&](const auto& a) { ++tokens; EXPECT_EQ(a.Token, token); });
+  FirebaseApplication::TokenReceived.Add([&](const auto& a) {
+    ++tokens;
+    EXPECT_EQ(a.Token, token);
+  });
   FirebaseApplication::Awake();
   Advance(1.0);
   EXPECT_FALSE(firebase->MessagingSubscribed());
@@ -204,7 +211,7 @@ class FailingFirebase : public AnalyticsTest {
 
 TEST_F(FailingFirebase, HeldEventsDroppedDefaultsAndRememberedValuesUsed) {
   Apply(*firebase, "dependencies", {"unavailable"});
-  Apply(*firebase, "remote", {"plain", "false"});  // would be served, but never fetched
+  Apply(*firebase, "remote", {"plain", "false"});           // would be served, but never fetched
   rt.prefs.SetInt("saveRemoteProp_facebookAutoEvents", 1);  // received on an earlier launch
   StartMediator();
   StartWrappers();
@@ -229,7 +236,8 @@ TEST_F(FailingFirebase, CheckThatCannotStartFailsAtOnce) {
   EXPECT_TRUE(FirebaseApplication::IsCheckDependenciesComplete());
   Advance(0.1);
   EXPECT_EQ(FirebaseApplication::Status(), StatusInitialize::Failed);
-  EXPECT_EQ(BaseAnalyticsMediator::Get<Tessaro::Firebase::Runtime::Analytics::FirebaseAnalytics>()->Status(),
+  EXPECT_EQ(BaseAnalyticsMediator::Get<Tessaro::Firebase::Runtime::Analytics::FirebaseAnalytics>()
+                ->Status(),
             AnalyticsStatus::Failed);
 }
 

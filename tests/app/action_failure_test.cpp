@@ -101,7 +101,8 @@ TEST(ActionFailure, ThrowMidCreationStoresNoTask) {
   const ScriptRun failed = RunLines(s, kCreateFriendTask);
   s.Sound().onPlay = nullptr;
   EXPECT_EQ(failed.status, 1);
-  EXPECT_TRUE(Contains(failed.out, "error: 4: Something went wrong; nothing was saved.")) << failed.out;
+  EXPECT_TRUE(Contains(failed.out, "error: 4: Something went wrong; nothing was saved."))
+      << failed.out;
   auto after = Stored(s);
   EXPECT_FALSE(s.Prefs().HasKey("TasksStored"));
   EXPECT_FALSE(s.Prefs().HasKey("1-hugPersonRaw"));
@@ -172,7 +173,8 @@ class FillingDisk {
   };
   static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
-  static int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* opened, int flags, int* outFlags) {
+  static int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* opened, int flags,
+                  int* outFlags) {
     auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
     auto* file = reinterpret_cast<File*>(opened);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
@@ -188,11 +190,17 @@ class FillingDisk {
         if (full) return SQLITE_FULL;
         return Real(f)->pMethods->xWrite(Real(f), b, n, o);
       };
-      methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); };
+      methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
+        return Real(f)->pMethods->xTruncate(Real(f), n);
+      };
       methods.xSync = [](sqlite3_file* f, int fl) { return Real(f)->pMethods->xSync(Real(f), fl); };
-      methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
+      methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
+        return Real(f)->pMethods->xFileSize(Real(f), n);
+      };
       methods.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
-      methods.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
+      methods.xUnlock = [](sqlite3_file* f, int l) {
+        return Real(f)->pMethods->xUnlock(Real(f), l);
+      };
       methods.xCheckReservedLock = [](sqlite3_file* f, int* r) {
         return Real(f)->pMethods->xCheckReservedLock(Real(f), r);
       };
@@ -206,13 +214,19 @@ class FillingDisk {
       methods.xShmMap = [](sqlite3_file* f, int i, int sz, int ext, void volatile** p) {
         return Real(f)->pMethods->xShmMap(Real(f), i, sz, ext, p);
       };
-      methods.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); };
+      methods.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+        return Real(f)->pMethods->xShmLock(Real(f), o, n, fl);
+      };
       methods.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
-      methods.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
+      methods.xShmUnmap = [](sqlite3_file* f, int d) {
+        return Real(f)->pMethods->xShmUnmap(Real(f), d);
+      };
       methods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
         return Real(f)->pMethods->xFetch(Real(f), o, n, p);
       };
-      methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); };
+      methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+        return Real(f)->pMethods->xUnfetch(Real(f), o, p);
+      };
       file->base.pMethods = &methods;
     } else {
       file->base.pMethods = nullptr;
@@ -263,7 +277,8 @@ TEST(ActionFailure, LockedStoreIsWaitedForOffTheFrameThenReported) {
 
   bool ran = false;
   const auto t0 = std::chrono::steady_clock::now();
-  const Session::Outcome tried = s.Act("try", [&] { ran = true; }, true);
+  const Session::Outcome tried = s.Act(
+      "try", [&] { ran = true; }, true);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
   EXPECT_FALSE(tried.ran);
   EXPECT_FALSE(ran);

@@ -20,14 +20,17 @@ namespace fs = std::filesystem;
 using engine::HugLogRow;
 using nlohmann::json;
 
-std::string Store(const test::HeadlessDir& dir) { return (fs::path(dir.Data()) / "prefs.sqlite3").string(); }
+std::string Store(const test::HeadlessDir& dir) {
+  return (fs::path(dir.Data()) / "prefs.sqlite3").string();
+}
 
 std::unique_ptr<engine::PrefStore> OpenStore(const test::HeadlessDir& dir) {
   fs::create_directories(dir.Data());
   return engine::OpenSqlitePrefStore(Store(dir));
 }
 
-HugLogRow Hug(int64_t atMs, int32_t task, std::string label, std::optional<std::string> parent = std::nullopt) {
+HugLogRow Hug(int64_t atMs, int32_t task, std::string label,
+              std::optional<std::string> parent = std::nullopt) {
   HugLogRow r;
   r.atMs = atMs;
   r.taskId = task;
@@ -49,7 +52,8 @@ void Fill(engine::PrefStore& s) {
   s.SetFloat("Endorphins", 0.1f);
   s.SetFloat("Broken", std::numeric_limits<float>::quiet_NaN());
   s.SetFloat("Far", -std::numeric_limits<float>::infinity());
-  s.SetString("HugPersonLastLabel-Friend", "Ба́бушка 👵🏽 \u05e9\u05dc\u05d5\u05dd, \"quoted\"\n");
+  s.SetString("HugPersonLastLabel-Friend",
+              "Ба́бушка 👵🏽 \u05e9\u05dc\u05d5\u05dd, \"quoted\"\n");
   s.SetString("Empty", "");
   s.AppendHug(Hug(kJan6, 1, "Mom 💜"));
   s.AppendHug(Hug(kJan6 + 1234, 5, "数学の先生", "ctask-9"));
@@ -57,7 +61,9 @@ void Fill(engine::PrefStore& s) {
 
 std::string Document(engine::PrefStore& s) { return Serialize(Collect(s), "2025-01-06 10:00:00"); }
 
-void WriteFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
 
 TEST(Backup, ExportThenImportGivesTheSameStoreAndLog) {
   test::HeadlessDir from, to;
@@ -117,21 +123,33 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
       {"cut short", text.substr(0, text.size() / 2), "the file is cut short"},
       {"not json", "hello", "not valid JSON"},
       {"other json", "[1, 2]", "this is not a Kinwell backup"},
-      {"newer version", with([](json& j) { j["version"] = 2; }), "backup version 2 is not supported"},
+      {"newer version", with([](json& j) { j["version"] = 2; }),
+       "backup version 2 is not supported"},
       {"unknown field", with([](json& j) { j["extra"] = 1; }), "unknown field 'extra'"},
       {"no prefs", with([](json& j) { j.erase("prefs"); }), "has no 'prefs'"},
-      {"bad export date", with([](json& j) { j["exportedAt"] = "2025-02-30 10:00:00"; }), "'exportedAt' is not a date"},
-      {"int too big", with([](json& j) { j["prefs"][0] = {{"key", "X"}, {"type", "int"}, {"value", 4294967296}}; }),
+      {"bad export date", with([](json& j) { j["exportedAt"] = "2025-02-30 10:00:00"; }),
+       "'exportedAt' is not a date"},
+      {"int too big", with([](json& j) {
+         j["prefs"][0] = {{"key", "X"}, {"type", "int"}, {"value", 4294967296}};
+       }),
        "prefs[0] (key 'X') 'value' is out of range"},
-      {"type mismatch", with([](json& j) { j["prefs"][0] = {{"key", "X"}, {"type", "int"}, {"value", "3"}}; }),
+      {"type mismatch", with([](json& j) {
+         j["prefs"][0] = {{"key", "X"}, {"type", "int"}, {"value", "3"}};
+       }),
        "'value' is not a whole number"},
       {"unknown type", with([](json& j) { j["prefs"][0]["type"] = "bool"; }), "unknown type"},
-      {"repeated key", with([](json& j) { j["prefs"][1]["key"] = j["prefs"][0]["key"]; }), "prefs[1] repeats the key"},
-      {"control char key", with([](json& j) { j["prefs"][0]["key"] = "a\tb"; }), "control character"},
-      {"bad hug date", with([](json& j) { j["hugLog"][0]["at"] = "yesterday"; }), "hugLog[0] 'at' is not a date"},
-      {"hug from 1990", with([](json& j) { j["hugLog"][0]["at"] = "1990-01-01 00:00:00.000"; }), "'at' is out of range"},
-      {"sub without parent", with([](json& j) { j["hugLog"][1]["parentId"] = nullptr; }), "without 'parentId'"},
-      {"repeated hug id", with([](json& j) { j["hugLog"][1]["id"] = j["hugLog"][0]["id"]; }), "hugLog[1] repeats the id"},
+      {"repeated key", with([](json& j) { j["prefs"][1]["key"] = j["prefs"][0]["key"]; }),
+       "prefs[1] repeats the key"},
+      {"control char key", with([](json& j) { j["prefs"][0]["key"] = "a\tb"; }),
+       "control character"},
+      {"bad hug date", with([](json& j) { j["hugLog"][0]["at"] = "yesterday"; }),
+       "hugLog[0] 'at' is not a date"},
+      {"hug from 1990", with([](json& j) { j["hugLog"][0]["at"] = "1990-01-01 00:00:00.000"; }),
+       "'at' is out of range"},
+      {"sub without parent", with([](json& j) { j["hugLog"][1]["parentId"] = nullptr; }),
+       "without 'parentId'"},
+      {"repeated hug id", with([](json& j) { j["hugLog"][1]["id"] = j["hugLog"][0]["id"]; }),
+       "hugLog[1] repeats the id"},
       {"unknown kind", with([](json& j) { j["hugLog"][0]["kind"] = "kiss"; }), "'kind' is neither"},
       {"over 50 MB", std::string(kMaxBytes + 1, ' '), "larger than 50 MB"},
   };
@@ -162,7 +180,8 @@ TEST(Backup, ImportIsRefusedWhileTheAppRunsOnTheDirectory) {
   DataDirLock running(dir.Data());
   testing::internal::CaptureStderr();
   EXPECT_EQ(ImportCommand(dir.Data(), file.string()), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("is in use by another kinwell"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is in use by another kinwell"),
+            std::string::npos);
   EXPECT_EQ(OpenStore(dir)->GetInt("Mine", 0), 5);
 }
 
@@ -187,7 +206,8 @@ TEST(Backup, OneCopyADayAndTheLastSevenKept) {
     daily.Wait();
   }
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names.size(), 7u);
   EXPECT_EQ(names.front(), "prefs-2025-01-03.sqlite3");

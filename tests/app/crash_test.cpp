@@ -106,7 +106,9 @@ std::string Disagreements(const std::string& out) {
     if (own.size() != 2) why += "task " + std::to_string(task) + " lacks its two notifications\n";
     for (int id : own) {
       referenced.insert(id);
-      if (states[id] == "cancelled") why += "task " + std::to_string(task) + "'s notification " + std::to_string(id) + " is cancelled\n";
+      if (states[id] == "cancelled")
+        why += "task " + std::to_string(task) + "'s notification " + std::to_string(id) +
+               " is cancelled\n";
     }
   }
   for (const auto& [id, state] : states)

@@ -17,8 +17,8 @@ namespace {
 // A stand-in for notify-send that writes its arguments, one a line, to a file.
 std::string FakeNotifier(const TempDir& dir) {
   const std::string path = dir.Sub("notify-send");
-  std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" << dir.Sub("shown")
-                      << "\"\n";
+  std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \""
+                      << dir.Sub("shown") << "\"\n";
   fs::permissions(path, fs::perms::owner_all);
   return path;
 }

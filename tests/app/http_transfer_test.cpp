@@ -59,7 +59,8 @@ struct TransferServer {
 }  // namespace
 
 TEST(HttpTransfer, LoopbackAddressesAndFastGzip) {
-  for (const char* a : {"127.0.0.1", "127.8.9.10", "::1", "::ffff:127.0.0.1"}) EXPECT_TRUE(IsLoopback(a)) << a;
+  for (const char* a : {"127.0.0.1", "127.8.9.10", "::1", "::ffff:127.0.0.1"})
+    EXPECT_TRUE(IsLoopback(a)) << a;
   for (const char* a : {"192.168.1.2", "10.0.0.1", "::ffff:10.0.0.1", "fe80::1", "1127.0.0.1", ""})
     EXPECT_FALSE(IsLoopback(a)) << a;
   const std::string text = "Umarmung für Anna 🤗 " + std::string(3000, 'a');

@@ -66,7 +66,8 @@ TEST(Pairing, SecretWorksOnceWithinTenMinutesAndSessionsAreStoredHashed) {
   EXPECT_NE(stored.find(kinwell::app::Sha256Hex(token)), std::string::npos);
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_read,
             std::filesystem::perms::none);
-  for (const char* bad : {"", "x", "0000000000000000000000000000000000000000000000000000000000000000"})
+  for (const char* bad :
+       {"", "x", "0000000000000000000000000000000000000000000000000000000000000000"})
     EXPECT_FALSE(p.Valid(bad)) << bad;
 
   EXPECT_EQ(Pairing::Forget(file), 2);
@@ -94,10 +95,15 @@ TEST(Pairing, FailedAttemptsOfAPeerAreLimitedForAMinute) {
 }
 
 TEST(Pairing, CookieTokenIsReadFromAnyPlaceInTheHeader) {
-  struct Case { const char* header; const char* token; } cases[] = {
-      {"kinwell_session=abc", "abc"}, {"a=1; kinwell_session=abc; b=2", "abc"},
-      {"a=1;kinwell_session=abc", "abc"}, {"xkinwell_session=abc", ""}, {"", ""},
-      {"kinwell_sessionx=abc", ""}};
+  struct Case {
+    const char* header;
+    const char* token;
+  } cases[] = {{"kinwell_session=abc", "abc"},
+               {"a=1; kinwell_session=abc; b=2", "abc"},
+               {"a=1;kinwell_session=abc", "abc"},
+               {"xkinwell_session=abc", ""},
+               {"", ""},
+               {"kinwell_sessionx=abc", ""}};
   for (const auto& c : cases) EXPECT_EQ(Pairing::CookieToken(c.header), c.token) << c.header;
   const std::string set = Pairing::SetCookie("abc");
   for (const char* attr : {"HttpOnly", "SameSite=Strict", "Path=/"})
@@ -113,12 +119,13 @@ TEST(Pairing, QrCodesAreDrawnForAPairingAddress) {
 
 // `--lan` on a loopback alias; peers other than 127.0.0.1 stand for the phone and others.
 TEST(Pairing, OnTheNetworkOnlyAPairedDeviceReachesTheApp) {
-  ServedApp app({"--lan", "--host", "127.0.0.2", "--local-peers", "127.0.0.1",
-                 "--clock-start", "2025-01-06 09:00:00"},
+  ServedApp app({"--lan", "--host", "127.0.0.2", "--local-peers", "127.0.0.1", "--clock-start",
+                 "2025-01-06 09:00:00"},
                 "127.0.0.2");
   ASSERT_TRUE(app.Running()) << app.Output();
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(app.Output(), m, std::regex("http://127\\.0\\.0\\.2:\\d+(/pair\\?code=[0-9a-f]+)")))
+  ASSERT_TRUE(std::regex_search(app.Output(), m,
+                                std::regex("http://127\\.0\\.0\\.2:\\d+(/pair\\?code=[0-9a-f]+)")))
       << app.Output();
   const std::string pairPath = m[1];
   auto local = app.Client("127.0.0.1");
@@ -147,7 +154,8 @@ TEST(Pairing, OnTheNetworkOnlyAPairedDeviceReachesTheApp) {
   ASSERT_EQ(paired->status, 303);
   EXPECT_EQ(paired->get_header_value("Location"), "/");
   const std::string cookie = paired->get_header_value("Set-Cookie");
-  for (const char* attr : {"HttpOnly", "SameSite=Strict"}) EXPECT_NE(cookie.find(attr), std::string::npos);
+  for (const char* attr : {"HttpOnly", "SameSite=Strict"})
+    EXPECT_NE(cookie.find(attr), std::string::npos);
   const std::string session = cookie.substr(0, cookie.find(';'));
   const httplib::Headers withSession = {{"Cookie", session}};
   EXPECT_EQ(phone.Get("/", withSession)->status, 200);
@@ -162,10 +170,11 @@ TEST(Pairing, OnTheNetworkOnlyAPairedDeviceReachesTheApp) {
   EXPECT_NE(json::parse(fresh->body)["svg"].get<std::string>().find("<svg"), std::string::npos);
 
   // `--forget-devices` revokes the session of the running server too.
-  const std::string forget = std::string(KINWELL_BINARY) + " serve --forget-devices --data " + app.DataDir() +
-                             " > /dev/null";
+  const std::string forget = std::string(KINWELL_BINARY) + " serve --forget-devices --data " +
+                             app.DataDir() + " > /dev/null";
   ASSERT_EQ(std::system(forget.c_str()), 0);
   EXPECT_EQ(phone.Get("/api/info", withSession)->status, 401);
-  EXPECT_EQ(ReadFile(Pairing::DevicesFile(app.DataDir())).find(session.substr(session.find('=') + 1)),
-            std::string::npos);
+  EXPECT_EQ(
+      ReadFile(Pairing::DevicesFile(app.DataDir())).find(session.substr(session.find('=') + 1)),
+      std::string::npos);
 }

@@ -99,21 +99,25 @@ TEST(SceneDiff, TheDiffTurnsTheOldSceneIntoTheNew) {
     std::function<void()> change;
   };
   const std::vector<Step> steps = {
-      {"a text in any script", [&] { s.cards[1]->Find("Count")->SetText("1/5 — Мама 🤗"); }},
+      {"a text in any script",
+       [&] { s.cards[1]->Find("Count")->SetText("1/5 — Мама 🤗"); }},
       {"a text that reads like the scene's own marks",
        [&] { s.cards[5]->Find("Name")->SetText(R"(a "}]},{\"id\":1 \ [{)"); }},
       {"a node hidden", [&] { s.cards[2]->SetActive(false); }},
-      {"nodes added in the middle, newest first", [&] {
+      {"nodes added in the middle, newest first",
+       [&] {
          s.AddCard()->SetSiblingIndex(3);
          s.AddCard()->SetSiblingIndex(1);
        }},
-      {"a node gone", [&] {
+      {"a node gone",
+       [&] {
          s.scene->Destroy(s.cards[0]);
          s.cards.erase(s.cards.begin());
        }},
       {"an order change", [&] { s.cards[4]->SetAsFirstSibling(); }},
       {"a property dropped", [&] { s.cards[3]->Find("Name")->text.reset(); }},
-      {"a rebuilt list", [&] {
+      {"a rebuilt list",
+       [&] {
          for (auto* c : s.cards) s.scene->Destroy(c);
          s.cards.clear();
          for (int i = 0; i < 3; ++i) s.AddCard();
@@ -153,7 +157,8 @@ TEST(SceneDiff, AHugAtElevenHundredCardsIsASmallUpdate) {
   EXPECT_FALSE(history.DiffFrom(1));
   EXPECT_FALSE(history.DiffFrom(99));
   // A text that is not a snapshot, or a node without its id: the whole scene instead.
-  for (const char* bad : {R"({"roots":[{"name":"x"}]})", R"({"roots":[)", "{\"roots\":[{\"id\":1}]} x"}) {
+  for (const char* bad :
+       {R"({"roots":[{"name":"x"}]})", R"({"roots":[)", "{\"roots\":[{\"id\":1}]} x"}) {
     history.Add(10, s.Snap());
     history.Add(11, bad);
     EXPECT_FALSE(history.DiffFrom(10)) << bad;
@@ -194,20 +199,44 @@ struct RandomScene : test::SceneFixture {
     return all.empty() ? nullptr : all[Pick(static_cast<int>(all.size()))];
   }
   void Change() {
-    static const char* texts[] = {"1/5", "Мама 🤗", R"(a "}]},{\"id\":1 \ [{)", "", "3/5\nnext", "👨‍👩‍👧"};
+    static const char* texts[] = {"1/5", "Мама 🤗", R"(a "}]},{\"id\":1 \ [{)",
+                                  "",    "3/5\nnext",     "👨‍👩‍👧"};
     engine::GameObject* card = AnyCard();
-    if (!card) { Add(); return; }
+    if (!card) {
+      Add();
+      return;
+    }
     engine::GameObject* part = card->children[Pick(3)].get();
     switch (Pick(12)) {
-      case 0: part->SetText(texts[Pick(6)]); break;
-      case 1: part->SetActive(!part->active); break;
-      case 2: card->SetActive(!card->active); break;
-      case 3: Add()->SetSiblingIndex(Pick(8)); break;
-      case 4: scene->Destroy(card); break;
-      case 5: card->SetSiblingIndex(Pick(8)); break;
-      case 6: card->alpha = Pick(3) * 0.5f; part->scale = {1, Pick(2) * 1.f}; break;
-      case 7: part->position = {static_cast<float>(Pick(40)), 0}; part->SetFill(Pick(5) / 4.f); break;
-      case 8: part->text.reset(); break;
+      case 0:
+        part->SetText(texts[Pick(6)]);
+        break;
+      case 1:
+        part->SetActive(!part->active);
+        break;
+      case 2:
+        card->SetActive(!card->active);
+        break;
+      case 3:
+        Add()->SetSiblingIndex(Pick(8));
+        break;
+      case 4:
+        scene->Destroy(card);
+        break;
+      case 5:
+        card->SetSiblingIndex(Pick(8));
+        break;
+      case 6:
+        card->alpha = Pick(3) * 0.5f;
+        part->scale = {1, Pick(2) * 1.f};
+        break;
+      case 7:
+        part->position = {static_cast<float>(Pick(40)), 0};
+        part->SetFill(Pick(5) / 4.f);
+        break;
+      case 8:
+        part->text.reset();
+        break;
       case 9: {  // moved to the other list
         auto& from = card->parent->children;
         auto it = std::find_if(from.begin(), from.end(), [&](auto& c) { return c.get() == card; });
@@ -216,8 +245,12 @@ struct RandomScene : test::SceneFixture {
         lists[card->parent == lists[0] ? 1 : 0]->AddChild(std::move(held));
         break;
       }
-      case 10: Find("Title")->SetText(texts[Pick(6)]); break;
-      default: card->cssClass = Pick(2) ? "card" : "card done"; break;
+      case 10:
+        Find("Title")->SetText(texts[Pick(6)]);
+        break;
+      default:
+        card->cssClass = Pick(2) ? "card" : "card done";
+        break;
     }
   }
 };

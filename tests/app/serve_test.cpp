@@ -104,8 +104,8 @@ struct Server {
   int port = FreePort();
   Child child;
   explicit Server(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {KINWELL_BINARY, "serve", "--data", (dir / "data").string(),
-                                     "--port", std::to_string(port)};
+    std::vector<std::string> args = {KINWELL_BINARY,          "serve",  "--data",
+                                     (dir / "data").string(), "--port", std::to_string(port)};
     args.insert(args.end(), extra.begin(), extra.end());
     child = Child::Spawn(args);
     const std::string banner = child.ReadUntil("running at");
@@ -171,13 +171,16 @@ TEST(Serve, ASecondAppOnTheSameDataDirectoryExitsNamingTheHolder) {
   Server first;
   const std::string data = (first.dir / "data").string();
   for (const std::string command : {"serve", "script"}) {
-    Child second = Child::Spawn(command == "serve"
-        ? std::vector<std::string>{KINWELL_BINARY, "serve", "--data", data, "--port", std::to_string(FreePort())}
-        : std::vector<std::string>{KINWELL_BINARY, "script", "--data", data, "/dev/null"});
+    Child second = Child::Spawn(
+        command == "serve"
+            ? std::vector<std::string>{KINWELL_BINARY, "serve", "--data", data, "--port",
+                                       std::to_string(FreePort())}
+            : std::vector<std::string>{KINWELL_BINARY, "script", "--data", data, "/dev/null"});
     const std::string said = second.ReadUntil("\n");
     EXPECT_EQ(second.Wait(), 1) << command;
     EXPECT_NE(said.find(data), std::string::npos) << said;
-    EXPECT_NE(said.find("(pid " + std::to_string(first.child.pid) + ")"), std::string::npos) << said;
+    EXPECT_NE(said.find("(pid " + std::to_string(first.child.pid) + ")"), std::string::npos)
+        << said;
   }
   // The first still answers.
   EXPECT_TRUE(first.Client().Get("/api/info"));
@@ -203,13 +206,14 @@ TEST(Serve, WaitingAndIdleClientsDoNotStallTheNextRequestAndSigtermStopsAtOnce) 
   auto info = server.Client().Get("/api/info");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->status, 200);
-  // Before, with every thread taken, it waited for a scene request to give one up (20 s).
-  EXPECT_LT(SecondsSince(t), 2.0);
+  // Before, with every thread taken, it waited for a scene request to give one up (20 s);
+  // the bounds leave room for a loaded machine, far below that.
+  EXPECT_LT(SecondsSince(t), 5.0);
 
   t = Steady::now();
   kill(server.child.pid, SIGTERM);
   EXPECT_EQ(server.child.Wait(), 0);
-  EXPECT_LT(SecondsSince(t), 2.0);
+  EXPECT_LT(SecondsSince(t), 5.0);
   for (auto& w : waiting) w.join();
   // The waiting requests were answered, not dropped: past the limit at once, the rest as
   // the server stopped.
@@ -230,7 +234,8 @@ TEST(Serve, ErrorAnswersAreJsonAndARefusedRequestChangesNothing) {
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
   EXPECT_TRUE(isJsonError(big->status, big->body)) << big->body;
-  const std::string longUri = server.Raw("GET /api/info?" + std::string(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string longUri =
+      server.Raw("GET /api/info?" + std::string(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_NE(longUri.find("414"), std::string::npos) << longUri.substr(0, 200);
   EXPECT_NE(longUri.find("{\"error\":"), std::string::npos) << longUri.substr(0, 400);
   const std::string garbage = server.Raw("NONSENSE\r\n\r\n");

@@ -38,8 +38,8 @@ class ServedApp {
   // Starts `kinwell serve --data DIR --port P EXTRA...`; `host` is where the client connects.
   explicit ServedApp(std::vector<std::string> extra, std::string host = "127.0.0.1")
       : host_(std::move(host)), port_(FreePort()) {
-    std::vector<std::string> args = {KINWELL_BINARY, "serve", "--data", dir_.Sub("data"),
-                                     "--port", std::to_string(port_)};
+    std::vector<std::string> args = {KINWELL_BINARY,   "serve",  "--data",
+                                     dir_.Sub("data"), "--port", std::to_string(port_)};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

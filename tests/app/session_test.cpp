@@ -101,10 +101,14 @@ TEST(Session, LayoutErrorsNameFileAndElement) {
   TempDir dir;
   auto o = Options(dir);
   o.layoutDir = (dir.path / "layout").string();
-  struct Case { std::string settings, scene, expect; };
+  struct Case {
+    std::string settings, scene, expect;
+  };
   const Case cases[] = {
-      {SettingsWith("useLogs", 1), R"({"objects": []})", "settings.json: useLogs: must be true or false"},
-      {SettingsWith("allowFloatingText", nullptr), R"({"objects": []})", "settings.json: allowFloatingText: missing"},
+      {SettingsWith("useLogs", 1), R"({"objects": []})",
+       "settings.json: useLogs: must be true or false"},
+      {SettingsWith("allowFloatingText", nullptr), R"({"objects": []})",
+       "settings.json: allowFloatingText: missing"},
       {"{", R"({"objects": []})", "settings.json: not valid JSON"},
   };
   for (const auto& c : cases) {
@@ -116,12 +120,23 @@ TEST(Session, LayoutErrorsNameFileAndElement) {
   // Names that no controller declares are refused when the app opens.
   Write(dir.path / "layout" / "settings.json", SettingsWith("useLogs", true));
   const Case scenes[] = {
-      {"", R"({"objects": [{"name": "X", "components": [{"class": "NoSuchClass"}]}]})", "objects[0] 'X' component NoSuchClass: no controller of that class"},
-      {"", R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "refs": {"bogus": "M"}}]}]})", "unknown reference 'bogus'"},
-      {"", R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "refs": {"UI": "Nowhere"}}]}]})", "reference 'UI' names no object 'Nowhere'"},
-      {"", R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "refs": {"UI": "M"}}]}]})", "object 'M' has no UI_Manager"},
-      {"", R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "fields": {"useLogs": "yes"}}]}]})", "field 'useLogs' has the wrong type"},
-      {"", R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "fields": {"useLogs": "${nope}"}}]}]})", "unknown setting 'nope'"},
+      {"", R"({"objects": [{"name": "X", "components": [{"class": "NoSuchClass"}]}]})",
+       "objects[0] 'X' component NoSuchClass: no controller of that class"},
+      {"",
+       R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "refs": {"bogus": "M"}}]}]})",
+       "unknown reference 'bogus'"},
+      {"",
+       R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "refs": {"UI": "Nowhere"}}]}]})",
+       "reference 'UI' names no object 'Nowhere'"},
+      {"",
+       R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "refs": {"UI": "M"}}]}]})",
+       "object 'M' has no UI_Manager"},
+      {"",
+       R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "fields": {"useLogs": "yes"}}]}]})",
+       "field 'useLogs' has the wrong type"},
+      {"",
+       R"({"objects": [{"name": "M", "components": [{"class": "AppManager", "fields": {"useLogs": "${nope}"}}]}]})",
+       "unknown setting 'nope'"},
   };
   for (const auto& c : scenes) {
     Write(dir.path / "layout" / "scene.json", c.scene);
@@ -142,10 +157,10 @@ TEST(Session, ModalHeaderAndFloatingTextSwitch) {
   Session s(Options(dir));
   s.Launch();
   std::vector<std::string> headers, floats;
-  Screens::SetModalPresenter([&](AppManager&, const std::string& h, const std::string&, NotificationType) {
-    headers.push_back(h);
-  });
-  Screens::SetFloatingTextPresenter([&](AppManager&, const std::string& t) { floats.push_back(t); });
+  Screens::SetModalPresenter([&](AppManager&, const std::string& h, const std::string&,
+                                 NotificationType) { headers.push_back(h); });
+  Screens::SetFloatingTextPresenter(
+      [&](AppManager&, const std::string& t) { floats.push_back(t); });
   s.Act([&] {
     AppManager::instance->CreateNotification("", "body", NotificationType::Error);
     AppManager::instance->CreateNotification("Title", "body", NotificationType::Error);

@@ -12,16 +12,27 @@ using json = nlohmann::json;
 
 TEST(WebGuard, HostsAndOriginsOfTheServersOwnAddressOnly) {
   const WebGuard guard(GuardOptions{"127.0.0.1", 8080});
-  struct Case { const char* host; bool ok; } hosts[] = {
-      {"127.0.0.1:8080", true}, {"localhost:8080", true}, {"LOCALHOST:8080", true},
-      {"127.0.0.1:8081", false}, {"127.0.0.1", false}, {"evil.example:8080", false},
-      {"127.0.0.1.evil.example:8080", false}, {"", false}, {"[::1]:8080", false},
-      {"127.0.0.1:8080:8080", false}};
+  struct Case {
+    const char* host;
+    bool ok;
+  } hosts[] = {{"127.0.0.1:8080", true},
+               {"localhost:8080", true},
+               {"LOCALHOST:8080", true},
+               {"127.0.0.1:8081", false},
+               {"127.0.0.1", false},
+               {"evil.example:8080", false},
+               {"127.0.0.1.evil.example:8080", false},
+               {"", false},
+               {"[::1]:8080", false},
+               {"127.0.0.1:8080:8080", false}};
   for (const auto& c : hosts) EXPECT_EQ(guard.HostAllowed(c.host), c.ok) << c.host;
-  struct Case2 { const char* origin; bool ok; } origins[] = {
-      {"http://127.0.0.1:8080", true}, {"http://localhost:8080/", true},
-      {"https://127.0.0.1:8080", false}, {"null", false}, {"http://evil.example:8080", false},
-      {"http://127.0.0.1:8080/path", false}, {"http://127.0.0.1:80", false}, {"", false}};
+  struct Case2 {
+    const char* origin;
+    bool ok;
+  } origins[] = {{"http://127.0.0.1:8080", true},     {"http://localhost:8080/", true},
+                 {"https://127.0.0.1:8080", false},   {"null", false},
+                 {"http://evil.example:8080", false}, {"http://127.0.0.1:8080/path", false},
+                 {"http://127.0.0.1:80", false},      {"", false}};
   for (const auto& c : origins) EXPECT_EQ(guard.OriginAllowed(c.origin), c.ok) << c.origin;
   // Port 80 may be left out of the Host; an address of its own is not "localhost".
   const WebGuard on80(GuardOptions{"127.0.0.2", 80});
@@ -59,14 +70,18 @@ TEST(WebGuard, ServerRefusesForeignHostsOriginsAndBadBodiesAndChangesNothing) {
       {"a sandboxed page", {{"Origin", "null"}}, day, 403},
       {"malformed JSON", {{"Origin", own}}, "{\"days\":", 400},
       {"JSON that is not an object", {{"Origin", own}}, "[1]", 400},
-      {"a body over the limit", {{"Origin", own}}, "{\"days\":1,\"pad\":\"" + std::string(70000, 'x') + "\"}", 413},
+      {"a body over the limit",
+       {{"Origin", own}},
+       "{\"days\":1,\"pad\":\"" + std::string(70000, 'x') + "\"}",
+       413},
   };
   for (const auto& k : cases) {
     auto r = c.Post("/api/clock", k.headers, k.body, "application/json");
     ASSERT_TRUE(r) << k.what;
     EXPECT_EQ(r->status, k.status) << k.what;
     const json body = json::parse(r->body, nullptr, false);
-    EXPECT_TRUE(body.is_object() && body.contains("error") && !body["error"].get<std::string>().empty())
+    EXPECT_TRUE(body.is_object() && body.contains("error") &&
+                !body["error"].get<std::string>().empty())
         << k.what << ": " << r->body;
   }
   auto page = c.Get("/", {{"Host", "evil.example:" + std::to_string(app.Port())}});

@@ -15,7 +15,12 @@ namespace {
 // The merge as the model sees it: cloud progress ahead of the device's builds a new level
 // model and tells the app the progress was restored; anything else leaves both alone.
 TEST(CloudMerge, ProgressAheadOfTheDeviceReplacesTheLevelModelAndSaysSo) {
-  struct Case { const char* name; const char* cloud; bool restored; int32_t level; };
+  struct Case {
+    const char* name;
+    const char* cloud;
+    bool restored;
+    int32_t level;
+  };
   const Case cases[] = {
       {"higher level", "4|10|5|1|2|3|2|1", true, 4},
       {"same level, more experience", "3|41|5|1|2|3|2|1", true, 3},

@@ -54,7 +54,7 @@ TEST(CloudVariablesTest, MergeCasesAndConflictRuleAsOneTable) {
       {2, 300, "2|300|1|0|0|24|1|1", "<$> Case 3", true},
       {2, 301, "2|300|99|9|0|24|1|1", "<$> Case 3", true},
       {4, 0, "3|900|100|10|0|24|1|1", "<$> Case 4", true},  // more tasks do not count
-      {-2, 5, "-3|7|0|0|0|24|1|1", "<$> Case 4", true},       // signs are read
+      {-2, 5, "-3|7|0|0|0|24|1|1", "<$> Case 4", true},     // signs are read
       // Unreadable data is ignored whole; a conflict keeps the readable side.
       {1, 0, "5|40|30|4|2|7|3", nullptr, true},
       {1, 0, "5|40|30|4|2|7|3|x", nullptr, true},
@@ -90,8 +90,10 @@ TEST(CloudVariablesTest, NoDataMarkerChangesNothing) {
   StoreDevice(3, 10);
   rt.Logs();
   CloudVariables::SetValuesFromString("-1");
-  EXPECT_EQ(rt.Logs(), std::vector<std::string>{
-      "[info] <$> CloudVariables.SetValuesFromString() input is -1, so not overwriting data"});
+  EXPECT_EQ(
+      rt.Logs(),
+      std::vector<std::string>{
+          "[info] <$> CloudVariables.SetValuesFromString() input is -1, so not overwriting data"});
   EXPECT_EQ(MemoryManager_Core::GetCurrentLevel(), 3);
 }
 
@@ -129,7 +131,8 @@ class TwoDevicesTest : public ::testing::Test {
 };
 
 TEST_F(TwoDevicesTest, BehindDeviceTakesTheCloudAndADeviceAheadKeepsItsOwn) {
-  EXPECT_EQ(SavedFromPhone(5, 40, 30, 2), "SavedPlayerProgress version=1 data=\"5|40|30|0|0|24|1|2\"");
+  EXPECT_EQ(SavedFromPhone(5, 40, 30, 2),
+            "SavedPlayerProgress version=1 data=\"5|40|30|0|0|24|1|2\"");
   {
     auto second = Device("tablet");  // fresh: level 1
     SignIn(*second);
@@ -202,7 +205,8 @@ TEST_F(TwoDevicesTest, ConflictWithUnreadableSideKeepsTheOther) {
           "SavedPlayerProgress", kinwell::services::playgames::DataSource::ReadNetworkOnly, true,
           nullptr, [&](auto, const auto& game) {
             const std::string bad = "9|oops";
-            pg.CommitUpdate(game, {}, kinwell::services::playgames::Bytes(bad.begin(), bad.end()), nullptr);
+            pg.CommitUpdate(game, {}, kinwell::services::playgames::Bytes(bad.begin(), bad.end()),
+                            nullptr);
           });
     });
     tablet->Advance(0.2);

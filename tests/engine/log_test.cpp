@@ -29,7 +29,8 @@ TEST(LogFile, RotatesAtItsSizeAndKeepsTheNewestOldFiles) {
     log.SetRotation(200, 2);
     ASSERT_TRUE(log.OpenFile(path.string()));
     // Each line is about 60 bytes: the first one passes the cap at once.
-    for (int i = 0; i < 12; ++i) log.Info("line " + std::to_string(i) + " Umarmung 🤗 " + std::string(30, 'x'));
+    for (int i = 0; i < 12; ++i)
+      log.Info("line " + std::to_string(i) + " Umarmung 🤗 " + std::string(30, 'x'));
     EXPECT_EQ(log.Drain().size(), 12u);  // the capture for `log` is untouched
   }
   EXPECT_TRUE(fs::exists(dir / "kinwell.log.1"));

@@ -503,8 +503,10 @@ TEST_F(PrefsSqlite, BrokenStoredTextIsRepairedAtReadAndRollbacksRestoreTheCache)
   Open()->SetString("seed", "x");
   {
     RawDb raw(path_);
-    ASSERT_EQ(raw.Exec("INSERT INTO prefs VALUES('HugPersonLastLabel-Mom', 2, CAST(X'416E6EFFC3' AS TEXT))"),
-              SQLITE_OK);
+    ASSERT_EQ(
+        raw.Exec(
+            "INSERT INTO prefs VALUES('HugPersonLastLabel-Mom', 2, CAST(X'416E6EFFC3' AS TEXT))"),
+        SQLITE_OK);
   }
   auto store = Open();
   EXPECT_EQ(store->GetString("HugPersonLastLabel-Mom", ""), "Ann\xEF\xBF\xBD\xEF\xBF\xBD");
@@ -538,7 +540,8 @@ kinwell::engine::HugLogRow Hug(int64_t atMs, const std::string& label, int32_t r
 }
 
 // A store written by the version before the hug log (schema 0, only the prefs table).
-const fs::path kVersion0Store = fs::path(KINWELL_SOURCE_DIR) / "tests/engine/fixtures/prefs_v0.sqlite3";
+const fs::path kVersion0Store =
+    fs::path(KINWELL_SOURCE_DIR) / "tests/engine/fixtures/prefs_v0.sqlite3";
 
 }  // namespace
 

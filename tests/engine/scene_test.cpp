@@ -29,14 +29,13 @@ class Probe : public Component {
   void Switched(bool on) { calls.push_back(on ? "on" : "off"); }
   void DestroySelf() { ActiveScene()->Destroy(gameObject); }
 };
-KINWELL_CLASS_TABLE(Probe,
-    .Ref("label", &Probe::label)
-    .Ref("item", &Probe::item)
-    .Action("Hit", &Probe::Hit)
-    .Action("Say", &Probe::Say)
-    .Action("Amount", &Probe::Amount)
-    .Action("Switched", &Probe::Switched)
-    .Action("DestroySelf", &Probe::DestroySelf))
+KINWELL_CLASS_TABLE(Probe, .Ref("label", &Probe::label)
+                               .Ref("item", &Probe::item)
+                               .Action("Hit", &Probe::Hit)
+                               .Action("Say", &Probe::Say)
+                               .Action("Amount", &Probe::Amount)
+                               .Action("Switched", &Probe::Switched)
+                               .Action("DestroySelf", &Probe::DestroySelf))
 
 namespace {
 
@@ -194,7 +193,8 @@ TEST(Scene, WidgetEventsPassTheirValueAndSilentSetsRaiseNothing) {
   f.Find("Switch")->toggle->SetIsOnWithoutNotify(false);
   f.Find("Amount")->slider->SetValueWithoutNotify(2);
   f.Find("Field")->input->SetTextWithoutNotify("x");
-  EXPECT_EQ(root->calls, (std::vector<std::string>{"hit", "say hi", "amount 7", "on", "say grand"}));
+  EXPECT_EQ(root->calls,
+            (std::vector<std::string>{"hit", "say hi", "amount 7", "on", "say grand"}));
   // Input the layout does not bind is refused.
   EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Tap)), "");
   EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Type)), "");
@@ -219,7 +219,8 @@ TEST(Scene, SnapshotHoldsDrawnNodesOnly) {
 // reads as nothing (its comma goes with it), and a count reads "N of M".
 TEST(Scene, SnapshotLabelsReadNearbyTextsAsTheyAreNow) {
   SceneFixture f;
-  f.Open(R"({"objects": [{"name": "Screen", "class": "screen", "role": "dialog", "label": "{Head}", "children": [
+  f.Open(
+      R"({"objects": [{"name": "Screen", "class": "screen", "role": "dialog", "label": "{Head}", "children": [
       {"name": "Head", "text": "Week: 2"},
       {"name": "Row", "children": [{"name": "Who", "text": "Mom"}, {"name": "Tag", "text": "Ana", "active": false},
         {"name": "Count", "text": "3/5"},
@@ -243,7 +244,8 @@ TEST(Scene, SnapshotLabelsReadNearbyTextsAsTheyAreNow) {
   f.Find("Head")->SetText("Week: 3");
   j = nlohmann::json::parse(SceneSnapshot(*f.scene));
   EXPECT_EQ(j["roots"][0]["label"], "Week: 3");
-  EXPECT_EQ(j["roots"][0]["children"][1]["children"][3]["label"], "Mom, Ana, hugs");  // Tag now drawn
+  EXPECT_EQ(j["roots"][0]["children"][1]["children"][3]["label"],
+            "Mom, Ana, hugs");                                                  // Tag now drawn
   EXPECT_EQ(j["roots"][0]["children"][2]["children"][1]["label"], "Dad, Ana");  // the nearest Tag
 }
 
@@ -346,7 +348,8 @@ TEST(Animation, TransitionsHoldTapsForTheirWholeLength) {
   EXPECT_TRUE(InputGate::Closed());
   f.Seconds(1.4);
   EXPECT_TRUE(InputGate::Closed());
-  EXPECT_NE(ApplyInput(*panel, UserInput(InputKind::Tap)).find("while the screen moves"), std::string::npos);
+  EXPECT_NE(ApplyInput(*panel, UserInput(InputKind::Tap)).find("while the screen moves"),
+            std::string::npos);
   UserInput typing(InputKind::Type);
   EXPECT_EQ(ApplyInput(*panel, typing).find("while the screen moves"), std::string::npos);
   f.Seconds(0.2);
@@ -377,15 +380,19 @@ TEST(Layout, FaultsAreRefusedWithFileElementAndReason) {
       {R"({"objects": [{"name": "A", "colour": "red"}]})", "objects[0] 'A': unknown key 'colour'"},
       {R"({"objects": [{"name": "A", "components": [{"class": "Animation", "fields": {"tracks": [{"property": "glow"}]}}]}]})",
        "field 'tracks' has the wrong type"},
-      {R"({"objects": [{"name": "A", "components": [{"class": "Nobody"}]}]})", "no controller of that class"},
+      {R"({"objects": [{"name": "A", "components": [{"class": "Nobody"}]}]})",
+       "no controller of that class"},
       {R"({"objects": [{"name": "A", "components": [{"class": "Probe"}], "button": {"onClick": "A.Hit"}}]})",
        "objects[0] 'A': a control without text needs a 'label'"},
       {R"({"objects": [{"name": "A", "slider": {}, "children": [{"name": "T", "text": "x"}]}]})",
        "objects[0] 'A': a control without text needs a 'label'"},
-      {R"({"objects": [{"name": "A", "label": "{Nobody} here"}]})", "objects[0] 'A' label: '{Nobody}' names no object 'Nobody'"},
-      {R"({"objects": [{"name": "A", "label": "open {A"}]})", "'label' must be a text, with a node name inside each {}"},
+      {R"({"objects": [{"name": "A", "label": "{Nobody} here"}]})",
+       "objects[0] 'A' label: '{Nobody}' names no object 'Nobody'"},
+      {R"({"objects": [{"name": "A", "label": "open {A"}]})",
+       "'label' must be a text, with a node name inside each {}"},
       {R"({"objects": [{"name": "A", "label": ""}]})", "'label' must be a text"},
-      {R"({"objects": [{"name": "A", "role": "window"}]})", "objects[0] 'A': unknown role 'window'"},
+      {R"({"objects": [{"name": "A", "role": "window"}]})",
+       "objects[0] 'A': unknown role 'window'"},
       {R"({"objects": [{"name": "A", "role": "dialog"}]})", "a dialog needs a 'label' (its title)"},
   };
   for (const auto& c : cases) {

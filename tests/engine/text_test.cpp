@@ -16,10 +16,11 @@ using namespace kinwell::engine;
 
 namespace {
 
-const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 👨‍👩‍👧
-const std::string kFlag = "\xF0\x9F\x87\xB5\xF0\x9F\x87\xB1";                                       // 🇵🇱
-const std::string kHeart = "\xF0\x9F\x92\x95";                                                      // 💕
-const std::string kEAcute = "e\xCC\x81";                                                            // e + U+0301
+const std::string kFamily =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 👨‍👩‍👧
+const std::string kFlag = "\xF0\x9F\x87\xB5\xF0\x9F\x87\xB1";                    // 🇵🇱
+const std::string kHeart = "\xF0\x9F\x92\x95";                                   // 💕
+const std::string kEAcute = "e\xCC\x81";                                         // e + U+0301
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -75,7 +76,10 @@ TEST(Text, RepairsBrokenBytesWithOneReplacementEach) {
            {"overlong", "\xC0\xAF", r + r},
            {"surrogate", "\xED\xA0\x80", r + r + r},
            {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
-           {"cut sequence then ASCII", "\xE2\x82" "A", r + "A"},
+           {"cut sequence then ASCII",
+            "\xE2\x82"
+            "A",
+            r + "A"},
        }) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(IsValidUtf8(c.in), c.in == c.out);
@@ -85,7 +89,8 @@ TEST(Text, RepairsBrokenBytesWithOneReplacementEach) {
 
 TEST(Text, TrimsSpacesOfEveryKind) {
   EXPECT_EQ(TrimSpaces("  Anna \t"), "Anna");
-  EXPECT_EQ(TrimSpaces("\xC2\xA0\xE3\x80\x80 Zo\xC3\xAB  Li \xE2\x80\x83"), "Zo\xC3\xAB  Li");  // nbsp, ideographic, em
+  EXPECT_EQ(TrimSpaces("\xC2\xA0\xE3\x80\x80 Zo\xC3\xAB  Li \xE2\x80\x83"),
+            "Zo\xC3\xAB  Li");  // nbsp, ideographic, em
   EXPECT_EQ(TrimSpaces("   "), "");
   EXPECT_EQ(TrimSpaces(""), "");
   EXPECT_EQ(TrimSpaces(" " + kFamily + " "), kFamily);
@@ -106,8 +111,8 @@ TEST(Text, CleanTextWarnsNamingItsSource) {
 TEST(Text, RandomBytesThroughCodecsAndSettersNeverCrashOrLeakBrokenText) {
   kinwell::test::TestRuntime rt;
   std::mt19937 rng(20261224);
-  const std::vector<std::string> pieces = {kFamily, kFlag, kHeart, kEAcute, "|", ",", " ",
-                                           "\xD7\xA9", "\xE5\xA5\xB6", "\xC2\xA0"};
+  const std::vector<std::string> pieces = {kFamily, kFlag, kHeart,     kEAcute,        "|",
+                                           ",",     " ",   "\xD7\xA9", "\xE5\xA5\xB6", "\xC2\xA0"};
   InputPart input;
   input.characterLimit = 24;
   GameObject node("fuzzed");

@@ -12,7 +12,9 @@ using kinwell::engine::HugLogDay;
 
 namespace {
 
-int64_t Day(int y, int m, int d) { return history::ToLogMs(DateTime(y, m, d)) / kinwell::engine::kMsPerDay; }
+int64_t Day(int y, int m, int d) {
+  return history::ToLogMs(DateTime(y, m, d)) / kinwell::engine::kMsPerDay;
+}
 
 // Four recent weeks with a gap, and a busier week long ago.
 const std::vector<HugLogDay> kLog = {
@@ -43,10 +45,16 @@ TEST(HugHistory, FiguresOfAFixedLog) {
   ASSERT_EQ(h.days.size(), 91u);
   EXPECT_EQ(h.days.front().date, DateTime(2024, 9, 22));
   EXPECT_EQ(h.days.back().date, DateTime(2024, 12, 21));
-  struct Shade { DateTime date; int32_t hugs; int shade; bool future; };
-  for (const Shade c : {Shade{DateTime(2024, 12, 10), 5, 4, false}, Shade{DateTime(2024, 12, 16), 2, 2, false},
-                        Shade{DateTime(2024, 12, 18), 1, 1, false}, Shade{DateTime(2024, 12, 17), 0, 0, false},
-                        Shade{DateTime(2024, 12, 19), 0, 0, true}}) {
+  struct Shade {
+    DateTime date;
+    int32_t hugs;
+    int shade;
+    bool future;
+  };
+  for (const Shade c :
+       {Shade{DateTime(2024, 12, 10), 5, 4, false}, Shade{DateTime(2024, 12, 16), 2, 2, false},
+        Shade{DateTime(2024, 12, 18), 1, 1, false}, Shade{DateTime(2024, 12, 17), 0, 0, false},
+        Shade{DateTime(2024, 12, 19), 0, 0, true}}) {
     const auto& d = h.days[static_cast<size_t>(Day(c.date.Year(), c.date.Month(), c.date.Day()) -
                                                Day(2024, 9, 22))];
     EXPECT_EQ(d.date, c.date);
@@ -86,11 +94,15 @@ TEST(HugHistory, UndoTakesBackOneHugOnlyWhileItsTaskIsOpen) {
   const history::HugUndo momHug{history::RecordHug(mom), 1, ""};
   const history::HugUndo dadHug{history::RecordHug(dad), 2, ""};
 
-  struct Case { const char* what; history::HugUndo hug; bool undone; };
-  for (const Case& c : {Case{"a hug held by another task's id", {momHug.logId, 2, ""}, false},
-                        Case{"the hug", momHug, true},
-                        Case{"the same hug again", momHug, false},
-                        Case{"a sub-task id under no complex task", {dadHug.logId, 2, "CTask_9"}, false}}) {
+  struct Case {
+    const char* what;
+    history::HugUndo hug;
+    bool undone;
+  };
+  for (const Case& c :
+       {Case{"a hug held by another task's id", {momHug.logId, 2, ""}, false},
+        Case{"the hug", momHug, true}, Case{"the same hug again", momHug, false},
+        Case{"a sub-task id under no complex task", {dadHug.logId, 2, "CTask_9"}, false}}) {
     EXPECT_EQ(history::UndoHug(c.hug), c.undone) << c.what;
   }
   EXPECT_EQ(mom.currentProgress, 1);

@@ -366,7 +366,9 @@ TEST_F(MemoryCore, TheLaunchLogShowsALongTaskListByItsStartAndLength) {
   for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
            {"", "[info] Raw tasks:"},
            {"3,1,2", "[info] Raw tasks:3,1,2"},
-           {ids, "[info] Raw tasks:1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20... (10000 in all)"}}) {
+           {ids,
+            "[info] Raw tasks:1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20... (10000 in "
+            "all)"}}) {
     rt.prefs.SetString("TasksStored", stored);
     rt.Logs();
     MM::GetAvailableTasks();

@@ -61,7 +61,8 @@ class TaskLifecycle : public ::testing::Test {
                       std::vector<int32_t> totals) {
     std::vector<std::shared_ptr<TaskToDo>> subs;
     int32_t subId = 100;
-    for (int32_t t : totals) subs.push_back(std::make_shared<TaskToDo>(Task(subId++, "none", 0, t)));
+    for (int32_t t : totals)
+      subs.push_back(std::make_shared<TaskToDo>(Task(subId++, "none", 0, t)));
     return ComplexTask(id, rt.Now().ToStored(), deadline, subs, "Family");
   }
   float Endorphins() { return rt.prefs.GetFloat("EndorphinsAmount", 50.0f); }
@@ -74,7 +75,10 @@ class TaskLifecycle : public ::testing::Test {
 
 TEST_F(TaskLifecycle, TaskRunsAtItsDeadlineInstantAndFailsOneSecondLater) {
   const DateTime deadline(2024, 12, 20, 23, 59, 0);
-  struct Case { TimeSpan after; bool failed; };
+  struct Case {
+    TimeSpan after;
+    bool failed;
+  };
   for (const Case c : {Case{TimeSpan(0, 0, 0, -1), false}, Case{TimeSpan(), false},
                        Case{TimeSpan(0, 0, 0, 1), true}}) {
     MM::NullTasks();
@@ -97,8 +101,10 @@ TEST_F(TaskLifecycle, EveryExpiredTaskOfBothKindsCountsAsFailed) {
   MM::SaveTask(Task(1, yesterday));
   MM::SaveTask(Task(2, DateTime(2024, 12, 18, 23, 59, 0).ToStored()));  // later today
   MM::SaveTask(Task(3, yesterday));
-  MM::SaveComplexTask(Complex("CTask_00001", DateTime(2024, 12, 17, 23, 59, 59).ToStored(), {1, 1, 1}));
-  MM::SaveComplexTask(Complex("CTask_00002", DateTime(2024, 12, 25, 23, 59, 59).ToStored(), {1, 1, 1}));
+  MM::SaveComplexTask(
+      Complex("CTask_00001", DateTime(2024, 12, 17, 23, 59, 59).ToStored(), {1, 1, 1}));
+  MM::SaveComplexTask(
+      Complex("CTask_00002", DateTime(2024, 12, 25, 23, 59, 59).ToStored(), {1, 1, 1}));
   MM::UpdateAllTasks();
   MM::CheckOverdueTasks();
   MM::CheckOverdueComplexTasks();  // start-up runs it twice; the second finds nothing
@@ -106,7 +112,8 @@ TEST_F(TaskLifecycle, EveryExpiredTaskOfBothKindsCountsAsFailed) {
   EXPECT_EQ(MM::GetTasks(), "2");
   EXPECT_EQ(MM::GetComplexTasks(), "CTask_00002");
   ASSERT_EQ(MM::complexTasks.size(), 1u);
-  EXPECT_TRUE(AnyLineHas(rt.Logs(), "Found expired complex task! ID:CTask_00001 Removing it from list"));
+  EXPECT_TRUE(
+      AnyLineHas(rt.Logs(), "Found expired complex task! ID:CTask_00001 Removing it from list"));
 }
 
 TEST_F(TaskLifecycle, UnreadableDeadlineKeepsTheTaskRunningWithOneWarningPerStart) {
@@ -119,7 +126,8 @@ TEST_F(TaskLifecycle, UnreadableDeadlineKeepsTheTaskRunningWithOneWarningPerStar
     MM::CheckOverdueComplexTasks();
     const auto logs = rt.Logs();
     EXPECT_EQ(Count(logs, "[warn] Running task ID:1 has no readable deadline"), 1);
-    EXPECT_EQ(Count(logs, "[warn] Running complex task ID:CTask_00001 has no readable deadline"), 1);
+    EXPECT_EQ(Count(logs, "[warn] Running complex task ID:CTask_00001 has no readable deadline"),
+              1);
   }
   EXPECT_EQ(MM::GetHugTasksFailed(), 0);
   EXPECT_EQ(MM::tasks.size(), 1u);
@@ -165,7 +173,10 @@ TEST_F(TaskLifecycle, NotificationIdThatIsNoNumberIsSkippedWithAWarning) {
 }
 
 TEST_F(TaskLifecycle, ComplexTaskIsWorthOnePointTwoTimesItsHugs) {
-  struct Case { std::vector<int32_t> totals; int32_t hugs; };
+  struct Case {
+    std::vector<int32_t> totals;
+    int32_t hugs;
+  };
   for (const Case& c : {Case{{2, 3, 5}, 12}, Case{{4, 4, 5}, 15}, Case{{1, 1, 1}, 3}})
     EXPECT_EQ(TasksManager::ComplexTaskHugsTotal(Complex("C", "none", c.totals)), c.hugs);
 }
@@ -213,8 +224,8 @@ TEST_F(TaskLifecycle, WipeTasksCancelsTheirNotifications) {
 
 // Every hug is logged with its person and kind; expired tasks keep their log, a reset clears it.
 TEST_F(TaskLifecycle, HugsAreLoggedAndOnlyAResetForgetsThem) {
-  TaskToDo simple(1, "Friend|Zoë 🐻‍❄️|9", rt.Now().ToStored(), DateTime(2024, 12, 19).ToStored(),
-                  "Hug", 0, 2, "5|6");
+  TaskToDo simple(1, "Friend|Zoë 🐻‍❄️|9", rt.Now().ToStored(),
+                  DateTime(2024, 12, 19).ToStored(), "Hug", 0, 2, "5|6");
   MM::SaveTask(simple);
   MM::SaveComplexTask(Complex("CTask_00001", DateTime(2024, 12, 25).ToStored(), {2}));
   MM::UpdateAllTasks();

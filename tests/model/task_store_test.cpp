@@ -143,15 +143,25 @@ TEST_F(TaskStore, DrawnSubTaskIdAvoidsEveryIdInUse) {
     int32_t expected;
   };
   const std::vector<Case> cases = {
-      {"running simple task", [&] { MM::SaveTask(Task(draws[0])); return std::vector<std::shared_ptr<TaskToDo>>{}; },
-       draws[1]},
-      {"stored sub-task", [&] { MM::SaveComplexTask(Complex("CTask_00007", {draws[0], 5, 6})); return std::vector<std::shared_ptr<TaskToDo>>{}; },
-       draws[1]},
-      {"sub-task being built", [&] { return std::vector<std::shared_ptr<TaskToDo>>{Sub(draws[0])}; },
-       draws[1]},
-      {"two kinds at once", [&] {
+      {"running simple task",
+       [&] {
          MM::SaveTask(Task(draws[0]));
-         return std::vector<std::shared_ptr<TaskToDo>>{Sub(draws[1])}; },
+         return std::vector<std::shared_ptr<TaskToDo>>{};
+       },
+       draws[1]},
+      {"stored sub-task",
+       [&] {
+         MM::SaveComplexTask(Complex("CTask_00007", {draws[0], 5, 6}));
+         return std::vector<std::shared_ptr<TaskToDo>>{};
+       },
+       draws[1]},
+      {"sub-task being built",
+       [&] { return std::vector<std::shared_ptr<TaskToDo>>{Sub(draws[0])}; }, draws[1]},
+      {"two kinds at once",
+       [&] {
+         MM::SaveTask(Task(draws[0]));
+         return std::vector<std::shared_ptr<TaskToDo>>{Sub(draws[1])};
+       },
        draws[2]},
   };
   for (const auto& c : cases) {
@@ -206,7 +216,8 @@ TEST_F(TaskStore, UnreadableIdListPartsAreSkippedAndKept) {
   MM::UpdateAllTasks();
   EXPECT_THAT(MM::tasksAvailableIDs, ElementsAre(1, 3));
   const auto logs = rt.Logs();
-  EXPECT_TRUE(AnyLineHas(logs, "[warn] Stored list \"TasksStored\" holds an unreadable part \"x7\""));
+  EXPECT_TRUE(
+      AnyLineHas(logs, "[warn] Stored list \"TasksStored\" holds an unreadable part \"x7\""));
   EXPECT_TRUE(AnyLineHas(logs, "unreadable part \"\""));
   EXPECT_EQ(MM::GetUniqueTaskID(true), 4);
   MM::AddTaskToAwailable(4);

@@ -66,7 +66,9 @@ class NotifFixture : public ::testing::Test {
     manager->ConfigureMissNotifications();
   }
 
-  std::string StoredIds() { return rt.prefs.GetString(MemoryManager_Core::strMissYouNotifIndex, "<absent>"); }
+  std::string StoredIds() {
+    return rt.prefs.GetString(MemoryManager_Core::strMissYouNotifIndex, "<absent>");
+  }
 
   TestRuntime rt;
   kinwell::test::TestSignals app;  // logs on

@@ -119,7 +119,8 @@ TEST_F(Android, LaunchRewardComesFromTheOpeningNotification) {
     const char* logPart;
   };
   const std::vector<Case> cases = {
-      {"reward debug notification", "200", 500, "[info] Added 200 coins for rewarded push notification"},
+      {"reward debug notification", "200", 500,
+       "[info] Added 200 coins for rewarded push notification"},
       {"task reminder", "0", 300, "[info] Added 0 coins for rewarded push notification"},
       {"large icon notification", std::nullopt, 300, nullptr},
       {"foreign intent data", "12abc", 300, "[warn] Notification 1 carries intent data \"12abc\""},

@@ -92,7 +92,8 @@ TEST_F(MissYou, SecondLaunchReplacesEachIdInPlace) {
     EXPECT_EQ(Scheduler().Find(old)->state, NotificationState::Cancelled) << old;
   const auto logs = rt.Logs();
   EXPECT_TRUE(AnyLineHas(logs, "[info] Miss notifications indexes: 1,2,3,4,5"));
-  EXPECT_TRUE(AnyLineHas(logs, "[info] Canceled old, and created new miss notification with index 6"));
+  EXPECT_TRUE(
+      AnyLineHas(logs, "[info] Canceled old, and created new miss notification with index 6"));
   EXPECT_FALSE(AnyLineHas(logs, "Added new miss notification"));
 }
 
@@ -108,10 +109,10 @@ TEST_F(MissYou, StoredListsAreRepairedToFiveSlotsInLevelOrder) {
   const std::vector<Case> cases = {
       {"", {}, false},
       {"11,12,13", {"status 11", "status 12", "status 13"}, false},  // grows to five
-      {"11,0,13", {"status 11", "status 13"}, true},                // 0 replaced in place
+      {"11,0,13", {"status 11", "status 13"}, true},                 // 0 replaced in place
       {"-4,-1,0,12,13", {"status 12", "status 13"}, true},
-      {"11,abc,13", {"status 11", "status 13"}, true},             // unreadable piece skipped
-      {"11,,13", {"status 11", "status 13"}, false},               // empty piece skipped
+      {"11,abc,13", {"status 11", "status 13"}, true},  // unreadable piece skipped
+      {"11,,13", {"status 11", "status 13"}, false},    // empty piece skipped
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -195,9 +196,8 @@ TEST_F(MissYou, TaskNotificationsAndDebugControls) {
 
   Launch();
   const DateTime now = rt.Now();
-  const int32_t reminder =
-      manager->CreateNotification("Make this world better!", "It's time to hug your Dad, Bob",
-                                  now + TimeSpan(0, 5, 0, 0));
+  const int32_t reminder = manager->CreateNotification(
+      "Make this world better!", "It's time to hug your Dad, Bob", now + TimeSpan(0, 5, 0, 0));
   EXPECT_EQ(reminder, 6);
   auto n = Scheduler().Find(reminder);
   EXPECT_EQ(n->content.title, "Make this world better!");

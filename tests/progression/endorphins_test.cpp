@@ -30,9 +30,12 @@ class Endorphins : public ::testing::Test {
 };
 
 TEST_F(Endorphins, AddingRaisesTheCapOnlyWhenPassingIt) {
-  struct Case { float add, amount, cap; bool raised; };
-  for (const Case c : {Case{60, 110, 110, true}, Case{50, 100, 100, false},
-                       Case{-80, 0, 100, false}}) {
+  struct Case {
+    float add, amount, cap;
+    bool raised;
+  };
+  for (const Case c :
+       {Case{60, 110, 110, true}, Case{50, 100, 100, false}, Case{-80, 0, 100, false}}) {
     Set(50, 100);
     E::SetLastCapIncreaseDate("none");
     E::AddEndorphins(c.add);
@@ -48,13 +51,16 @@ TEST_F(Endorphins, AddingRaisesTheCapOnlyWhenPassingIt) {
 TEST_F(Endorphins, DecayNeedsMoreThan175MinutesAway) {
   const DateTime last(2024, 12, 18, 6, 0, 0);
   E::SetCurrentEndorphinsCap(100);
-  struct Case { int minutes; bool decayed; };
+  struct Case {
+    int minutes;
+    bool decayed;
+  };
   for (const Case c : {Case{175, false}, Case{176, true}}) {
     E::SetLastEndorphinsDecreaseTime(last);
     rt.SetNow(last.AddMinutes(c.minutes));
     EXPECT_EQ(E::EnterAndCalculateEndorphins_New(), c.decayed) << c.minutes;
-    EXPECT_EQ(Text("LastEndorphinsDecreaseDate"),
-              (c.decayed ? rt.Now() : last).ToStored()) << c.minutes;
+    EXPECT_EQ(Text("LastEndorphinsDecreaseDate"), (c.decayed ? rt.Now() : last).ToStored())
+        << c.minutes;
   }
   // The first start-up records the time and changes nothing.
   rt.prefs.SetString("LastEndorphinsDecreaseDate", "none");
@@ -63,7 +69,9 @@ TEST_F(Endorphins, DecayNeedsMoreThan175MinutesAway) {
 }
 
 TEST_F(Endorphins, CurveDecayTakesAShareOfTheCapAndNeverGoesNegative) {
-  struct Case { float amount, cap, percent, left; };
+  struct Case {
+    float amount, cap, percent, left;
+  };
   for (const Case c : {Case{50, 100, 10, 40}, Case{50, 150, 10, 35}, Case{50, 100, 500, 0}}) {
     Set(c.amount, c.cap);
     EndorphinsCurve({{0, c.percent}}).CalculateNewEndorphinsAmount(600);
@@ -74,7 +82,9 @@ TEST_F(Endorphins, CurveDecayTakesAShareOfTheCapAndNeverGoesNegative) {
 
 TEST_F(Endorphins, CurveIsLinearBetweenPointsAndFlatOutside) {
   const EndorphinsCurve curve({{3, 0}, {8, 4}, {24, 12}});
-  struct Case { float hours, percent; };
+  struct Case {
+    float hours, percent;
+  };
   for (const Case c : {Case{0, 0}, Case{2.9f, 0}, Case{5.5f, 2}, Case{8, 4}, Case{16, 8},
                        Case{24, 12}, Case{500, 12}})
     EXPECT_FLOAT_EQ(curve.Evaluate(c.hours), c.percent) << c.hours;
@@ -131,7 +141,11 @@ TEST_F(Endorphins, NoEasingWithinTheFreeDaysOrOnTheRaiseDay) {
 }
 
 TEST_F(Endorphins, HappinessAndWeekEndLowering) {
-  struct Case { float amount, cap; E::HappinessState state; float capAfter; };
+  struct Case {
+    float amount, cap;
+    E::HappinessState state;
+    float capAfter;
+  };
   for (const Case c : {Case{70, 100, E::HappinessState::Happy, 100},
                        Case{50, 100, E::HappinessState::Neutral, 100},
                        Case{100, 150.01f, E::HappinessState::Sad, 112.5025f},
@@ -146,7 +160,8 @@ TEST_F(Endorphins, HappinessAndWeekEndLowering) {
   Set(10, 120);
   rt.Logs();
   E::DecreaseEndorphCapWithPercentOfDifference(75);
-  EXPECT_TRUE(AnyLineHas(rt.Logs(), "going to decrease cap by 75% from difference 110, or by 82.5"));
+  EXPECT_TRUE(
+      AnyLineHas(rt.Logs(), "going to decrease cap by 75% from difference 110, or by 82.5"));
 }
 
 TEST_F(Endorphins, DateThatIsNoDateIsRecordedAfresh) {
@@ -183,8 +198,9 @@ TEST(EndorphinsCurveSettings, WrongTypeStopsTheApp) {
                 fs::copy_options::overwrite_existing);
   std::ofstream(dir / "layout/settings.json")
       << R"({"useLogs": true, "allowFloatingText": true, "endorphinsCurve": "steep"})";
-  const std::string cmd = std::string(KINWELL_BINARY) + " script --data " + (dir / "data").string() +
-                          " --layout " + (dir / "layout").string() + " - </dev/null 2>&1";
+  const std::string cmd = std::string(KINWELL_BINARY) + " script --data " +
+                          (dir / "data").string() + " --layout " + (dir / "layout").string() +
+                          " - </dev/null 2>&1";
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[512];

@@ -24,24 +24,27 @@ class LevelProgressTest : public ::testing::Test {
 
 TEST_F(LevelProgressTest, TablesHoldTheirTellingRows) {
   const LevelProgress lp(1, 0);
-  struct Row { const std::vector<int32_t>* table; int index; int32_t value; };
+  struct Row {
+    const std::vector<int32_t>* table;
+    int index;
+    int32_t value;
+  };
   const std::vector<Row> rows = {
-      {&lp.globalLevelsExperience, 0, 100}, {&lp.globalLevelsExperience, 1, 104},
-      {&lp.globalLevelsExperience, 2, 107}, {&lp.globalLevelsExperience, 3, 109},
-      {&lp.globalLevelsExperience, 4, 112}, {&lp.globalLevelsExperience, 5, 114},
-      {&lp.globalLevelsExperience, 10, 128}, {&lp.globalLevelsExperience, 20, 161},
-      {&lp.globalLevelsExperience, 30, 202}, {&lp.globalLevelsExperience, 50, 318},
-      {&lp.globalLevelsExperience, 75, 563}, {&lp.globalLevelsExperience, 98, 949},
-      {&lp.globalLevelsExperience, 99, 971},
-      {&lp.star_1_weeklyExperience, 0, 35}, {&lp.star_1_weeklyExperience, 1, 36},
-      {&lp.star_1_weeklyExperience, 2, 37}, {&lp.star_1_weeklyExperience, 3, 37},
-      {&lp.star_1_weeklyExperience, 5, 39}, {&lp.star_1_weeklyExperience, 10, 43},
-      {&lp.star_1_weeklyExperience, 20, 53}, {&lp.star_1_weeklyExperience, 50, 96},
-      {&lp.star_1_weeklyExperience, 99, 253},
-      {&lp.star_2_weeklyExperience, 1, 72}, {&lp.star_2_weeklyExperience, 4, 77},
-      {&lp.star_2_weeklyExperience, 10, 87}, {&lp.star_2_weeklyExperience, 20, 106},
+      {&lp.globalLevelsExperience, 0, 100},   {&lp.globalLevelsExperience, 1, 104},
+      {&lp.globalLevelsExperience, 2, 107},   {&lp.globalLevelsExperience, 3, 109},
+      {&lp.globalLevelsExperience, 4, 112},   {&lp.globalLevelsExperience, 5, 114},
+      {&lp.globalLevelsExperience, 10, 128},  {&lp.globalLevelsExperience, 20, 161},
+      {&lp.globalLevelsExperience, 30, 202},  {&lp.globalLevelsExperience, 50, 318},
+      {&lp.globalLevelsExperience, 75, 563},  {&lp.globalLevelsExperience, 98, 949},
+      {&lp.globalLevelsExperience, 99, 971},  {&lp.star_1_weeklyExperience, 0, 35},
+      {&lp.star_1_weeklyExperience, 1, 36},   {&lp.star_1_weeklyExperience, 2, 37},
+      {&lp.star_1_weeklyExperience, 3, 37},   {&lp.star_1_weeklyExperience, 5, 39},
+      {&lp.star_1_weeklyExperience, 10, 43},  {&lp.star_1_weeklyExperience, 20, 53},
+      {&lp.star_1_weeklyExperience, 50, 96},  {&lp.star_1_weeklyExperience, 99, 253},
+      {&lp.star_2_weeklyExperience, 1, 72},   {&lp.star_2_weeklyExperience, 4, 77},
+      {&lp.star_2_weeklyExperience, 10, 87},  {&lp.star_2_weeklyExperience, 20, 106},
       {&lp.star_2_weeklyExperience, 50, 192}, {&lp.star_2_weeklyExperience, 99, 507},
-      {&lp.star_3_weeklyExperience, 1, 119}, {&lp.star_3_weeklyExperience, 5, 129},
+      {&lp.star_3_weeklyExperience, 1, 119},  {&lp.star_3_weeklyExperience, 5, 129},
       {&lp.star_3_weeklyExperience, 10, 142}, {&lp.star_3_weeklyExperience, 20, 174},
       {&lp.star_3_weeklyExperience, 50, 315}, {&lp.star_3_weeklyExperience, 99, 833},
   };
@@ -53,10 +56,14 @@ TEST_F(LevelProgressTest, TablesHoldTheirTellingRows) {
 
 TEST_F(LevelProgressTest, WeekGoalByDifficultyAndIndex) {
   const LevelProgress lp(1, 0);
-  struct Case { int difficulty; int week; int32_t goal; };
-  for (const Case c : {Case{1, 0, 35}, Case{2, 0, 70}, Case{3, 0, 115}, Case{2, 1, 72},
-                       Case{3, 99, 833}, Case{1, 100, 253}, Case{2, 250, 507}, Case{0, 0, -1},
-                       Case{4, 3, -1}})
+  struct Case {
+    int difficulty;
+    int week;
+    int32_t goal;
+  };
+  for (const Case c :
+       {Case{1, 0, 35}, Case{2, 0, 70}, Case{3, 0, 115}, Case{2, 1, 72}, Case{3, 99, 833},
+        Case{1, 100, 253}, Case{2, 250, 507}, Case{0, 0, -1}, Case{4, 3, -1}})
     EXPECT_EQ(lp.CalculateCurrentWeekGoal(static_cast<ChosenDifficulty>(c.difficulty), c.week),
               c.goal)
         << c.difficulty << "/" << c.week;
@@ -65,7 +72,10 @@ TEST_F(LevelProgressTest, WeekGoalByDifficultyAndIndex) {
 }
 
 TEST_F(LevelProgressTest, FirstWeekMultiplierByWeekday) {
-  struct Case { int day; float mult; };  // 2024-12-15 is a Sunday
+  struct Case {
+    int day;
+    float mult;
+  };  // 2024-12-15 is a Sunday
   for (const Case c : {Case{15, 1.0f}, Case{16, 7.0f / 6}, Case{17, 1.4f}, Case{18, 1.75f},
                        Case{19, 7.0f / 3}, Case{20, 3.5f}, Case{21, 7.0f}}) {
     rt.SetNow(DateTime(2024, 12, c.day, 12, 0, 0));
@@ -83,9 +93,13 @@ TEST_F(LevelProgressTest, FirstWeekMultiplierByWeekday) {
 
 TEST_F(LevelProgressTest, MultiplierRuleBeforeAndBeyondTheGoal) {
   LevelProgress lp(1, 0);
-  struct Case { int32_t cur, goal; float mult; int32_t raw, points; };
-  for (const Case c : {Case{0, 35, 1.75f, 18, 31},   // 1.75 x 18 = 31.5, below the goal
-                       Case{60, 70, 1.0f, 14, 12},   // overflow 4 is halved: 10 + 2
+  struct Case {
+    int32_t cur, goal;
+    float mult;
+    int32_t raw, points;
+  };
+  for (const Case c : {Case{0, 35, 1.75f, 18, 31},      // 1.75 x 18 = 31.5, below the goal
+                       Case{60, 70, 1.0f, 14, 12},      // overflow 4 is halved: 10 + 2
                        Case{30, 35, 1.75f, 18, 5 + 7},  // 31: 5 to go, then (26 / 1.75) x 0.5
                        Case{35, 35, 1.75f, 18, 18}}) {  // reached: raw points
     lp.currentWeekStarsExperience = c.cur;
@@ -166,7 +180,10 @@ TEST_F(LevelProgressTest, TaskCompletionCountsTheTaskAndItsHugs) {
 }
 
 TEST_F(LevelProgressTest, DifficultyNames) {
-  struct Case { int32_t d; const char* name; };
+  struct Case {
+    int32_t d;
+    const char* name;
+  };
   for (const Case c : {Case{1, "Easy"}, Case{2, "Medium"}, Case{3, "Hard"}, Case{5, "Impossible"},
                        Case{0, "Impossible"}})
     EXPECT_EQ(LevelProgress::TurnDifficultyToString(c.d), c.name);

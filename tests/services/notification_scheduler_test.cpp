@@ -44,14 +44,15 @@ TEST_F(Scheduler, AnActionWritesTheFileOnceWhenItEnds) {
     sqlite3* db = nullptr;
     std::string seen;
     if (sqlite3_open_v2(S().FilePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-      sqlite3_exec(db,
-                   "SELECT (SELECT value FROM meta WHERE key = 'nextId') || ' ' || "
-                   "(SELECT count(*) FROM notifications)",
-                   [](void* out, int, char** cols, char**) {
-                     *static_cast<std::string*>(out) = cols[0] ? cols[0] : "";
-                     return 0;
-                   },
-                   &seen, nullptr);
+      sqlite3_exec(
+          db,
+          "SELECT (SELECT value FROM meta WHERE key = 'nextId') || ' ' || "
+          "(SELECT count(*) FROM notifications)",
+          [](void* out, int, char** cols, char**) {
+            *static_cast<std::string*>(out) = cols[0] ? cols[0] : "";
+            return 0;
+          },
+          &seen, nullptr);
     sqlite3_close(db);
     return seen;
   };
@@ -63,7 +64,7 @@ TEST_F(Scheduler, AnActionWritesTheFileOnceWhenItEnds) {
       kinwell::engine::PrefsAction inner(nullptr);
       for (int i = 0; i < 5; ++i) S().Cancel(SendIn(TimeSpan(0, 2, 0, 0)));
     }
-    EXPECT_EQ(onDisk(), "2 1");  // an inner action's end is not the action's end
+    EXPECT_EQ(onDisk(), "2 1");       // an inner action's end is not the action's end
     EXPECT_EQ(S().All().size(), 6u);  // what is read includes the action's own changes
   }
   EXPECT_EQ(onDisk(), "7 6");

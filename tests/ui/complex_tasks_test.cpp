@@ -15,12 +15,14 @@ std::shared_ptr<TaskToDo> Sub(int id, int current, int total) {
                                     current, total, "-1|-1");
 }
 
-std::shared_ptr<ComplexTask> Task(std::vector<std::shared_ptr<TaskToDo>> subs, std::string name = "") {
+std::shared_ptr<ComplexTask> Task(std::vector<std::shared_ptr<TaskToDo>> subs,
+                                  std::string name = "") {
   return std::make_shared<ComplexTask>("CTask_1", "03/07/2026 09:00:00", "03/11/2026 23:59:59",
                                        std::move(subs), std::move(name));
 }
 
-const char* kCard = R"({"objects": [{"name": "Card", "components": [{"class": "C_TaskItem", "refs": {
+const char* kCard =
+    R"({"objects": [{"name": "Card", "components": [{"class": "C_TaskItem", "refs": {
   "defaultTaskName": "Default", "customTaskName": "Custom", "timeRemaining": "Time",
   "progress": "Progress", "progressBar": "Bar"}}], "children": [
   {"name": "Default", "text": "Multi Task"}, {"name": "Custom", "text": ""},

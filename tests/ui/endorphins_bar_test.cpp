@@ -53,13 +53,16 @@ struct BarFixture : ::testing::Test {
 };
 
 TEST_F(BarFixture, AnimatedChangesStepFromTheOldValueAndRecordTheNewOnes) {
-  struct Case { float oldAmount, amount, oldCap, lastShown; int dings; };
+  struct Case {
+    float oldAmount, amount, oldCap, lastShown;
+    int dings;
+  };
   const Case cases[] = {
-      {50, 60, 100, 59.5f, 0},    // a rise: 19 steps of 0.5
-      {60, 50, 100, 50.5f, 0},    // a fall: steps of -0.5
-      {95, 110, 100, 1.0f * 100, 1},  // through the top after a cap raise: full, one ding
+      {50, 60, 100, 59.5f, 0},           // a rise: 19 steps of 0.5
+      {60, 50, 100, 50.5f, 0},           // a fall: steps of -0.5
+      {95, 110, 100, 1.0f * 100, 1},     // through the top after a cap raise: full, one ding
       {99.5f, 105, 100, 1.0f * 100, 0},  // already above 0.99: no ding
-      {70, 70, 100, 70, 0},       // equal: drawn once, recorded at once
+      {70, 70, 100, 70, 0},              // equal: drawn once, recorded at once
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.oldAmount << " -> " << c.amount);

@@ -123,9 +123,9 @@ TEST(TemplateHolder, LooksUpIconsInTableOrderAndLogsMisses) {
   EXPECT_TRUE(f.t.Logs().empty());
   EXPECT_FALSE(holder->GetProperPersonSpriteById(24));
   EXPECT_FALSE(holder->GetDefaultSpriteForHugType(HugPerson::Dad));
-  EXPECT_EQ(f.t.Logs(), (std::vector<std::string>{
-                            "[error] Can't find proper image by id (24)!",
-                            "[error] Can't find proper image by HugPerson type (Dad)!"}));
+  EXPECT_EQ(f.t.Logs(),
+            (std::vector<std::string>{"[error] Can't find proper image by id (24)!",
+                                      "[error] Can't find proper image by HugPerson type (Dad)!"}));
 }
 
 TEST(TemplateHolder, TheShippedIconTableIsComplete) {
@@ -136,7 +136,8 @@ TEST(TemplateHolder, TheShippedIconTableIsComplete) {
   for (const auto& p : icons) {
     EXPECT_TRUE(ids.insert(p.id).second) << "duplicate id " << p.id;
     if (p.defaultToHugPerson != HugPerson::None) defaults.insert(p.defaultToHugPerson);
-    EXPECT_TRUE(std::filesystem::exists(std::string(KINWELL_SOURCE_DIR "/web/assets/") + p.sprite + ".svg"))
+    EXPECT_TRUE(
+        std::filesystem::exists(std::string(KINWELL_SOURCE_DIR "/web/assets/") + p.sprite + ".svg"))
         << p.sprite;
   }
   EXPECT_TRUE(ids.count(24));

@@ -64,7 +64,8 @@ struct ListFixture : ::testing::Test {
     for (auto& row : f.Find("List")->children) {
       if (!out.empty()) out += ' ';
       out += row->name;
-      if (auto* c = row->GetComponent<TaskListViewItem>()) out += ":" + std::to_string(c->assignedTask->taskID);
+      if (auto* c = row->GetComponent<TaskListViewItem>())
+        out += ":" + std::to_string(c->assignedTask->taskID);
       if (auto* c = row->GetComponent<C_TaskItem>()) out += ":" + c->currentComplexTask->taskID;
     }
     return out;
@@ -84,7 +85,8 @@ TEST_F(ListFixture, TheFirstTaskReplacesTheCreateCard) {
   ui->UpdateTasksListWithNewItem(*MM::tasks.back());
   EXPECT_EQ(Rows(), "Upper Week Simple:7");
   EXPECT_TRUE(AddShown());
-  EXPECT_EQ(f.Find("List")->children[2]->GetComponent<TaskListViewItem>()->assignedTask, MM::tasks.back())
+  EXPECT_EQ(f.Find("List")->children[2]->GetComponent<TaskListViewItem>()->assignedTask,
+            MM::tasks.back())
       << "the card shares the loaded record";
 }
 
@@ -118,7 +120,8 @@ struct LongListFixture : ListFixture {
   static constexpr size_t kBatch = UI_Manager::kRowsPerBatch;
   void Fill(int simple, int complex) {
     for (int i = 1; i <= simple; ++i) MM::tasks.push_back(Simple(i));
-    for (int i = 1; i <= complex; ++i) MM::complexTasks.push_back(Complex("CTask_" + std::to_string(i)));
+    for (int i = 1; i <= complex; ++i)
+      MM::complexTasks.push_back(Complex("CTask_" + std::to_string(i)));
   }
   size_t Built() {
     f.Frames(1);
@@ -153,7 +156,8 @@ TEST_F(LongListFixture, ALaunchBuildsOneBatchAndScrollingNearTheEndBuildsTheNext
   EXPECT_EQ(Built(), 110u);
   EXPECT_EQ(ui->UnbuiltRows(), 0u);
   EXPECT_FALSE(f.scene->buildDeferred) << "nothing waits: scripts need not ask";
-  EXPECT_EQ(f.Find("List")->children.back()->GetComponent<C_TaskItem>()->currentComplexTask->taskID, "CTask_10");
+  EXPECT_EQ(f.Find("List")->children.back()->GetComponent<C_TaskItem>()->currentComplexTask->taskID,
+            "CTask_10");
 }
 
 TEST_F(LongListFixture, ScriptsReachEveryRowAndNewOrRebuiltRowsKeepTheOrder) {

@@ -50,15 +50,17 @@ TEST_F(PagerFixture, SetsUpDotsAndLaysThePagesSideBySide) {
 
 TEST_F(PagerFixture, ASwipeTurnsThePageFromAFifthOfTheWidth) {
   // dx is how far the finger moved right; 1080 is the screen width.
-  struct Case { float dx; int page; float x; };
+  struct Case {
+    float dx;
+    int page;
+    float x;
+  };
   const Case cases[] = {
-      {-162, 1, 0},       // 15 %: glides back
-      {-216, 2, -1080},   // 20 %: next page
-      {-600, 3, -2160},
-      {-600, 3, -2160},   // nothing after the last page
-      {300, 2, -1080},    // back
-      {500, 1, 0},
-      {500, 1, 0},        // nothing before the first
+      {-162, 1, 0},                        // 15 %: glides back
+      {-216, 2, -1080},                    // 20 %: next page
+      {-600, 3, -2160}, {-600, 3, -2160},  // nothing after the last page
+      {300, 2, -1080},                     // back
+      {500, 1, 0},      {500, 1, 0},       // nothing before the first
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dx);

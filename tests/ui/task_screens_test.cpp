@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 #include "app/session.h"
 #include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
@@ -45,7 +44,9 @@ class TaskScreens : public ::testing::Test {
   void TearDown() override { session.reset(); }
 
   template <typename T>
-  std::vector<T*> All() { return session->Scene()->FindAll<T>(); }
+  std::vector<T*> All() {
+    return session->Scene()->FindAll<T>();
+  }
   UI_CreateTask& Screen() { return *All<UI_CreateTask>().front(); }
 
   // A simple task stored through the creation screen, its card on a fresh copy of the template.
@@ -70,7 +71,9 @@ class TaskScreens : public ::testing::Test {
     });
     return card;
   }
-  void Tap(TaskListViewItem* card) { session->Act([&] { card->OnClick_AddProgress(); }); }
+  void Tap(TaskListViewItem* card) {
+    session->Act([&] { card->OnClick_AddProgress(); });
+  }
   static std::string Text(const kinwell::engine::GameObject* n) { return n->text->text; }
 
   kinwell::test::TempDir dir{"kinwell-ui"};
@@ -80,7 +83,11 @@ class TaskScreens : public ::testing::Test {
 }  // namespace
 
 TEST(TaskCardTime, FormattersFollowTheirPatterns) {
-  struct Case { TimeSpan span; bool full; const char* expected; };
+  struct Case {
+    TimeSpan span;
+    bool full;
+    const char* expected;
+  };
   const Case cases[] = {
       {TimeSpan(2, 7, 0, 0), true, "2d 7h"},
       {TimeSpan(0, -3, 0, 0), true, "0d -3h"},
@@ -89,9 +96,11 @@ TEST(TaskCardTime, FormattersFollowTheirPatterns) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TaskListViewItem::ProperTimeDisplayDaysHours(c.span, c.full), c.expected);
-  EXPECT_EQ(TaskListViewItem::ProperTimeDisplay(TimeSpan(0, 5, 12, 0)), "0 days 5 hours 12 minutes");
+  EXPECT_EQ(TaskListViewItem::ProperTimeDisplay(TimeSpan(0, 5, 12, 0)),
+            "0 days 5 hours 12 minutes");
   EXPECT_EQ(TaskListViewItem::ProperTimeDisplay(TimeSpan(2, 3, 0, 0)), "2 days 3 hours ");
-  EXPECT_EQ(TaskListViewItem::ProperPercentDisplay(TimeSpan(0, 6, 0, 0), TimeSpan(1, 0, 0, 0)), "25.00%");
+  EXPECT_EQ(TaskListViewItem::ProperPercentDisplay(TimeSpan(0, 6, 0, 0), TimeSpan(1, 0, 0, 0)),
+            "25.00%");
 }
 
 TEST_F(TaskScreens, CardShowsTheTaskAndAHugIsStoredAndAnimated) {
@@ -126,8 +135,8 @@ TEST_F(TaskScreens, PersonCardsFollowTheRecordedOrderOnBothScreens) {
   for (const bool subTask : {false, true})
     for (const bool rebuild : {false, true})
       for (const char* stored : {"4,2,9", "99,4,2,9"}) {
-        SCOPED_TRACE(testing::Message() << (subTask ? "sub-task" : "task") << " rebuild "
-                                        << rebuild << " stored " << stored);
+        SCOPED_TRACE(testing::Message() << (subTask ? "sub-task" : "task") << " rebuild " << rebuild
+                                        << " stored " << stored);
         kinwell::engine::GameObject* holder = nullptr;
         session->Act([&] {
           MM::SetLastUsedPeople(stored);
@@ -142,9 +151,9 @@ TEST_F(TaskScreens, PersonCardsFollowTheRecordedOrderOnBothScreens) {
             shown.push_back(card->assignedHugPerson);
         using H = HugPerson;
         // Those never used follow in their own order.
-        EXPECT_THAT(shown, testing::ElementsAre(H::Wife, H::Dad, H::Friend, H::Mom, H::Husband,
-                                                H::Brother, H::Sister, H::Granny, H::Grandpa,
-                                                H::Son, H::Daughter));
+        EXPECT_THAT(shown,
+                    testing::ElementsAre(H::Wife, H::Dad, H::Friend, H::Mom, H::Husband, H::Brother,
+                                         H::Sister, H::Granny, H::Grandpa, H::Son, H::Daughter));
       }
 }
 
@@ -163,10 +172,10 @@ TEST_F(TaskScreens, LastSubTaskHugOnTheOpenedTaskCompletesItOnce) {
     endorphinsBefore = prefs.GetFloat("EndorphinsAmount", 50.0f);
     std::vector<std::shared_ptr<TaskToDo>> subs;
     for (auto [id, given, total] : {std::tuple{100, 2, 2}, {101, 3, 3}, {102, 3, 5}})
-      subs.push_back(std::make_shared<TaskToDo>(id, "Dad|Bob|2", "01/06/2025 09:00:00",
-                                                "none", "", given, total, "-1|-1"));
-    MM::SaveComplexTask(ComplexTask("CTask_1", "01/06/2025 09:00:00", "01/31/2025 23:59:59",
-                                    subs, "Family"));
+      subs.push_back(std::make_shared<TaskToDo>(id, "Dad|Bob|2", "01/06/2025 09:00:00", "none", "",
+                                                given, total, "-1|-1"));
+    MM::SaveComplexTask(
+        ComplexTask("CTask_1", "01/06/2025 09:00:00", "01/31/2025 23:59:59", subs, "Family"));
     MM::UpdateAllTasks();
     app->UI->UpdateTasksList();
     for (auto* card : All<C_TaskItem>())
@@ -310,7 +319,8 @@ TEST_F(TaskScreens, PopupWithOneWeekStarCountsTwoStepsAndNeedsNoPause) {
   EXPECT_EQ(Text(p->expTxt), "1");
   EXPECT_TRUE(p->buttonOkay->active);
   bool logged = false;
-  for (const auto& line : session->Logger().Drain()) logged |= line.find("Part 1 passed") != std::string::npos;
+  for (const auto& line : session->Logger().Drain())
+    logged |= line.find("Part 1 passed") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 

@@ -18,13 +18,20 @@ FacebookService* Sdk() { return kinwell::services::FindService<FacebookService>(
 
 const char* EventFor(BaseEvents e) {
   switch (e) {
-    case BaseEvents::CompleteTutorial: return "fb_mobile_tutorial_completion";
-    case BaseEvents::MatchComplete: return "match_complete";
-    case BaseEvents::MatchStart: return "match_start";
-    case BaseEvents::LevelUp: return "fb_mobile_level_achieved";
-    case BaseEvents::SpendWallet: return "fb_mobile_spent_credits";
-    case BaseEvents::SelectContent: return "fb_select_content";
-    default: return nullptr;
+    case BaseEvents::CompleteTutorial:
+      return "fb_mobile_tutorial_completion";
+    case BaseEvents::MatchComplete:
+      return "match_complete";
+    case BaseEvents::MatchStart:
+      return "match_start";
+    case BaseEvents::LevelUp:
+      return "fb_mobile_level_achieved";
+    case BaseEvents::SpendWallet:
+      return "fb_mobile_spent_credits";
+    case BaseEvents::SelectContent:
+      return "fb_select_content";
+    default:
+      return nullptr;
   }
 }
 }  // namespace

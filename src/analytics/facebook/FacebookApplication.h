@@ -38,7 +38,8 @@ class FacebookApplication {
   // the host) to the fragment, which is dropped; keys and values percent-decoded, "+" as a
   // space (a value that would not decode to UTF-8 stays as it stood); a later pair with the
   // same key replaces an earlier one. Nothing when the link has no query.
-  static std::optional<std::map<std::string, std::string>> ParseDeepLinkQuery(const std::string& url);
+  static std::optional<std::map<std::string, std::string>> ParseDeepLinkQuery(
+      const std::string& url);
 
   static void ResetForNewProcess();
 

@@ -16,17 +16,28 @@ FirebaseService* Sdk() { return kinwell::services::FindService<FirebaseService>(
 
 const char* EventFor(BaseEvents e) {
   switch (e) {
-    case BaseEvents::BeginTutorial: return FN::EventTutorialBegin;
-    case BaseEvents::CompleteTutorial: return FN::EventTutorialComplete;
-    case BaseEvents::MatchComplete: return FN::EventLevelEnd;
-    case BaseEvents::MatchStart: return FN::EventLevelStart;
-    case BaseEvents::LevelUp: return FN::EventLevelUp;
-    case BaseEvents::OpenApp: return FN::EventAppOpen;
-    case BaseEvents::AddWallet: return FN::EventEarnVirtualCurrency;
-    case BaseEvents::SpendWallet: return FN::EventSpendVirtualCurrency;
-    case BaseEvents::CampaingDetals: return FN::EventCampaignDetails;
-    case BaseEvents::SelectContent: return FN::EventSelectContent;
-    case BaseEvents::GA_PROGRESS: return nullptr;
+    case BaseEvents::BeginTutorial:
+      return FN::EventTutorialBegin;
+    case BaseEvents::CompleteTutorial:
+      return FN::EventTutorialComplete;
+    case BaseEvents::MatchComplete:
+      return FN::EventLevelEnd;
+    case BaseEvents::MatchStart:
+      return FN::EventLevelStart;
+    case BaseEvents::LevelUp:
+      return FN::EventLevelUp;
+    case BaseEvents::OpenApp:
+      return FN::EventAppOpen;
+    case BaseEvents::AddWallet:
+      return FN::EventEarnVirtualCurrency;
+    case BaseEvents::SpendWallet:
+      return FN::EventSpendVirtualCurrency;
+    case BaseEvents::CampaingDetals:
+      return FN::EventCampaignDetails;
+    case BaseEvents::SelectContent:
+      return FN::EventSelectContent;
+    case BaseEvents::GA_PROGRESS:
+      return nullptr;
   }
   return nullptr;
 }

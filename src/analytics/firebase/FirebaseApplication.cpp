@@ -27,7 +27,8 @@ bool FirebaseApplication::_collectionWanted = false;
 bool FirebaseApplication::_collectionOn = false;
 ModuleAdapters::Runtime::Event<TokenReceivedEventArgs> FirebaseApplication::TokenReceived;
 ModuleAdapters::Runtime::Event<MessageReceivedEventArgs> FirebaseApplication::MessageReceived;
-ModuleAdapters::Runtime::Event<ReceivedDynamicLinkEventArgs> FirebaseApplication::DynamicLinkReceived;
+ModuleAdapters::Runtime::Event<ReceivedDynamicLinkEventArgs>
+    FirebaseApplication::DynamicLinkReceived;
 ModuleAdapters::Runtime::Event<> FirebaseApplication::ReInitializeInvoke;
 
 namespace {
@@ -54,22 +55,24 @@ void FirebaseApplication::Initialize() {
   if (_remoteConfig) _remoteConfig->ResetToDefault();
 
   auto* sdk = Sdk();
-  const bool started = sdk && sdk->CheckAndFixDependenciesAsync([run](kinwell::services::DependencyStatus s) {
-    if (run != _run) return;
-    std::string error;
-    auto* now = Sdk();
-    if (!now || !now->DefaultInstance(&error)) {
-      eng::Log().Error(fmt::format("Firebase app: {}", error.empty() ? "not available" : error));
-    } else {
-      _collectionWanted = true;
-      if (AnalyticsConsent::Granted()) EnableCollection(true);
-    }
-    _dependenciesOk = s == kinwell::services::DependencyStatus::Available;
-    if (!_dependenciesOk)
-      eng::Log().Error(fmt::format("Could not resolve all Firebase dependencies: {}",
-                                   kinwell::services::ToString(s)));
-    _resetEventCheckDependencies.Set();
-  });
+  const bool started =
+      sdk && sdk->CheckAndFixDependenciesAsync([run](kinwell::services::DependencyStatus s) {
+        if (run != _run) return;
+        std::string error;
+        auto* now = Sdk();
+        if (!now || !now->DefaultInstance(&error)) {
+          eng::Log().Error(
+              fmt::format("Firebase app: {}", error.empty() ? "not available" : error));
+        } else {
+          _collectionWanted = true;
+          if (AnalyticsConsent::Granted()) EnableCollection(true);
+        }
+        _dependenciesOk = s == kinwell::services::DependencyStatus::Available;
+        if (!_dependenciesOk)
+          eng::Log().Error(fmt::format("Could not resolve all Firebase dependencies: {}",
+                                       kinwell::services::ToString(s)));
+        _resetEventCheckDependencies.Set();
+      });
   if (!started) {
     eng::Log().Error("Firebase dependency check could not be started");
     _dependenciesOk = false;

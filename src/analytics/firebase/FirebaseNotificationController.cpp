@@ -12,9 +12,8 @@ void FirebaseNotificationController::Start() {
     // The token is a device secret: only its arrival is logged.
     log->Info("Received registration token: ");
   });
-  messageSub_ = FirebaseApplication::MessageReceived.Add([log](const auto& m) {
-    log->Info("Message received from: " + m.From);
-  });
+  messageSub_ = FirebaseApplication::MessageReceived.Add(
+      [log](const auto& m) { log->Info("Message received from: " + m.From); });
 }
 
 void FirebaseNotificationController::OnDestroy() {

@@ -3,7 +3,9 @@
 
 #include "engine/object.h"
 
-namespace kinwell::engine { class Logger; }
+namespace kinwell::engine {
+class Logger;
+}
 
 // Logs the Firebase wrapper's token and message events for diagnostics.
 class FirebaseNotificationController : public kinwell::engine::Component {

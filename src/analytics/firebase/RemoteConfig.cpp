@@ -31,7 +31,9 @@ const std::regex& FalsePattern() {
 }  // namespace
 
 bool RemoteConfig::MatchesTrue(const std::string& t) { return std::regex_match(t, TruePattern()); }
-bool RemoteConfig::MatchesFalse(const std::string& t) { return std::regex_match(t, FalsePattern()); }
+bool RemoteConfig::MatchesFalse(const std::string& t) {
+  return std::regex_match(t, FalsePattern());
+}
 
 std::optional<double> RemoteConfig::ParseNumber(const std::string& text) {
   size_t b = 0, e = text.size();
@@ -68,25 +70,26 @@ std::optional<RemoteConfig> RemoteConfig::FromSettings(const nlohmann::json& set
       if (!p.is_object() || !p.contains("key") || !p["key"].is_string() ||
           p["key"].get<std::string>().empty())
         fail(where, "needs a non-empty \"key\" text");
-      if (p.contains("save") && !p["save"].is_boolean()) fail(where + ".save", "must be true or false");
+      if (p.contains("save") && !p["save"].is_boolean())
+        fail(where + ".save", "must be true or false");
       if (!p.contains("default")) fail(where, "needs a \"default\"");
       add(p, where);
     }
   };
   list("booleans", [&](const nlohmann::json& p, const std::string& where) {
     if (!p["default"].is_boolean()) fail(where + ".default", "must be true or false");
-    out._booleanProperties.push_back({p.value("save", false), p["key"].get<std::string>(),
-                                      p["default"].get<bool>()});
+    out._booleanProperties.push_back(
+        {p.value("save", false), p["key"].get<std::string>(), p["default"].get<bool>()});
   });
   list("strings", [&](const nlohmann::json& p, const std::string& where) {
     if (!p["default"].is_string()) fail(where + ".default", "must be a text");
-    out._stringProperties.push_back({p.value("save", false), p["key"].get<std::string>(),
-                                     p["default"].get<std::string>()});
+    out._stringProperties.push_back(
+        {p.value("save", false), p["key"].get<std::string>(), p["default"].get<std::string>()});
   });
   list("numbers", [&](const nlohmann::json& p, const std::string& where) {
     if (!p["default"].is_number()) fail(where + ".default", "must be a number");
-    out._numberProperties.push_back({p.value("save", false), p["key"].get<std::string>(),
-                                     p["default"].get<double>()});
+    out._numberProperties.push_back(
+        {p.value("save", false), p["key"].get<std::string>(), p["default"].get<double>()});
   });
   return out;
 }
@@ -142,13 +145,14 @@ void RemoteConfig::FetchNext(std::function<void()> done) {
     return;
   }
   // The config asset outlives the pass: FirebaseApplication keeps it for the run.
-  svc->FetchAsync(0.0, [this, svc, fetchFailed, done = std::move(done)](bool ok, std::string error) {
-    std::string activateError;
-    if (!ok) fetchFailed(error);
-    else if (!svc->ActivateFetched(&activateError)) fetchFailed(activateError);
-    Refill();
-    done();
-  });
+  svc->FetchAsync(0.0,
+                  [this, svc, fetchFailed, done = std::move(done)](bool ok, std::string error) {
+                    std::string activateError;
+                    if (!ok) fetchFailed(error);
+                    else if (!svc->ActivateFetched(&activateError)) fetchFailed(activateError);
+                    Refill();
+                    done();
+                  });
 }
 
 void RemoteConfig::Refill() {
@@ -164,7 +168,8 @@ void RemoteConfig::Refill() {
       if (p.IsSave) eng::Prefs().SetInt(GetSaveKey(p.Key), b ? 1 : 0);
     } else {
       if (v.remote)
-        eng::Log().Warning(fmt::format("Remote config: \"{}\" is not a boolean; default used", p.Key));
+        eng::Log().Warning(
+            fmt::format("Remote config: \"{}\" is not a boolean; default used", p.Key));
       _booleanValues[p.Key] = DefaultBool(p);
     }
   }
@@ -186,7 +191,8 @@ void RemoteConfig::Refill() {
     } else {
       // A number that does not parse takes its default; the others still get their values.
       if (v.remote)
-        eng::Log().Warning(fmt::format("Remote config: \"{}\" is not a number; default used", p.Key));
+        eng::Log().Warning(
+            fmt::format("Remote config: \"{}\" is not a number; default used", p.Key));
       _numberValues[p.Key] = DefaultNumber(p);
     }
   }
@@ -219,8 +225,10 @@ double RemoteConfig::GetDouble(const std::string& key, double defValue) {
 
 int32_t RemoteConfig::GetInt(const std::string& key, int32_t defValue) {
   const double d = std::trunc(GetDouble(key, defValue));
-  if (d >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  if (d <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (d >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  if (d <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(d);
 }
 

@@ -64,7 +64,10 @@ class Event {
   void Remove(Id id) {
     Update([&](List& l) {
       for (auto it = l.begin(); it != l.end(); ++it)
-        if (it->first == id) { l.erase(it); break; }
+        if (it->first == id) {
+          l.erase(it);
+          break;
+        }
     });
   }
   // Only while nobody raises or subscribes (the process ends).

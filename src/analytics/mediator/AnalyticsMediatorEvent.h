@@ -19,7 +19,8 @@ class AnalyticsMediatorEvent {
   // One owner of the back-ends' events: an event begun and never completed is dropped when
   // its builder goes, and its list goes back to the pool.
   AnalyticsMediatorEvent(AnalyticsMediatorEvent&& o) noexcept
-      : _events(std::exchange(o._events, nullptr)), _eventsCount(std::exchange(o._eventsCount, 0)) {}
+      : _events(std::exchange(o._events, nullptr)),
+        _eventsCount(std::exchange(o._eventsCount, 0)) {}
   AnalyticsMediatorEvent(const AnalyticsMediatorEvent&) = delete;
   AnalyticsMediatorEvent& operator=(const AnalyticsMediatorEvent&) = delete;
   AnalyticsMediatorEvent& operator=(AnalyticsMediatorEvent&&) = delete;

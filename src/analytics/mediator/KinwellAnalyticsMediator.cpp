@@ -31,10 +31,11 @@ using TwoTextAction = void (K::*)(const std::string&, const std::string&);
 using NoArgAction = void (K::*)();
 
 KINWELL_CLASS_TABLE(KinwellAnalyticsMediator,
-    .Field("IsEnable", static_cast<bool K::*>(&K::IsEnable))
-    .Action("SingUp", static_cast<TextAction>(&K::SingUp))
-    .Action("SendEvent", &K::SendEvent)
-    .Action("PushCurrentScreen", static_cast<TextAction>(&K::PushCurrentScreen))
-    .Action("ClearAndSetScreen", static_cast<TextAction>(&K::ClearAndSetScreen))
-    .Action("ReplaceCurrentScreen", static_cast<TwoTextAction>(&K::ReplaceCurrentScreen))
-    .Action("ToBackScreen", static_cast<NoArgAction>(&K::ToBackScreen)))
+                    .Field("IsEnable", static_cast<bool K::*>(&K::IsEnable))
+                        .Action("SingUp", static_cast<TextAction>(&K::SingUp))
+                        .Action("SendEvent", &K::SendEvent)
+                        .Action("PushCurrentScreen", static_cast<TextAction>(&K::PushCurrentScreen))
+                        .Action("ClearAndSetScreen", static_cast<TextAction>(&K::ClearAndSetScreen))
+                        .Action("ReplaceCurrentScreen",
+                                static_cast<TwoTextAction>(&K::ReplaceCurrentScreen))
+                        .Action("ToBackScreen", static_cast<NoArgAction>(&K::ToBackScreen)))

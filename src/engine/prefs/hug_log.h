@@ -10,10 +10,10 @@ namespace kinwell::engine {
 inline constexpr int64_t kMsPerDay = 86'400'000;
 
 struct HugLogRow {
-  int64_t id = 0;     // given by the store
-  int64_t atMs = 0;   // local wall clock, milliseconds since 0001-01-01 00:00:00
+  int64_t id = 0;    // given by the store
+  int64_t atMs = 0;  // local wall clock, milliseconds since 0001-01-01 00:00:00
   int32_t taskId = 0;
-  std::string kind;   // "simple" or "sub"
+  std::string kind;                     // "simple" or "sub"
   std::optional<std::string> parentId;  // the complex task of a sub-task
   int32_t relationship = 0;
   std::string label;

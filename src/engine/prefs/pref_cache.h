@@ -51,7 +51,7 @@ class PrefCache {
   void Rehash(size_t slots);
 
   std::vector<Entry> entries_;
-  std::vector<uint32_t> slots_;  // size is zero or a power of two
+  std::vector<uint32_t> slots_;          // size is zero or a power of two
   mutable std::atomic<size_t> next_{0};  // the entry after the last hit
 };
 

@@ -31,11 +31,16 @@ std::string PrefStore::GetString(const std::string& key, const std::string& def)
 
 std::string SaveFailureMessage(const SaveResult& r) {
   switch (r.error) {
-    case SaveError::None: return "";
-    case SaveError::Thrown: return "Something went wrong; nothing was saved.";
-    case SaveError::Full: return "Could not save: the disk is full";
-    case SaveError::Locked: return "Could not save: the store is locked by another program";
-    case SaveError::IoError: return "Could not save: the store cannot be written";
+    case SaveError::None:
+      return "";
+    case SaveError::Thrown:
+      return "Something went wrong; nothing was saved.";
+    case SaveError::Full:
+      return "Could not save: the disk is full";
+    case SaveError::Locked:
+      return "Could not save: the store is locked by another program";
+    case SaveError::IoError:
+      return "Could not save: the store cannot be written";
   }
   return "";
 }
@@ -166,7 +171,8 @@ SaveResult PrefStore::ReplaceAll(std::map<std::string, PrefValue> values,
   SaveResult r = BeginBatch();
   if (r.ok()) r = EraseAllInBatch();
   if (r.ok()) r = PersistHugClear();
-  for (auto it = values.begin(); r.ok() && it != values.end(); ++it) r = Persist(it->first, it->second);
+  for (auto it = values.begin(); r.ok() && it != values.end(); ++it)
+    r = Persist(it->first, it->second);
   int64_t id = 0;
   for (auto it = hugs.begin(); r.ok() && it != hugs.end(); ++it) r = PersistHug(*it, &id);
   if (r.ok()) r = CommitBatch();

@@ -82,7 +82,8 @@ class PrefStore {
   virtual bool WaitWritable(double /*seconds*/) { return true; }
   // Replaces every key with `values` and the hug log with `hugs` (ids kept) in one
   // transaction (a restore); not inside an action. On failure nothing changed.
-  SaveResult ReplaceAll(std::map<std::string, PrefValue> values, const std::vector<HugLogRow>& hugs);
+  SaveResult ReplaceAll(std::map<std::string, PrefValue> values,
+                        const std::vector<HugLogRow>& hugs);
 
  protected:
   // Backend hooks: the cache above is updated only after Persist succeeds.

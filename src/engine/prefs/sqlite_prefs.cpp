@@ -105,8 +105,9 @@ class SqlitePrefStore final : public PrefStore {
   ~SqlitePrefStore() override {
     // An action still open here never ended, so none of it may land.
     if (rollback_ && !sqlite3_get_autocommit(db_)) Step(rollback_);
-    for (sqlite3_stmt* s : {upsert_, begin_, commit_, rollback_, insertHug_, deleteHug_, clearHugs_,
-                            nextLabel_, nextRelationship_, latestHug_, hugDays_, findHug_, allHugs_})
+    for (sqlite3_stmt* s :
+         {upsert_, begin_, commit_, rollback_, insertHug_, deleteHug_, clearHugs_, nextLabel_,
+          nextRelationship_, latestHug_, hugDays_, findHug_, allHugs_})
       sqlite3_finalize(s);
     if (db_ && sqlite3_close(db_) != SQLITE_OK) LogError("cannot close: " + DbReason(db_));
     if (probe_) sqlite3_close(probe_);
@@ -115,7 +116,8 @@ class SqlitePrefStore final : public PrefStore {
   bool WaitWritable(double seconds) override {
     std::lock_guard lock(probeMu_);
     if (!probe_) {
-      if (sqlite3_open_v2(OpenName().c_str(), &probe_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      if (sqlite3_open_v2(OpenName().c_str(), &probe_, SQLITE_OPEN_READWRITE, nullptr) !=
+          SQLITE_OK) {
         sqlite3_close(probe_);
         probe_ = nullptr;
         return true;  // the main connection will say what is wrong
@@ -123,8 +125,10 @@ class SqlitePrefStore final : public PrefStore {
     }
     sqlite3_busy_timeout(probe_, static_cast<int>(std::clamp(seconds, 0.0, 60.0) * 1000));
     // Taking the write lock and letting go of it at once: it waits while another holds it.
-    const bool ok = sqlite3_exec(probe_, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!sqlite3_get_autocommit(probe_)) sqlite3_exec(probe_, "ROLLBACK", nullptr, nullptr, nullptr);
+    const bool ok =
+        sqlite3_exec(probe_, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!sqlite3_get_autocommit(probe_))
+      sqlite3_exec(probe_, "ROLLBACK", nullptr, nullptr, nullptr);
     return ok;
   }
 
@@ -212,8 +216,8 @@ class SqlitePrefStore final : public PrefStore {
     latestHug_ = Prepare(
         "SELECT at_ms, avatar FROM hug_log WHERE relationship = ?1 AND label = ?2 "
         "ORDER BY at_ms DESC LIMIT 1");
-    hugDays_ = Prepare(
-        "SELECT at_ms FROM hug_log WHERE relationship = ?1 AND label = ?2 ORDER BY at_ms");
+    hugDays_ =
+        Prepare("SELECT at_ms FROM hug_log WHERE relationship = ?1 AND label = ?2 ORDER BY at_ms");
     findHug_ = Prepare(
         "SELECT id, at_ms, task_id, kind, parent_id, relationship, label, avatar FROM hug_log "
         "WHERE id = ?1");
@@ -230,10 +234,13 @@ class SqlitePrefStore final : public PrefStore {
     while (next) {
       HugLogPerson person = std::move(*next);
       next.reset();
-      Rows(latestHug_, "read the hug log", [&](sqlite3_stmt* s) {
-        person.lastAtMs = sqlite3_column_int64(s, 0);
-        person.avatar = sqlite3_column_int(s, 1);
-      }, person.relationship, person.label);
+      Rows(
+          latestHug_, "read the hug log",
+          [&](sqlite3_stmt* s) {
+            person.lastAtMs = sqlite3_column_int64(s, 0);
+            person.avatar = sqlite3_column_int(s, 1);
+          },
+          person.relationship, person.label);
       Rows(nextLabel_, "read the hug log", take, person.relationship, person.label);
       if (!next) Rows(nextRelationship_, "read the hug log", take, person.relationship);
       out.push_back(std::move(person));
@@ -243,17 +250,21 @@ class SqlitePrefStore final : public PrefStore {
 
   std::vector<HugLogDay> HugDays(int32_t relationship, const std::string& label) override {
     std::vector<HugLogDay> out;
-    Rows(hugDays_, "read the hug log", [&](sqlite3_stmt* s) {
-      const int64_t day = sqlite3_column_int64(s, 0) / kMsPerDay;
-      if (out.empty() || out.back().day != day) out.push_back({day, 0});
-      ++out.back().count;
-    }, relationship, label);
+    Rows(
+        hugDays_, "read the hug log",
+        [&](sqlite3_stmt* s) {
+          const int64_t day = sqlite3_column_int64(s, 0) / kMsPerDay;
+          if (out.empty() || out.back().day != day) out.push_back({day, 0});
+          ++out.back().count;
+        },
+        relationship, label);
     return out;
   }
 
   std::optional<HugLogRow> FindHug(int64_t id) override {
     std::optional<HugLogRow> out;
-    Rows(findHug_, "read the hug log", [&](sqlite3_stmt* s) { out = LogRow(s); }, id);
+    Rows(
+        findHug_, "read the hug log", [&](sqlite3_stmt* s) { out = LogRow(s); }, id);
     return out;
   }
 

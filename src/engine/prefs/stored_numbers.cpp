@@ -11,8 +11,8 @@ namespace kinwell::engine {
 namespace {
 void Warn(const std::string& key, const std::string& stored, const std::string& repaired) {
   if (auto* rt = Runtime::TryCurrent(); rt && rt->log)
-    rt->log->Warning(fmt::format("Stored number \"{}\" is out of range: {}; read as {}", key,
-                                 stored, repaired));
+    rt->log->Warning(
+        fmt::format("Stored number \"{}\" is out of range: {}; read as {}", key, stored, repaired));
 }
 }  // namespace
 

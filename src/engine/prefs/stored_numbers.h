@@ -22,9 +22,9 @@ float GetFloatInRange(const PrefStore& p, const std::string& key, float def, flo
 // a + b held to the int32 range.
 constexpr int32_t SaturatingAdd(int32_t a, int64_t b) {
   const int64_t s = static_cast<int64_t>(a) + b;
-  return s > kIntMax ? kIntMax : s < std::numeric_limits<int32_t>::min()
-                                     ? std::numeric_limits<int32_t>::min()
-                                     : static_cast<int32_t>(s);
+  return s > kIntMax                               ? kIntMax
+         : s < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                   : static_cast<int32_t>(s);
 }
 // A float product as an int32: nan is 0, the rest is held to the range.
 int32_t SaturatingInt(double v);

@@ -81,21 +81,24 @@ void FacebookService::OnQuit() {
 void FacebookService::Init(std::function<void()> onInit, std::function<void(bool)> onHide) {
   onHide_ = std::move(onHide);
   const bool ok = S().value("init", "ok") == "ok";
-  engine::Runtime::Current().loop->Invoke(&timer_, [this, ok, onInit = std::move(onInit)] {
-    initialized_ = ok;
-    onInit();
-  }, S().value("delay", 0.5));
+  engine::Runtime::Current().loop->Invoke(
+      &timer_,
+      [this, ok, onInit = std::move(onInit)] {
+        initialized_ = ok;
+        onInit();
+      },
+      S().value("delay", 0.5));
 }
 
 void FacebookService::ActivateApp() {
-  Record({{"sdk", "facebook"}, {"event", "fb_mobile_activate_app"}}, "facebook fb_mobile_activate_app");
+  Record({{"sdk", "facebook"}, {"event", "fb_mobile_activate_app"}},
+         "facebook fb_mobile_activate_app");
 }
 
 void FacebookService::FetchDeferredAppLinkData(std::function<void(const std::string&)> callback) {
   const std::string url = S().value("deferredLink", "");
-  engine::Runtime::Current().loop->Invoke(&timer_, [url, callback = std::move(callback)] {
-    callback(url);
-  }, 0.0);
+  engine::Runtime::Current().loop->Invoke(
+      &timer_, [url, callback = std::move(callback)] { callback(url); }, 0.0);
 }
 
 void FacebookService::LogAppEvent(const std::string& name, std::optional<float> valueToSum,
@@ -106,11 +109,14 @@ void FacebookService::LogAppEvent(const std::string& name, std::optional<float> 
     for (const auto& [key, val] : *parameters) {
       // clang before 16 cannot capture a structured binding in a lambda; a reference can be.
       const std::string& k = key;
-      std::visit([&](const auto& x) {
-        params[k] = x;
-        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) line += " " + k + "=" + x;
-        else line += fmt::format(" {}={}", k, x);
-      }, val);
+      std::visit(
+          [&](const auto& x) {
+            params[k] = x;
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>)
+              line += " " + k + "=" + x;
+            else line += fmt::format(" {}={}", k, x);
+          },
+          val);
     }
   nlohmann::json entry{{"sdk", "facebook"}, {"event", name}, {"params", params}};
   if (valueToSum) entry["valueToSum"] = *valueToSum;

@@ -19,14 +19,22 @@ namespace fs = std::filesystem;
 
 const char* ToString(DependencyStatus s) {
   switch (s) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-    case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-    case DependencyStatus::UnavailableUpdaterequired: return "UnavailableUpdaterequired";
-    case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailablePermission:
+      return "UnavailablePermission";
+    case DependencyStatus::UnavailableUpdaterequired:
+      return "UnavailableUpdaterequired";
+    case DependencyStatus::UnavailableUpdating:
+      return "UnavailableUpdating";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
   }
   return "UnavailableOther";
 }
@@ -173,8 +181,8 @@ void FirebaseService::OnQuit() {
 bool FirebaseService::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
   const std::string mode = S().value("dependencies", "available");
   if (mode == "error") return false;
-  const auto status = mode == "available" ? DependencyStatus::Available
-                                          : DependencyStatus::UnavailableOther;
+  const auto status =
+      mode == "available" ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
   Later([done = std::move(done), status] { done(status); });
   return true;
 }
@@ -265,13 +273,16 @@ void FirebaseService::SubscribeMessaging(std::function<void(const std::string&)>
   onToken_ = std::move(onToken);
   onMessage_ = std::move(onMessage);
   // The SDK hands over the current token soon after registration, then waiting messages.
-  engine::Runtime::Current().loop->Invoke(&timer_, [this] {
-    if (onToken_) onToken_(Token());
-    auto pending = std::move(pendingMessages_);
-    pendingMessages_.clear();
-    for (const auto& m : pending)
-      if (onMessage_) onMessage_(m);
-  }, 0.0);
+  engine::Runtime::Current().loop->Invoke(
+      &timer_,
+      [this] {
+        if (onToken_) onToken_(Token());
+        auto pending = std::move(pendingMessages_);
+        pendingMessages_.clear();
+        for (const auto& m : pending)
+          if (onMessage_) onMessage_(m);
+      },
+      0.0);
 }
 
 void FirebaseService::UnsubscribeMessaging() {

@@ -58,8 +58,9 @@ std::string Text(sqlite3_stmt* s, int col) {
 }
 
 // The columns every query of whole notifications selects, in this order.
-#define KW_NOTIF_COLUMNS \
-  "id, channel, title, text, fire_ticks, small_icon, large_icon, style, intent, state, delivered_order"
+#define KW_NOTIF_COLUMNS                                                                 \
+  "id, channel, title, text, fire_ticks, small_icon, large_icon, style, intent, state, " \
+  "delivered_order"
 
 ScheduledNotification FromRow(sqlite3_stmt* s) {
   ScheduledNotification n;
@@ -122,19 +123,26 @@ class NotificationScheduler::Stmt {
 
 const char* StatusName(NotificationStatus s) {
   switch (s) {
-    case NotificationStatus::Unavailable: return "Unavailable";
-    case NotificationStatus::Unknown: return "Unknown";
-    case NotificationStatus::Scheduled: return "Scheduled";
-    case NotificationStatus::Delivered: return "Delivered";
+    case NotificationStatus::Unavailable:
+      return "Unavailable";
+    case NotificationStatus::Unknown:
+      return "Unknown";
+    case NotificationStatus::Scheduled:
+      return "Scheduled";
+    case NotificationStatus::Delivered:
+      return "Delivered";
   }
   return "Unknown";
 }
 
 const char* StateName(NotificationState s) {
   switch (s) {
-    case NotificationState::Scheduled: return "scheduled";
-    case NotificationState::Delivered: return "delivered";
-    case NotificationState::Cancelled: return "cancelled";
+    case NotificationState::Scheduled:
+      return "scheduled";
+    case NotificationState::Delivered:
+      return "delivered";
+    case NotificationState::Cancelled:
+      return "cancelled";
   }
   return "cancelled";
 }
@@ -207,8 +215,8 @@ void NotificationScheduler::Open() {
     std::error_code ec;
     fs::rename(path_, path_ + ".damaged", ec);
     for (const char* side : {"-wal", "-shm"}) fs::remove(path_ + side, ec);
-    Warn(fmt::format("{} could not be read ({}); kept as {}.damaged, starting empty", path_,
-                     error, path_));
+    Warn(fmt::format("{} could not be read ({}); kept as {}.damaged, starting empty", path_, error,
+                     path_));
     if (!OpenFile(&error)) {
       // Nothing can be stored here: the notifications of this run live in memory.
       Warn(fmt::format("{} cannot be created ({}); notifications are not kept", path_, error));
@@ -221,17 +229,18 @@ void NotificationScheduler::Open() {
 }
 
 void NotificationScheduler::CreateSchema() {
-  Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-       "CREATE TABLE IF NOT EXISTS channels(id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL,"
-       " description TEXT NOT NULL, importance TEXT NOT NULL);"
-       "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL,"
-       " title TEXT NOT NULL, text TEXT NOT NULL, fire_ticks INTEGER NOT NULL,"
-       " small_icon TEXT NOT NULL, large_icon TEXT NOT NULL, style TEXT NOT NULL, intent TEXT,"
-       " state TEXT NOT NULL, delivered_order INTEGER NOT NULL);"
-       // Due ones are found by their time, the latest delivered by its order, old cancelled
-       // ones by their id (the id is the last column of every index).
-       "CREATE INDEX IF NOT EXISTS notifications_fire ON notifications(state, fire_ticks);"
-       "CREATE INDEX IF NOT EXISTS notifications_order ON notifications(state, delivered_order);");
+  Exec(
+      "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS channels(id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL,"
+      " description TEXT NOT NULL, importance TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL,"
+      " title TEXT NOT NULL, text TEXT NOT NULL, fire_ticks INTEGER NOT NULL,"
+      " small_icon TEXT NOT NULL, large_icon TEXT NOT NULL, style TEXT NOT NULL, intent TEXT,"
+      " state TEXT NOT NULL, delivered_order INTEGER NOT NULL);"
+      // Due ones are found by their time, the latest delivered by its order, old cancelled
+      // ones by their id (the id is the last column of every index).
+      "CREATE INDEX IF NOT EXISTS notifications_fire ON notifications(state, fire_ticks);"
+      "CREATE INDEX IF NOT EXISTS notifications_order ON notifications(state, delivered_order);");
 }
 
 void NotificationScheduler::Load() {
@@ -257,7 +266,8 @@ void NotificationScheduler::Load() {
   }
   Stmt channels(*this, "SELECT id, name, description, importance FROM channels ORDER BY rowid");
   while (channels.Row())
-    channels_.push_back({Text(*channels, 0), Text(*channels, 1), Text(*channels, 2), Text(*channels, 3)});
+    channels_.push_back(
+        {Text(*channels, 0), Text(*channels, 1), Text(*channels, 2), Text(*channels, 3)});
 }
 
 void NotificationScheduler::MigrateJson(const std::string& jsonPath) {
@@ -351,8 +361,9 @@ void NotificationScheduler::Commit() {
 }
 
 void NotificationScheduler::PutMeta(const char* key, int64_t value) {
-  Stmt put(*this, "INSERT INTO meta(key, value) VALUES(?1, ?2) "
-                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  Stmt put(*this,
+           "INSERT INTO meta(key, value) VALUES(?1, ?2) "
+           "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
   put.Bind(1, std::string(key)).Bind(2, value).Run();
 }
 
@@ -361,7 +372,9 @@ void NotificationScheduler::PutNotification(const ScheduledNotification& n) {
                   ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   put.Bind(1, n.id).Bind(2, n.channel).Bind(3, n.content.title).Bind(4, n.content.text);
   put.Bind(5, n.content.fireTime.Ticks()).Bind(6, n.content.smallIcon).Bind(7, n.content.largeIcon);
-  put.Bind(8, n.content.style).Bind(9, n.content.intentData).Bind(10, std::string(StateName(n.state)));
+  put.Bind(8, n.content.style)
+      .Bind(9, n.content.intentData)
+      .Bind(10, std::string(StateName(n.state)));
   if (!put.Bind(11, n.deliveredOrder).Run())
     Warn(fmt::format("cannot store notification {}: {}", n.id, sqlite3_errmsg(db_)));
   if (n.state == NotificationState::Cancelled) cancelledGrew_ = true;
@@ -393,8 +406,9 @@ void NotificationScheduler::DeliverDueLocked() {
   // Several may have fallen due while nobody looked: they arrive in the order of their times.
   std::vector<int32_t> due;
   {
-    Stmt q(*this, "SELECT id FROM notifications WHERE state = 'scheduled' AND fire_ticks <= ?1 "
-                  "ORDER BY fire_ticks, id");
+    Stmt q(*this,
+           "SELECT id FROM notifications WHERE state = 'scheduled' AND fire_ticks <= ?1 "
+           "ORDER BY fire_ticks, id");
     q.Bind(1, rt->clock->Now().Ticks());
     while (q.Row()) due.push_back(sqlite3_column_int(*q, 0));
   }
@@ -422,9 +436,10 @@ void NotificationScheduler::PutChannel(const NotificationChannel& channel) {
                          [&](const auto& c) { return c.id == channel.id; });
   if (it != channels_.end()) *it = channel;
   else channels_.push_back(channel);
-  Stmt put(*this, "INSERT INTO channels(id, name, description, importance) VALUES(?1, ?2, ?3, ?4) "
-                  "ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
-                  "description = excluded.description, importance = excluded.importance");
+  Stmt put(*this,
+           "INSERT INTO channels(id, name, description, importance) VALUES(?1, ?2, ?3, ?4) "
+           "ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
+           "description = excluded.description, importance = excluded.importance");
   put.Bind(1, channel.id).Bind(2, channel.name).Bind(3, channel.description);
   put.Bind(4, channel.importance).Run();
 }
@@ -473,9 +488,12 @@ NotificationStatus NotificationScheduler::Status(int32_t id) {
   q.Bind(1, id);
   if (!q.Row()) return NotificationStatus::Unknown;
   switch (ParseState(Text(*q, 0)).value_or(NotificationState::Cancelled)) {
-    case NotificationState::Scheduled: return NotificationStatus::Scheduled;
-    case NotificationState::Delivered: return NotificationStatus::Delivered;
-    case NotificationState::Cancelled: return NotificationStatus::Unknown;
+    case NotificationState::Scheduled:
+      return NotificationStatus::Scheduled;
+    case NotificationState::Delivered:
+      return NotificationStatus::Delivered;
+    case NotificationState::Cancelled:
+      return NotificationStatus::Unknown;
   }
   return NotificationStatus::Unknown;
 }
@@ -542,7 +560,8 @@ bool NotificationScheduler::OpenFrom(const std::string& which, std::string* erro
   DeliverDueLocked();
   std::optional<ScheduledNotification> target;
   if (which == "latest") {
-    auto latest = Select("SELECT " KW_NOTIF_COLUMNS " FROM notifications WHERE state = "
+    auto latest = Select("SELECT " KW_NOTIF_COLUMNS
+                         " FROM notifications WHERE state = "
                          "'delivered' ORDER BY delivered_order DESC LIMIT 1");
     if (!latest.empty()) target = std::move(latest.front());
     if (!target) {
@@ -623,6 +642,8 @@ std::vector<std::string> NotificationScheduler::SettingsHelp() const {
   };
 }
 
-NotificationScheduler* CurrentNotificationScheduler() { return FindService<NotificationScheduler>(); }
+NotificationScheduler* CurrentNotificationScheduler() {
+  return FindService<NotificationScheduler>();
+}
 
 }  // namespace kinwell::services

@@ -95,12 +95,12 @@ void Achievement::ReportProgress(std::function<void(bool)> callback) const {
 
 const std::vector<AchievementConfig>& PlayGamesService::Configured() {
   static const std::vector<AchievementConfig> all = {
-      {"CgkIq4vJ2tIXEAIQAQ", 0},  {"CgkIq4vJ2tIXEAIQAg", 0},  {"CgkIq4vJ2tIXEAIQAw", 0},
-      {"CgkIq4vJ2tIXEAIQBA", 0},  {"CgkIq4vJ2tIXEAIQBQ", 0},  {"CgkIq4vJ2tIXEAIQBg", 0},
-      {"CgkIq4vJ2tIXEAIQBw", 0},  {"CgkIq4vJ2tIXEAIQCA", 0},  {"CgkIq4vJ2tIXEAIQCQ", 0},
-      {"CgkIq4vJ2tIXEAIQCg", 0},  {"CgkIq4vJ2tIXEAIQCw", 0},  {"CgkIq4vJ2tIXEAIQDA", 0},
-      {"CgkIq4vJ2tIXEAIQDQ", 2},  {"CgkIq4vJ2tIXEAIQDg", 5},  {"CgkIq4vJ2tIXEAIQDw", 10},
-      {"CgkIq4vJ2tIXEAIQEA", 0},  {"CgkIq4vJ2tIXEAIQEQ", 7},
+      {"CgkIq4vJ2tIXEAIQAQ", 0}, {"CgkIq4vJ2tIXEAIQAg", 0}, {"CgkIq4vJ2tIXEAIQAw", 0},
+      {"CgkIq4vJ2tIXEAIQBA", 0}, {"CgkIq4vJ2tIXEAIQBQ", 0}, {"CgkIq4vJ2tIXEAIQBg", 0},
+      {"CgkIq4vJ2tIXEAIQBw", 0}, {"CgkIq4vJ2tIXEAIQCA", 0}, {"CgkIq4vJ2tIXEAIQCQ", 0},
+      {"CgkIq4vJ2tIXEAIQCg", 0}, {"CgkIq4vJ2tIXEAIQCw", 0}, {"CgkIq4vJ2tIXEAIQDA", 0},
+      {"CgkIq4vJ2tIXEAIQDQ", 2}, {"CgkIq4vJ2tIXEAIQDg", 5}, {"CgkIq4vJ2tIXEAIQDw", 10},
+      {"CgkIq4vJ2tIXEAIQEA", 0}, {"CgkIq4vJ2tIXEAIQEQ", 7},
   };
   return all;
 }
@@ -109,7 +109,10 @@ class PlayGamesService::Resolver : public ConflictResolver {
  public:
   Resolver(PlayGamesService* owner, std::string filename, SavedGameMetadata original,
            SavedGameMetadata unmerged, OpenCallback onOpened)
-      : owner_(owner), filename_(std::move(filename)), original_(original), unmerged_(unmerged),
+      : owner_(owner),
+        filename_(std::move(filename)),
+        original_(original),
+        unmerged_(unmerged),
         onOpened_(std::move(onOpened)) {}
 
   void ChooseMetadata(const SavedGameMetadata& chosen) override {
@@ -146,7 +149,8 @@ bool PlayGamesService::Apply(const std::string& key, const std::vector<std::stri
   if (key == "open" || key == "read" || key == "commit") {
     auto status = values.size() == 1 ? ParseStatus(values[0]) : std::nullopt;
     if (!status) {
-      *error = "expected Success, TimeoutError, InternalError, AuthenticationError or BadInputError";
+      *error =
+          "expected Success, TimeoutError, InternalError, AuthenticationError or BadInputError";
       return false;
     }
     (key == "open" ? openStatus : key == "read" ? readStatus : commitStatus) = *status;
@@ -187,7 +191,9 @@ void PlayGamesService::OnLaunch() {
 }
 void PlayGamesService::OnQuit() { signedIn_ = false; }
 
-void PlayGamesService::Initialize(bool savedGamesEnabled) { savedGamesEnabled_ = savedGamesEnabled; }
+void PlayGamesService::Initialize(bool savedGamesEnabled) {
+  savedGamesEnabled_ = savedGamesEnabled;
+}
 
 void PlayGamesService::Deliver(std::function<void()> fn) {
   auto* rt = engine::Runtime::TryCurrent();
@@ -321,7 +327,8 @@ void PlayGamesService::ReadDevice() {
   if (j.contains("copies") && j["copies"].is_object())
     for (const auto& [name, e] : j["copies"].items())
       if (e.is_object())
-        copies_[name] = DeviceCopy{true, e.value("version", int64_t{0}), e.value("data", std::string())};
+        copies_[name] =
+            DeviceCopy{true, e.value("version", int64_t{0}), e.value("data", std::string())};
   if (deviceId_.empty()) {
     deviceId_ = NewDeviceId();
     WriteDevice();
@@ -348,8 +355,8 @@ void PlayGamesService::FinishOpen(const std::string& filename, const Slot& slot,
   else answer();
 }
 
-void PlayGamesService::OpenWithManualConflictResolution(const std::string& filename,
-                                                        DataSource, bool prefetchDataOnConflict,
+void PlayGamesService::OpenWithManualConflictResolution(const std::string& filename, DataSource,
+                                                        bool prefetchDataOnConflict,
                                                         ConflictCallback onConflict,
                                                         OpenCallback onOpened) {
   SavedGameRequestStatus status = openStatus;
@@ -377,7 +384,8 @@ void PlayGamesService::OpenWithManualConflictResolution(const std::string& filen
       if (!prefetchDataOnConflict || s.empty()) return std::nullopt;
       return Bytes(s.begin(), s.end());
     };
-    auto resolver = std::make_shared<Resolver>(this, filename, original, unmerged, std::move(onOpened));
+    auto resolver =
+        std::make_shared<Resolver>(this, filename, original, unmerged, std::move(onOpened));
     onConflict(resolver, original, bytes(slot.data), unmerged, bytes(copy.data));
   });
 }
