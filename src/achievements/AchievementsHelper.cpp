@@ -14,20 +14,20 @@ using kinwell::services::playgames::PlayGamesService;
 
 std::optional<std::vector<LoadedAchievement>> AchievementsHelper::achievements;
 
-namespace {
-
-PlayGamesService* Platform() {
+PlayGamesService* PlayGamesPlatform() {
   auto* pg = kinwell::services::FindService<PlayGamesService>();
   if (!pg) Log().Warning("Play Games platform is not available");
   return pg;
 }
+
+namespace {
 
 void SetServicesButton(ServicesButtonState state) {
   MemoryManager_Core::Signals().ServicesButton(state);
 }
 
 void LoadAchievements(const LoadedAchievementsHandler& handler) {
-  if (auto* pg = Platform()) {
+  if (auto* pg = PlayGamesPlatform()) {
     pg->LoadAchievements(handler);
   } else if (handler) {
     handler({});
@@ -134,7 +134,7 @@ void AchievementsHelper::ReportProgressIncremental(const std::string& achievemen
                 : "Couldn't report incremental achievement progress [{0}] [{1}]";
     Log().Info(fmt::format(fmt::runtime(format), achievementId, progress));
   };
-  if (auto* pg = Platform()) pg->IncrementAchievement(achievementId, progress, answer);
+  if (auto* pg = PlayGamesPlatform()) pg->IncrementAchievement(achievementId, progress, answer);
   else answer(false);
 }
 

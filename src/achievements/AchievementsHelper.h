@@ -11,6 +11,9 @@ using LoadedAchievement = kinwell::services::playgames::Achievement;
 using LoadedAchievementsHandler = std::function<void(const std::vector<LoadedAchievement>&)>;
 
 // Keeps the achievements of the most recent load and talks to them.
+// The game-services stand-in of this session, or null (logged as a warning).
+kinwell::services::playgames::PlayGamesService* PlayGamesPlatform();
+
 class AchievementsHelper {
  public:
   // Absent before the first load of the run.

@@ -10,14 +10,8 @@ using kinwell::services::playgames::PlayGamesService;
 
 namespace {
 
-PlayGamesService* Platform() {
-  auto* pg = kinwell::services::FindService<PlayGamesService>();
-  if (!pg) Log().Warning("Play Games platform is not available");
-  return pg;
-}
-
 void Authenticate(void (*answer)(bool)) {
-  if (auto* pg = Platform()) pg->Authenticate(answer);
+  if (auto* pg = PlayGamesPlatform()) pg->Authenticate(answer);
   else answer(false);
 }
 
@@ -36,7 +30,7 @@ void NotImplemented(const char* what) { Log().Error(fmt::format("{} is not imple
 }  // namespace
 
 void PlatformAchievement_Android::Connect() {
-  if (auto* pg = Platform()) {
+  if (auto* pg = PlayGamesPlatform()) {
     pg->Initialize(/*savedGamesEnabled=*/true);
     pg->SetDebugLogEnabled(true);
     pg->Activate();
@@ -88,7 +82,7 @@ void PlatformAchievement_Android::GetProgress(const std::string&,
 void PlatformAchievement_Android::Disconnect() {
   Log().Info("Trying to disconnect from Google Play services");
   kinwell::engine::Prefs().SetInt(Helper::strIsAuth, 0);
-  if (auto* pg = Platform()) pg->SignOut();
+  if (auto* pg = PlayGamesPlatform()) pg->SignOut();
   MemoryManager_Core::Signals().ServicesButton(ServicesButtonState::Connect);
   // A sign-out is no sign-up attempt: "IsAuth" = 0 above is all it records.
 }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/http_transfer.h"
 #include "app/qr_code.h"
 
 namespace kinwell::app {
@@ -24,9 +25,6 @@ std::string Lower(std::string s) {
 
 bool IsAnyAddress(const std::string& host) {
   return host == "0.0.0.0" || host == "::" || host.empty();
-}
-bool IsLoopback(const std::string& a) {
-  return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
 }
 
 // Every address of this machine's interfaces (what a phone on the network types).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,12 +24,6 @@ std::string FakeNotifier(const TempDir& dir) {
   fs::permissions(path, fs::perms::owner_all);
   return path;
 }
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 }  // namespace
 
 // The miss-you series fires 3 to 5 hours after a launch; a restart keeps what was shown.
@@ -46,7 +42,7 @@ TEST(DesktopNotifications, WhatIsDeliveredWhileServingGoesToTheDesktopOnceAndIsK
   watcher.Poll(*session);
   EXPECT_EQ(watcher.Sent().size(), 1u) << "shown once";
   watcher.WaitForChildren();
-  EXPECT_EQ(ReadFile(dir.Sub("shown")),
+  EXPECT_EQ(kinwell::test::ReadFile(dir.Sub("shown")),
             "--app-name=Kinwell\n--\nHow are you doing?\n"
             "It's important to share your emotions and feelings with people you love\n");
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -19,12 +21,6 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 
 namespace {
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 struct FakeTime {
   Pairing::Clock::time_point now{};
@@ -61,7 +57,7 @@ TEST(Pairing, SecretWorksOnceWithinTenMinutesAndSessionsAreStoredHashed) {
   EXPECT_EQ(p.Redeem("10.0.0.5", second, &other), Pairing::Result::Paired);
   EXPECT_NE(other, token);
 
-  const std::string stored = ReadFile(file);
+  const std::string stored = kinwell::test::ReadFile(file);
   EXPECT_EQ(stored.find(token), std::string::npos) << "the session itself is never stored";
   EXPECT_NE(stored.find(kinwell::app::Sha256Hex(token)), std::string::npos);
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_read,
@@ -174,7 +170,7 @@ TEST(Pairing, OnTheNetworkOnlyAPairedDeviceReachesTheApp) {
                              app.DataDir() + " > /dev/null";
   ASSERT_EQ(std::system(forget.c_str()), 0);
   EXPECT_EQ(phone.Get("/api/info", withSession)->status, 401);
-  EXPECT_EQ(
-      ReadFile(Pairing::DevicesFile(app.DataDir())).find(session.substr(session.find('=') + 1)),
-      std::string::npos);
+  EXPECT_EQ(kinwell::test::ReadFile(Pairing::DevicesFile(app.DataDir()))
+                .find(session.substr(session.find('=') + 1)),
+            std::string::npos);
 }

@@ -8,9 +8,9 @@
 #include "ui/UI_Endorphins.h"
 
 namespace {
-using Endorphins = MemoryManager_Addon_1_Endorphins;
+using EndorphinsStore = MemoryManager_Addon_1_Endorphins;
 
-constexpr const char* kScene = R"({"objects": [
+constexpr const char* kBarScene = R"({"objects": [
   {"name": "Frame", "components": [
     {"class": "Animation", "fields": {"id": "punch", "duration": 0.2,
       "tracks": [{"property": "scale", "from": 1.1, "to": 1}]}},
@@ -27,14 +27,14 @@ struct BarFixture : ::testing::Test {
 
   void SetUp() override {
     app.Wire();
-    f.Open(kScene);
+    f.Open(kBarScene);
     bar = f.scene->FindAll<UI_Endorphins>().front();
   }
   void Values(float oldAmount, float amount, float oldCap) {
-    Endorphins::SetOldEndorphinsAmount(oldAmount);
-    Endorphins::SetCurrentEndorphinsAmount(amount);
-    Endorphins::SetOldEndorphinsCap(oldCap);
-    Endorphins::SetCurrentEndorphinsCap(std::max(oldCap, amount));
+    EndorphinsStore::SetOldEndorphinsAmount(oldAmount);
+    EndorphinsStore::SetCurrentEndorphinsAmount(amount);
+    EndorphinsStore::SetOldEndorphinsCap(oldCap);
+    EndorphinsStore::SetCurrentEndorphinsCap(std::max(oldCap, amount));
   }
   float Fill() { return f.Find("Bar")->image->fill; }
   // Runs frames for `seconds`, noting each new fill.
@@ -71,12 +71,12 @@ TEST_F(BarFixture, AnimatedChangesStepFromTheOldValueAndRecordTheNewOnes) {
     Dings();
     bar->Callable_ManageEndorphinsBar();
     Run(0.78);
-    EXPECT_EQ(Endorphins::GetOldEndorphinsAmount(), c.oldAmount) << "nothing before the delay";
+    EXPECT_EQ(EndorphinsStore::GetOldEndorphinsAmount(), c.oldAmount) << "nothing before the delay";
     Run(4);
     EXPECT_NEAR(Fill(), std::min(1.f, c.lastShown / c.oldCap), 1e-4);
     EXPECT_EQ(Dings(), c.dings);
-    EXPECT_EQ(Endorphins::GetOldEndorphinsAmount(), c.amount);
-    EXPECT_EQ(Endorphins::GetOldEndorphinsCap(), Endorphins::GetCurrentEndorphinsCap());
+    EXPECT_EQ(EndorphinsStore::GetOldEndorphinsAmount(), c.amount);
+    EXPECT_EQ(EndorphinsStore::GetOldEndorphinsCap(), EndorphinsStore::GetCurrentEndorphinsCap());
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(BarFixture, ASecondAnimationStartsAgainFromTheStoredOldAmount) {
   bar->Callable_ManageEndorphinsBar();
   Run(0.5);
   EXPECT_FLOAT_EQ(Fill(), midway) << "the first stopped where it was; the second waits its delay";
-  EXPECT_EQ(Endorphins::GetOldEndorphinsAmount(), 40) << "the stopped one recorded nothing";
+  EXPECT_EQ(EndorphinsStore::GetOldEndorphinsAmount(), 40) << "the stopped one recorded nothing";
   Run(0.32);
   EXPECT_LT(Fill(), 0.42f) << "drawn again from the stored old amount";
   Run(2);
@@ -112,7 +112,7 @@ TEST_F(BarFixture, ASecondAnimationStartsAgainFromTheStoredOldAmount) {
 
 TEST_F(BarFixture, DrawingAtOnceUsesTheOldCapAndFillsAboveNinetyNinePercent) {
   Values(10, 99.2f, 100);
-  Endorphins::SetCurrentEndorphinsCap(150);
+  EndorphinsStore::SetCurrentEndorphinsCap(150);
   bar->ManageEndorphinsBar(false);
   EXPECT_EQ(Fill(), 1.f);
   bar->SetProgressBarProgress(-5, 100);

@@ -13,7 +13,7 @@ using kinwell::test::SceneFixture;
 namespace {
 
 // The card templates hold the elements; hidden proxies hold the wider shapes' positions.
-const char* kScene = R"({
+const char* kAdaptScene = R"({
   "objects": [
     {"name": "Canvas", "rect": "stretch", "components": [{"class": "CanvasScaler"}, {"class": "UI_Fetcher", "refs": {
       "proxy_editBtn": "SimpleTaskP/proxyEdit", "proxy_timeTaskTxt": "SimpleTaskP/proxyTime",
@@ -65,7 +65,7 @@ TEST(UI_Fetcher, ClassifiesTheViewAndAdaptsTheCards) {
     SCOPED_TRACE(c.aspect);
     SceneFixture f;
     f.t.runtime.viewAspect = c.aspect;
-    f.Open(kScene);
+    f.Open(kAdaptScene);
     auto* fetcher = f.Find("Canvas")->GetComponent<UI_Fetcher>();
     EXPECT_EQ(fetcher->currentDeviceType, c.type);
     EXPECT_FLOAT_EQ(fetcher->aspectRatio, static_cast<float>(c.aspect));
@@ -100,7 +100,7 @@ TEST(UI_Fetcher, ClassifiesTheViewAndAdaptsTheCards) {
 
 TEST(UIRectAnchorInit, StretchesOverTheLowerHalfWithItsStartAlpha) {
   SceneFixture f;
-  f.Open(kScene);
+  f.Open(kAdaptScene);
   GameObject* half = f.Find("Half");
   ASSERT_TRUE(half->rect);
   EXPECT_EQ(half->rect->anchorMin, (Vec2{0, 0}));

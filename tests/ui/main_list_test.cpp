@@ -14,7 +14,7 @@
 namespace {
 using MM = MemoryManager_Core;
 
-constexpr const char* kScene = R"({"objects": [
+constexpr const char* kListScene = R"({"objects": [
   {"name": "Holder", "components": [{"class": "TemplateHolder", "refs": {
     "UpperDataPanel": "Upper", "WeeklyTaskP": "Week", "CreateTaskP": "Create",
     "SimpleTaskP": "Simple", "MultiTaskP": "Multi"}}]},
@@ -48,7 +48,7 @@ struct ListFixture : ::testing::Test {
   void SetUp() override {
     MM::tasks.clear();
     MM::complexTasks.clear();
-    f.Open(kScene);
+    f.Open(kListScene);
     app.Wire();
     app.templateHolder = f.scene->FindAll<TemplateHolder>().front();
     ui = f.scene->FindAll<UI_Manager>().front();

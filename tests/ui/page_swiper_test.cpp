@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kScene = R"({"objects": [
+constexpr const char* kSwiperScene = R"({"objects": [
   {"name": "Canvas", "components": [{"class": "CanvasScaler"}]},
   {"name": "Viewport", "rect": "stretch", "children": [
     {"name": "Pager", "rect": "stretch", "label": "Pages",
@@ -25,7 +25,7 @@ struct PagerFixture : ::testing::Test {
   kinwell::test::SceneFixture f;
   PageSwiper* pager = nullptr;
   void SetUp() override {
-    f.Open(kScene);
+    f.Open(kSwiperScene);
     f.Frames(1);
     pager = f.scene->FindAll<PageSwiper>().front();
   }

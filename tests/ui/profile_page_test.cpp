@@ -11,7 +11,7 @@ using kinwell::test::SceneFixture;
 
 namespace {
 
-const char* kScene = R"({
+const char* kProfileScene = R"({
   "objects": [
     {"name": "Page", "components": [{"class": "UI_ProfilePage", "refs": {
       "connectToServicesBtn": "Services", "QuitServicesImage": "Quit",
@@ -38,7 +38,7 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST(ProfilePage, HiddenServicesButtonGoesAndATapStillArrivingIsAnError) {
   SceneFixture f;
-  f.Open(kScene);
+  f.Open(kProfileScene);
   auto* page = f.Find("Page")->GetComponent<UI_ProfilePage>();
   f.t.Logs();
   page->SetServicesButtonState(UI_ProfilePage::ServicesButtonState::Disconnect);
@@ -59,7 +59,7 @@ TEST(ProfilePage, HiddenServicesButtonGoesAndATapStillArrivingIsAnError) {
 
 TEST(ProfilePage, ADifficultyOutsideOneToThreeMarksNothing) {
   SceneFixture f;
-  f.Open(kScene);
+  f.Open(kProfileScene);
   auto* page = f.Find("Page")->GetComponent<UI_ProfilePage>();
   for (int bad : {0, 4, -1}) {
     page->ManageChosenDifficulty(bad);
@@ -76,7 +76,7 @@ TEST(ProfilePage, ADifficultyOutsideOneToThreeMarksNothing) {
 // The boxes live in a list row that a rebuild replaces; the page must not keep the old one.
 TEST(ProfilePage, DataBoxesAreFoundAgainAfterTheirRowIsReplaced) {
   SceneFixture f;
-  f.Open(kScene);
+  f.Open(kProfileScene);
   auto* page = f.Find("Page")->GetComponent<UI_ProfilePage>();
   const Template* row = f.scene->FindTemplate("Row");
   GameObject* first = f.scene->Instantiate(row, f.Find("List"));
