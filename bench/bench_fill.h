@@ -16,7 +16,6 @@
 #include "model/MemoryManager_Core.h"
 
 inline void FillTasks(int simple) {
-  using MM = MemoryManager_Core;
   MM::UpdateAllTasks();  // the lists are static: drop what an earlier run left in them
   const std::string deadline = kinwell::engine::DateTime(2025, 1, 20, 23, 59, 0).ToStored();
   for (int i = 1; i <= simple; ++i)

@@ -20,7 +20,6 @@
 
 namespace fs = std::filesystem;
 using kinwell::engine::DateTime;
-using MM = MemoryManager_Core;
 
 namespace {
 

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 asan_build="${KINWELL_ASAN_BUILD_DIR:-build-asan}"
-cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINWELL_ASAN=ON -DKINWELL_BENCH=OFF
+cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINWELL_ASAN=ON -DKINWELL_BENCH=OFF \
+  -DKINWELL_UNITY="$(scripts/unity.sh)"
 # Only what runs here: the program and the unit tests.
 cmake --build "$asan_build" -j "${JOBS:-3}" --target kinwell kinwell_tests
 # Leaks count as reports too; nothing of the app's own is suppressed.

@@ -9,5 +9,5 @@ targets=(kinwell)
 [ "${1:-}" = "--tests" ] && targets+=(kinwell_tests)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
   -DKINWELL_WERROR=ON -DKINWELL_TESTS="$( [ "${1:-}" = "--tests" ] && echo ON || echo OFF )" \
-  -DKINWELL_BENCH=OFF >/dev/null
+  -DKINWELL_BENCH=OFF -DKINWELL_UNITY="$("$root/scripts/unity.sh")" >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"

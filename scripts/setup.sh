@@ -37,6 +37,7 @@ build="${KINWELL_BUILD_DIR:-$root/build}"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKINWELL_WERROR="$werror" \
+  -DKINWELL_UNITY="$("$root/scripts/unity.sh")" \
   -DKINWELL_TESTS="$( [ "$want_tests" = 1 ] && echo ON || echo OFF )" \
   -DKINWELL_BENCH="$( [ "$want_tests" = 1 ] && echo ON || echo OFF )" >/dev/null
 jobs="${KINWELL_JOBS:-$(nproc)}"

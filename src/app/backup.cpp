@@ -89,7 +89,8 @@ struct Problem {
 
 void OnlyFields(const json& obj, std::initializer_list<const char*> known,
                 const std::string& where) {
-  for (const auto& [name, value] : obj.items()) {
+  for (const auto& item : obj.items()) {
+    const std::string& name = item.key();
     if (std::none_of(known.begin(), known.end(), [&](const char* k) { return name == k; }))
       Fail(fmt::format("{}has an unknown field '{}'", where, Shown(name)));
   }

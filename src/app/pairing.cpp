@@ -16,7 +16,7 @@
 
 namespace kinwell::app {
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using nlohmann::json;
 
 namespace {
 std::string Hex(const unsigned char* p, size_t n) {

@@ -115,7 +115,6 @@ PersonHistory Summarize(const std::vector<HugLogDay>& days, DateTime now) {
 }
 
 std::shared_ptr<TaskToDo> UndoTarget(const HugUndo& hug) {
-  using MM = MemoryManager_Core;
   if (hug.parentId.empty()) {
     for (const auto& t : MM::tasks)
       if (t && t->taskID == hug.taskId) return t;

@@ -217,3 +217,6 @@ class MemoryManager_Core {
   static void UpdateTasks();
   static void UpdateComplexTasks();
 };
+
+// The short name the app's files use for it.
+using MM = MemoryManager_Core;

@@ -21,8 +21,6 @@ std::vector<std::shared_ptr<ComplexTask>> MemoryManager_Core::complexTasks;
 
 namespace {
 
-using MM = MemoryManager_Core;
-
 constexpr int32_t kNoProgress = -1;
 
 // Parts of "TasksStored" that are not numbers. Only the app writes that list, so such a part

@@ -14,7 +14,6 @@
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 
 using kinwell::engine::DateTime;
-using MM = MemoryManager_Core;
 
 void TasksManager::Awake() {
   if (auto* scene = kinwell::engine::ActiveScene()) {

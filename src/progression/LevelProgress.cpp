@@ -14,7 +14,6 @@
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 
-using MM = MemoryManager_Core;
 using Endorphins = MemoryManager_Addon_1_Endorphins;
 using Achievements = MemoryManager_Addon_2_Achievements;
 

@@ -14,7 +14,6 @@
 using kinwell::engine::Animations;
 using kinwell::engine::GameObject;
 using kinwell::engine::Log;
-using MM = MemoryManager_Core;
 
 using taskui::ClickSound;
 

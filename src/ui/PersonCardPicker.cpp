@@ -10,7 +10,6 @@
 
 using kinwell::engine::GameObject;
 using kinwell::engine::Log;
-using MM = MemoryManager_Core;
 
 template <typename Owner>
 void PersonCardPicker::Build(GameObject* holder, Owner* owner, TaskType type) {

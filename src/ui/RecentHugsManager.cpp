@@ -8,8 +8,6 @@
 #include "ui/TaskUiWidgets.h"
 #include "ui/UI_CreateTask.h"
 
-using MM = MemoryManager_Core;
-
 namespace {
 UI_CreateTask* Screen(UI_CreateTask* given) {
   if (given) return given;

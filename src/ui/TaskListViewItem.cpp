@@ -15,7 +15,6 @@ using kinwell::engine::DateTime;
 using kinwell::engine::Routine;
 using kinwell::engine::TimeSpan;
 using kinwell::engine::WaitSeconds;
-using MM = MemoryManager_Core;
 
 void TaskListViewItem::UpdateTaskUI(std::shared_ptr<TaskToDo> task) {
   if (!task) return;

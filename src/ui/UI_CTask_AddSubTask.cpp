@@ -14,7 +14,6 @@
 #include "ui/UI_CreateTask.h"
 
 using kinwell::engine::DateTime;
-using MM = MemoryManager_Core;
 
 namespace {
 // Calendar months ahead; the day is held back to the last of a shorter month.

@@ -15,7 +15,6 @@
 
 using kinwell::engine::DateTime;
 using kinwell::engine::TimeSpan;
-using MM = MemoryManager_Core;
 
 namespace {
 constexpr float kInputBlock = 0.2f;

@@ -21,7 +21,6 @@
 using kinwell::engine::DateTime;
 using kinwell::engine::GameObject;
 using kinwell::engine::Log;
-using MM = MemoryManager_Core;
 
 using taskui::ClickSound;
 

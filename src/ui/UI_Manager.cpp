@@ -30,7 +30,6 @@ using kinwell::engine::Log;
 using kinwell::engine::Prefs;
 using kinwell::engine::Restart;
 using kinwell::engine::Show;
-using MM = MemoryManager_Core;
 
 namespace {
 UI_ProfilePage* Profile() {

@@ -6,7 +6,6 @@
 #include "test_runtime.h"
 #include "test_signals.h"
 
-using MM = MemoryManager_Core;
 using ::testing::Contains;
 using ::testing::Not;
 
@@ -15,19 +14,19 @@ namespace {
 // The merge as the model sees it: cloud progress ahead of the device's builds a new level
 // model and tells the app the progress was restored; anything else leaves both alone.
 TEST(CloudMerge, ProgressAheadOfTheDeviceReplacesTheLevelModelAndSaysSo) {
-  struct Case {
+  struct MergeCase {
     const char* name;
     const char* cloud;
     bool restored;
     int32_t level;
   };
-  const Case cases[] = {
+  const MergeCase cases[] = {
       {"higher level", "4|10|5|1|2|3|2|1", true, 4},
       {"same level, more experience", "3|41|5|1|2|3|2|1", true, 3},
       {"same level, less experience", "3|39|5|1|2|3|2|1", false, 3},
       {"lower level", "2|99|5|1|2|3|2|1", false, 3},
   };
-  for (const Case& c : cases) {
+  for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.name);
     kinwell::test::TestRuntime rt;
     kinwell::test::TestSignals app;

@@ -51,13 +51,6 @@ std::string Key(char prefix, size_t i) {
   return s;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // A second, raw connection to the same file, as another process would see it.
 class RawDb {
  public:
@@ -338,7 +331,7 @@ TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
     fs::create_directory(dir_);
     const std::string path = c.make(dir_);
     const bool isFile = fs::is_regular_file(path);
-    const std::string before = isFile ? ReadFile(path) : "";
+    const std::string before = isFile ? kinwell::test::ReadFile(path) : "";
     try {
       OpenSqlitePrefStore(path);
       ADD_FAILURE() << "opened";
@@ -349,7 +342,7 @@ TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
       EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
     }
     if (isFile) {
-      EXPECT_TRUE(ReadFile(path) == before) << "file changed";
+      EXPECT_TRUE(kinwell::test::ReadFile(path) == before) << "file changed";
     }
   }
 }
@@ -649,7 +642,7 @@ TEST_F(PrefsSqlite, OlderStoresMigrateAtOpenAndNewerOnesAreRefused) {
   EXPECT_EQ(Open()->AllHugs().size(), 1u);  // a second open migrates nothing again
 
   { RawDb(path_).Exec("PRAGMA user_version = 2"); }
-  const std::string before = ReadFile(path_);
+  const std::string before = kinwell::test::ReadFile(path_);
   try {
     Open();
     ADD_FAILURE() << "a store of schema 2 opened";
@@ -657,5 +650,5 @@ TEST_F(PrefsSqlite, OlderStoresMigrateAtOpenAndNewerOnesAreRefused) {
     EXPECT_NE(std::string(e.what()).find("newer version of the app (schema 2"), std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_EQ(kinwell::test::ReadFile(path_), before);
 }

@@ -83,7 +83,6 @@ TEST(HugHistory, AWeekJustBegunKeepsTheRunAndAnEmptyLogHasNoFigures) {
 
 // Undo takes back exactly the hug it holds, and only while its task can still take it.
 TEST(HugHistory, UndoTakesBackOneHugOnlyWhileItsTaskIsOpen) {
-  using MM = MemoryManager_Core;
   kinwell::test::TestRuntime rt;
   const std::string deadline = DateTime(2024, 12, 25).ToStored();
   MM::SaveTask(TaskToDo(1, "Mom||1", rt.Now().ToStored(), deadline, "", 2, 5, "-1|-1"));

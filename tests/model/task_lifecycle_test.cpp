@@ -15,7 +15,6 @@ using kinwell::engine::DateTime;
 using kinwell::engine::TimeSpan;
 using kinwell::test::AnyLineHas;
 using kinwell::test::TestRuntime;
-using MM = MemoryManager_Core;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 

@@ -8,7 +8,6 @@ using kinwell::engine::TimeSpan;
 using kinwell::services::NotificationState;
 using kinwell::test::AnyLineHas;
 using kinwell::test::NotifFixture;
-using MM = MemoryManager_Core;
 using Organizer::Notifications::Platforms::NotificationAndroid;
 
 namespace {

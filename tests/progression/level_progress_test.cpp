@@ -9,7 +9,6 @@
 using kinwell::engine::DateTime;
 using kinwell::test::AnyLineHas;
 using kinwell::test::TestRuntime;
-using MM = MemoryManager_Core;
 using ::testing::Contains;
 
 namespace {

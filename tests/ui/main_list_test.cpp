@@ -12,7 +12,6 @@
 #include "ui/UI_Manager.h"
 
 namespace {
-using MM = MemoryManager_Core;
 
 constexpr const char* kListScene = R"({"objects": [
   {"name": "Holder", "components": [{"class": "TemplateHolder", "refs": {

@@ -23,7 +23,6 @@ using kinwell::app::Session;
 using kinwell::app::SessionOptions;
 using kinwell::engine::DateTime;
 using kinwell::engine::TimeSpan;
-using MM = MemoryManager_Core;
 
 namespace {
 
