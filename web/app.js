@@ -53,7 +53,7 @@ async function send(node, kind, extra) {
   const r = await post('/api/input', body);
   const d = r.ok && r.data.diff;
   if (d && d.version !== version && applyUpdate(d)) {
-    if (!version) drawAnew();
+    if (!version) drawAnew().catch(() => {});  // else the feed draws it
     refreshNotifications();
   }
   return r;
