@@ -1,6 +1,7 @@
 // Tap -> redrawn screen beside a bare round trip, measured in one page and one run: each hug
 // tap (click to the card's count changing on screen) is paired with a POST the server refuses
-// at once plus one DOM write. Prints the medians and their ratio.
+// at once plus one DOM write, and with a bare fdatasync in the data directory (the floor of a
+// durable tap). Prints the medians and their ratios.
 //
 //   node bench/tap_redraw.mjs BUILD/kinwell DATA_DIR [TAPS]
 //
@@ -84,7 +85,11 @@ try {
   const cards = await node(page, 'HugButton').count();
   // Three hugs a card at most: the stored tasks have four left, and the fifth ends the task.
   const taps = Math.min(Number(tapsArg || 50), cards * 3);
-  const tap = [], bare = [];
+  const tap = [], bare = [], sync = [];
+  // The floor of a durable tap: a bare 4 KiB write + fdatasync in the data directory, taken
+  // between the taps (the hug's commit pays one).
+  const floorFd = fs.openSync(path.join(data, 'bench-fdatasync'), 'w');
+  const floorBlock = Buffer.alloc(4096, 1);
   // KINWELL_BENCH_PROFILE=N: the page's JavaScript profiled over the taps (Chromium's
   // profiler); the N functions with the most time of their own are printed.
   const profileTop = Number(process.env.KINWELL_BENCH_PROFILE || 0);
@@ -122,7 +127,12 @@ try {
       document.body.dataset.bench = String(t0);
       return performance.now() - t0;
     }));
+    const s0 = process.hrtime.bigint();
+    fs.writeSync(floorFd, floorBlock, 0, floorBlock.length, 0);
+    fs.fdatasyncSync(floorFd);
+    sync.push(Number(process.hrtime.bigint() - s0) / 1e6);
   }
+  fs.closeSync(floorFd);
   if (cdp) {
     const {profile} = await cdp.send('Profiler.stop');
     const self = new Map();
@@ -139,9 +149,10 @@ try {
     const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, profileTop);
     for (const [k, us] of top) console.log(`${(us / 1000).toFixed(1).padStart(8)} ms ${(100 * us / total).toFixed(1).padStart(5)} %  ${k}`);
   }
-  const t = median(tap), b = median(bare);
+  const t = median(tap), b = median(bare), f = median(sync);
   console.log(`cards=${cards} taps=${taps} tap->redraw median ${t.toFixed(1)} ms (min ${Math.min(...tap).toFixed(1)}, max ${Math.max(...tap).toFixed(1)}); ` +
-              `bare round trip median ${b.toFixed(1)} ms; ratio ${(t / b).toFixed(2)}`);
+              `bare round trip median ${b.toFixed(1)} ms; ratio ${(t / b).toFixed(2)}; ` +
+              `bare fdatasync median ${f.toFixed(2)} ms; tap / (round trip + fdatasync) ${(t / (b + f)).toFixed(2)}`);
 } finally {
   await browser.close();
   proc.kill('SIGTERM');

@@ -44,9 +44,19 @@ function showToast(text) {
 }
 let failuresSeen = null;
 
-function send(node, kind, extra) {
+// The input goes with the version drawn: its answer brings what it changed, drawn at once
+// (the feed then brings the same version, which is left alone).
+async function send(node, kind, extra) {
   unlockAudio();
-  return post('/api/input', Object.assign({node, kind}, extra || {}));
+  const body = Object.assign({node, kind}, extra || {});
+  if (version && !reducedMotion.matches) body.after = version;
+  const r = await post('/api/input', body);
+  const d = r.ok && r.data.diff;
+  if (d && d.version !== version && applyUpdate(d)) {
+    if (!version) drawAnew().catch(() => {});  // else the feed draws it
+    refreshNotifications();
+  }
+  return r;
 }
 
 // --- drawing -------------------------------------------------------------------------------
@@ -700,6 +710,25 @@ function show(scene) {
 
 // --- the feed ----------------------------------------------------------------------------------
 
+// A diff is applied only to the version it starts from: an input's answer and the feed can
+// both bring one, in either order. False: it starts from another version.
+function applyUpdate(d) {
+  if (d.from !== version) return false;
+  version = d.version;
+  if (!applyDiff(d)) version = 0;  // drawn anew on the next answer
+  return true;
+}
+
+// The whole scene, at once (a diff that did not fit what is drawn).
+async function drawAnew() {
+  const res = await fetch('/api/scene');
+  if (!res.ok) return;
+  const data = await res.json();
+  if (version) return;  // the feed came first
+  version = data.version;
+  show(data.scene);
+}
+
 async function feed() {
   for (;;) {
     try {
@@ -716,9 +745,10 @@ async function feed() {
       if (data.busy && data.version === version) await new Promise((r) => setTimeout(r, 1000));
       if (data.version !== version) {
         const restarted = data.version < version;
-        version = data.version;
-        if (!data.diff) show(data.scene);
-        else if (!applyDiff(data.diff)) version = 0;  // drawn anew on the next answer
+        if (!data.diff) {
+          version = data.version;
+          show(data.scene);
+        } else if (!applyUpdate(data.diff)) continue;  // asked again from the version held
         if (restarted) refreshSide();
         else refreshNotifications();
       }

@@ -254,6 +254,14 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     auto in = ParseInput(*j, &err);
     if (!in) return Refuse(res, err);
     const uint64_t id = (*j)["node"].get<uint64_t>();
+    // The scene version the page holds: the answer then brings what the input changed, so
+    // that a tap is redrawn without waiting for the scene feed.
+    std::optional<uint64_t> held;
+    if (j->contains("after")) {
+      if (!(*j)["after"].is_number_unsigned())
+        return Refuse(res, "'after' must be a scene version");
+      held = (*j)["after"].get<uint64_t>();
+    }
     uint64_t version = 0;
     // A store another program holds is waited for here, off the frame; the input runs once
     // the lock is gone, or is refused with nothing changed.
@@ -287,7 +295,21 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       if (!r->empty()) return Refuse(res, *r, *unreachable ? 409 : 400);
       break;
     }
-    Reply(res, 200, json{{"ok", true}, {"version", version}});
+    json answer{{"ok", true}, {"version", version}};
+    // The diff the feed would send a page at `held` (the input's frame is drawn by now); a
+    // version no longer held gets none, and the feed brings the whole scene.
+    if (held) {
+      std::optional<SceneHistory> history;
+      {
+        std::lock_guard lock(sh.mu);
+        history = sh.history;  // shares the texts
+      }
+      if (auto diff = history->DiffFrom(*held)) {
+        answer["version"] = (*diff)["version"];
+        answer["diff"] = std::move(*diff);
+      }
+    }
+    Reply(res, 200, answer);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/snapshot.h"
+#include "page_diff.h"
 #include "scene_fixture.h"
 
 using namespace kinwell;
@@ -18,63 +19,6 @@ const char* kList = R"({"objects": [{"name": "Canvas", "class": "canvas", "child
   "templates": {"Card": {"class": "card", "children": [
     {"name": "Name", "class": "title", "text": "Hug Mom"},
     {"name": "Count", "class": "count", "text": "0/5"}]}}})";
-
-// What the page does with a diff, on the JSON it holds.
-void ApplyDiff(json& doc, const json& diff) {
-  std::map<uint64_t, json*> byId;
-  std::function<void(json&)> index = [&](json& n) {
-    byId[n["id"].get<uint64_t>()] = &n;
-    if (n.contains("children"))
-      for (auto& c : n["children"]) index(c);
-  };
-  auto reindex = [&] {
-    byId.clear();
-    for (auto& r : doc["roots"]) index(r);
-  };
-  auto kids = [&](uint64_t parent) -> json& {
-    json& p = parent == 0 ? doc : *byId.at(parent);
-    json& list = p[parent == 0 ? "roots" : "children"];
-    if (list.is_null()) list = json::array();
-    return list;
-  };
-  reindex();
-  for (const auto& ch : diff["changed"]) {
-    json& n = *byId.at(ch["id"].get<uint64_t>());
-    for (auto it = ch["set"].begin(); it != ch["set"].end(); ++it) n[it.key()] = it.value();
-    for (const auto& k : ch["unset"]) n.erase(k.get<std::string>());
-  }
-  std::set<uint64_t> gone;
-  for (const auto& id : diff["removed"]) gone.insert(id.get<uint64_t>());
-  std::function<void(json&, const char*)> drop = [&](json& n, const char* key) {
-    if (!n.contains(key)) return;
-    json kept = json::array();
-    for (auto& c : n[key])
-      if (!gone.count(c["id"].get<uint64_t>())) {
-        drop(c, "children");
-        kept.push_back(c);
-      }
-    if (kept.empty() && std::string(key) == "children") n.erase(key);
-    else n[key] = kept;
-  };
-  drop(doc, "roots");
-  reindex();
-  for (const auto& o : diff["order"]) {
-    json& list = kids(o["id"].get<uint64_t>());
-    json sorted = json::array();
-    for (const auto& id : o["children"])
-      for (const auto& c : list)
-        if (c["id"] == id) sorted.push_back(c);
-    list = sorted;
-    reindex();
-  }
-  for (const auto& a : diff["added"]) {
-    json& list = kids(a["parent"].get<uint64_t>());
-    list.insert(list.begin() + std::min<std::ptrdiff_t>(a["index"].get<std::ptrdiff_t>(),
-                                                        static_cast<std::ptrdiff_t>(list.size())),
-                a["node"]);
-    reindex();
-  }
-}
 
 struct ListScene : test::SceneFixture {
   std::vector<engine::GameObject*> cards;
@@ -132,7 +76,7 @@ TEST(SceneDiff, TheDiffTurnsTheOldSceneIntoTheNew) {
     json held = json::parse(last);
     const json diff = app::SceneDiff(app::Flatten(last), app::Flatten(now));
     EXPECT_FALSE(app::DiffIsEmpty(diff));
-    ApplyDiff(held, diff);
+    test::ApplyDiff(held, diff);
     EXPECT_EQ(held, json::parse(now));
     last = now;
   }
@@ -287,7 +231,7 @@ TEST(SceneTracker, UpdatesOverManyRandomFramesMatchWholeSnapshots) {
     const auto diff = history.DiffFrom(from);
     ASSERT_TRUE(diff);
     json held = json::parse(texts[from - 1]);
-    ApplyDiff(held, *diff);
+    test::ApplyDiff(held, *diff);
     ASSERT_EQ(held, json::parse(now)) << "from " << from << " to " << texts.size();
     last = now;
   }

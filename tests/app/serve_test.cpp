@@ -20,6 +20,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "page_diff.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -263,6 +264,87 @@ TEST(Serve, ErrorAnswersAreJsonAndARefusedRequestChangesNothing) {
   EXPECT_EQ(tap->status, 409);
   EXPECT_NE(tap->body.find("off screen"), std::string::npos) << tap->body;
   EXPECT_EQ(server.Scene()["version"], after["version"]);
+}
+
+// A page that sends the version it holds with an input gets the diff from that version in the
+// answer, and ends on the same scene as the server; a second page's feed is woken as before.
+TEST(Serve, AnInputIsAnsweredWithTheDiffFromTheVersionThePageHolds) {
+  Server server;
+  const json first = server.Scene();
+  const uint64_t held = first["version"].get<uint64_t>();
+  json page = first["scene"];
+  const uint64_t intro = NodeId(page, "IntroContinue");
+  ASSERT_NE(intro, 0u);
+  json tab;
+  std::thread second([&] {
+    auto r = server.Client(30).Get("/api/scene?after=" + std::to_string(held) + "&diff=1");
+    if (r) tab = json::parse(r->body);
+  });
+  auto c = server.Client();
+  auto tap = c.Post("/api/input", json{{"node", intro}, {"kind", "tap"}, {"after", held}}.dump(),
+                    "application/json");
+  second.join();
+  ASSERT_TRUE(tap);
+  ASSERT_EQ(tap->status, 200) << tap->body;
+  const json answer = json::parse(tap->body);
+  ASSERT_TRUE(answer.contains("diff")) << tap->body;
+  EXPECT_EQ(answer["diff"]["from"], held);
+  const uint64_t now = answer["version"].get<uint64_t>();
+  EXPECT_EQ(answer["diff"]["version"], now);
+  EXPECT_GT(now, held);
+  EXPECT_FALSE(answer["diff"]["changed"].empty() && answer["diff"]["added"].empty()) << tap->body;
+  kinwell::test::ApplyDiff(page, answer["diff"]);
+  ASSERT_TRUE(tab.contains("diff")) << tab.dump().substr(0, 300);
+  EXPECT_EQ(tab["diff"]["from"], held);
+  EXPECT_GE(tab["version"].get<uint64_t>(), held + 1);
+
+  // Whatever moved after the input's frame comes by the feed from the answer's version: the
+  // page then holds the server's scene (read again until both name the same version).
+  bool same = false;
+  for (int i = 0; i < 50 && !same; ++i) {
+    const json whole = server.Scene();
+    json mine = page;
+    if (whole["version"].get<uint64_t>() > now) {
+      auto r = c.Get("/api/scene?after=" + std::to_string(now) + "&diff=1");
+      ASSERT_TRUE(r);
+      const json step = json::parse(r->body);
+      if (step["version"] != whole["version"]) continue;
+      kinwell::test::ApplyDiff(mine, step["diff"]);
+    }
+    same = mine == whole["scene"];
+    if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(same);
+}
+
+// Without a version, or with one the server no longer holds, the answer has no diff (the feed
+// sends the whole scene); a version that is not a number is refused with nothing done.
+TEST(Serve, AnInputFromAnUnknownVersionGetsNoDiffAndABadVersionIsRefused) {
+  Server server;
+  const json first = server.Scene();
+  const uint64_t list = NodeId(first["scene"], "MainList");
+  ASSERT_NE(list, 0u);
+  auto c = server.Client();
+  const json base{{"node", list}, {"kind", "scroll"}, {"value", 0}};
+  for (const json& after : {json(-1), json("1"), json(1.5), json(nullptr)}) {
+    json body = base;
+    body["after"] = after;
+    auto r = c.Post("/api/input", body.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << after;
+    EXPECT_NE(r->body.find("'after' must be a scene version"), std::string::npos) << r->body;
+  }
+  EXPECT_EQ(server.Scene()["version"], first["version"]);
+  for (const json& after : {json(0), json(uint64_t{1} << 40), json::object()}) {
+    json body = base;
+    if (!after.is_object()) body["after"] = after;
+    auto r = c.Post("/api/input", body.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    const json answer = json::parse(r->body);
+    EXPECT_FALSE(answer.contains("diff")) << r->body;
+    EXPECT_TRUE(answer["version"].is_number_unsigned()) << r->body;
+  }
 }
 
 TEST(Serve, TheClockPanelCannotMovePastTheCalendar) {

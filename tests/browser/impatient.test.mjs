@@ -58,6 +58,28 @@ async function assertNotStuck(page, what) {
   for (let i = 0; i < await windows.count(); ++i)
     assert.ok(await windows.nth(i).isVisible(), `${what}: a message window is invisible but catches taps`);
   assert.deepEqual(problems, [], `${what}: console`);
+  await assertDrawsServerScene(page, what);
+}
+
+// The page draws each node of the server's scene once: updates that come by an input's answer
+// and by the feed, in either order, were each applied once.
+async function assertDrawsServerScene(page, what) {
+  let got = null;
+  for (let i = 0; i < 20 && !got; ++i) {
+    got = await page.evaluate(async () => {
+      const {version, scene} = await (await fetch('/api/scene')).json();
+      if (String(version) !== document.body.dataset.version) return null;  // not drawn yet
+      const ids = [];
+      const walk = (n) => { ids.push(n.id); (n.children || []).forEach(walk); };
+      scene.roots.forEach(walk);
+      const drawn = [...document.querySelectorAll('#stage *')].filter((e) => e._node).map((e) => e._node.id);
+      const byId = (a, b) => a - b;
+      return {server: ids.sort(byId), drawn: drawn.sort(byId)};
+    });
+    if (!got) await page.waitForTimeout(100);
+  }
+  assert.ok(got, `${what}: the page did not reach the server's version`);
+  assert.deepEqual(got.drawn, got.server, `${what}: drawn nodes differ from the server's scene`);
 }
 
 async function openSimpleCreation(page, ms) {
