@@ -38,7 +38,6 @@ constexpr size_t kMaxKeyBytes = 256;
 constexpr size_t kMaxTextBytes = 1u << 20;
 // Hug times: milliseconds since 0001-01-01 of the local clock; a log from before 2000 or past
 // 2200 was not written by this app.
-constexpr int64_t kMsPerDay = engine::kMsPerDay;
 const int64_t kEarliestMs = engine::DateTime(2000, 1, 1).Ticks() / 10'000;
 const int64_t kLatestMs = engine::DateTime(2200, 1, 1).Ticks() / 10'000;
 
