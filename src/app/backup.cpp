@@ -59,7 +59,8 @@ json FloatJson(float f) {
 }
 
 std::string Shown(const std::string& s) {
-  std::string out = engine::RepairUtf8(s.substr(0, 60));
+  // Cut where a person sees a character end, never inside one.
+  std::string out = engine::TruncateGraphemes(engine::RepairUtf8(s), 40);
   for (char& c : out)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   return out;
@@ -241,10 +242,6 @@ bool ReadAll(const std::string& file, std::string* out, std::string* error) {
   return true;
 }
 
-std::string StorePath(const std::string& dataDir) {
-  return (fs::path(dataDir) / "prefs.sqlite3").string();
-}
-
 std::string NowText() { return engine::RealClock().Now().ToLogString(); }
 
 }  // namespace
@@ -322,6 +319,7 @@ bool CopyStore(const std::string& from, const std::string& to, std::string* erro
   // from a fresh picture instead of waiting for the whole file.
   while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY ||
          rc == SQLITE_LOCKED) {
+    if (rc != SQLITE_OK) sqlite3_sleep(5);  // another connection holds it: wait, do not spin
   }
   sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE) return fail("cannot copy " + from, dst);
@@ -352,12 +350,12 @@ engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
 int ExportCommand(const std::string& dataDirIn, const std::string& file) {
   const std::string dataDir = dataDirIn.empty() ? DefaultDataDir() : dataDirIn;
   try {
-    if (!fs::exists(StorePath(dataDir))) {
+    if (!fs::exists(StoreFileIn(dataDir))) {
       fmt::print(stderr, "kinwell: there is nothing to export: no store in {}\n", dataDir);
       return 1;
     }
     DataDirLock lock(dataDir);
-    auto store = engine::OpenSqlitePrefStore(StorePath(dataDir));
+    auto store = engine::OpenSqlitePrefStore(StoreFileIn(dataDir));
     const Contents contents = Collect(*store);
     const std::string doc = Serialize(contents, NowText());
     if (file == "-") {
@@ -399,7 +397,7 @@ int ImportCommand(const std::string& dataDirIn, const std::string& file) {
       throw std::runtime_error(
           fmt::format("cannot create directory {}: {}", dataDir, ec.message()));
     DataDirLock lock(dataDir);
-    const std::string path = StorePath(dataDir);
+    const std::string path = StoreFileIn(dataDir);
     const bool had = fs::exists(path);
     auto store = engine::OpenSqlitePrefStore(path);
     const size_t prefs = contents->prefs.size(), hugs = contents->hugs.size();
@@ -422,10 +420,11 @@ struct DailyBackups::Job {
   std::atomic<bool> running{false};
 };
 
-DailyBackups::DailyBackups(std::string storePath, std::string dir, int keep)
+DailyBackups::DailyBackups(std::string storePath, std::string dir, int keep, engine::Logger* log)
     : storePath_(std::move(storePath)),
       dir_(std::move(dir)),
       keep_(keep),
+      log_(log),
       job_(std::make_shared<Job>()) {}
 
 DailyBackups::~DailyBackups() { Wait(); }
@@ -434,33 +433,36 @@ void DailyBackups::Wait() {
   while (job_->running.load()) engine::WaitForWorkers();
 }
 
-void DailyBackups::Tick(const std::string& date) {
-  if (dir_.empty() || date == lastDate_ || job_->running.load()) return;
-  lastDate_ = date;
-  const fs::path target = fs::path(dir_) / FileName(date);
+void DailyBackups::Tick(const engine::DateTime& now) {
+  const int64_t day = now.Ticks() / engine::TimeSpan::kTicksPerDay;
+  if (dir_.empty() || day == lastDay_ || job_->running.load()) return;
+  lastDay_ = day;
+  const fs::path target = fs::path(dir_) / FileName(now.ToLogString().substr(0, 10));
   std::error_code ec;
   if (fs::exists(target, ec)) return;
   job_->running = true;
-  engine::RunOnWorker([job = job_, from = storePath_, dir = dir_, target, keep = keep_] {
-    std::error_code e;
-    fs::create_directories(dir, e);
-    std::string error;
-    if (!CopyStore(from, target.string(), &error)) {
-      std::fprintf(stderr, "kinwell: daily backup failed: %s\n", error.c_str());
-    } else {
-      std::vector<fs::path> copies;
-      for (const auto& entry : fs::directory_iterator(dir, e)) {
-        const std::string n = entry.path().filename().string();
-        if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3")
-          copies.push_back(entry.path());
-      }
-      // Names sort by date.
-      std::sort(copies.begin(), copies.end());
-      for (size_t i = 0; i + static_cast<size_t>(keep) < copies.size(); ++i)
-        fs::remove(copies[i], e);
-    }
-    job->running = false;
-  });
+  engine::RunOnWorker(
+      [job = job_, from = storePath_, dir = dir_, target, keep = keep_, log = log_] {
+        std::error_code e;
+        fs::create_directories(dir, e);
+        std::string error;
+        if (!CopyStore(from, target.string(), &error)) {
+          // The logger is shared with the frame; it takes its own lock.
+          if (log) log->Error("daily backup failed: " + error);
+        } else {
+          std::vector<fs::path> copies;
+          for (const auto& entry : fs::directory_iterator(dir, e)) {
+            const std::string n = entry.path().filename().string();
+            if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3")
+              copies.push_back(entry.path());
+          }
+          // Names sort by date.
+          std::sort(copies.begin(), copies.end());
+          for (size_t i = 0; i + static_cast<size_t>(keep) < copies.size(); ++i)
+            fs::remove(copies[i], e);
+        }
+        job->running = false;
+      });
 }
 
 }  // namespace kinwell::app::backup

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/prefs/prefs.h"
+#include "engine/log.h"
 #include "engine/time.h"
 
 namespace kinwell::app::backup {
@@ -48,12 +49,14 @@ int ImportCommand(const std::string& dataDir, const std::string& file);
 // and only starts the copy; a worker makes it.
 class DailyBackups {
  public:
-  DailyBackups(std::string storePath, std::string dir, int keep);
+  // A copy that fails is logged to `log` (may be null).
+  DailyBackups(std::string storePath, std::string dir, int keep, engine::Logger* log = nullptr);
   ~DailyBackups();
   DailyBackups(const DailyBackups&) = delete;
   DailyBackups& operator=(const DailyBackups&) = delete;
-  // `date` is the local "YYYY-MM-DD" now; a copy is started once for each new date.
-  void Tick(const std::string& date);
+  // `now` is the local time; a copy is started once for each new day (a frame of the same day
+  // costs one comparison).
+  void Tick(const engine::DateTime& now);
   // Blocks until a copy in flight is done (tests, quitting).
   void Wait();
   static std::string FileName(const std::string& date) { return "prefs-" + date + ".sqlite3"; }
@@ -63,7 +66,8 @@ class DailyBackups {
   std::string storePath_;
   std::string dir_;
   int keep_;
-  std::string lastDate_;
+  engine::Logger* log_;
+  int64_t lastDay_ = -1;
   std::shared_ptr<Job> job_;
 };
 

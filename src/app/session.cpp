@@ -116,7 +116,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
         StorePath(),
         options_.backupDir.empty() ? (fs::path(options_.dataDir) / "backups").string()
                                    : options_.backupDir,
-        options_.backupKeep);
+        options_.backupKeep, &log_);
   }
 
   try {
@@ -302,13 +302,15 @@ void Session::Frame(double dt) {
   loop_->DrainPosted([this](const std::function<void()>& fn) { Act("worker answer", fn); });
   Act("frame", [&] { loop_->FinishFrame(); });
   ticking_ = false;
-  if (backups_) backups_->Tick(clock_->Now().ToLogString().substr(0, 10));
+  if (backups_) backups_->Tick(clock_->Now());
   if (reloadPending_) Reload();
 }
 
-std::string Session::StorePath() const {
-  return (fs::path(options_.dataDir) / "prefs.sqlite3").string();
+std::string StoreFileIn(const std::string& dataDir) {
+  return (fs::path(dataDir) / "prefs.sqlite3").string();
 }
+
+std::string Session::StorePath() const { return StoreFileIn(options_.dataDir); }
 
 void Session::Advance(double seconds) {
   const long frames = std::lround(std::ceil(seconds / kFrame - 1e-6));

@@ -37,6 +37,8 @@ struct SessionOptions {
 
 // The default data directory for this user.
 std::string DefaultDataDir();
+// The preference store's file in a data directory.
+std::string StoreFileIn(const std::string& dataDir);
 
 // Thrown when the session cannot start (store, layout, or the data directory is in use by
 // another app); main prints it and exits 1.

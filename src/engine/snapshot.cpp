@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 
 #include <fmt/format.h>
@@ -60,6 +61,16 @@ void Num(std::string& out, float v) {
     r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 5);
   else r = std::to_chars(buf, buf + sizeof buf, 0);
   out.append(buf, r.ptr);
+}
+
+// "[a,b,...]"; the list is never empty.
+void Nums(std::string& out, std::initializer_list<float> values) {
+  out += '[';
+  for (float v : values) {
+    Num(out, v);
+    out += ',';
+  }
+  out.back() = ']';
 }
 
 void Key(std::string& out, const char* k) {
@@ -289,30 +300,16 @@ void AppendOwnJson(std::string& out, uint64_t id, const NodeLook& n) {
   }
   if (n.rect) {
     Key(out, "rect");
-    out += '[';
-    for (float v :
-         {n.rect->anchorMin.x, n.rect->anchorMin.y, n.rect->anchorMax.x, n.rect->anchorMax.y,
-          n.rect->offsetMin.x, n.rect->offsetMin.y, n.rect->offsetMax.x, n.rect->offsetMax.y}) {
-      Num(out, v);
-      out += ',';
-    }
-    out.back() = ']';
+    Nums(out, {n.rect->anchorMin.x, n.rect->anchorMin.y, n.rect->anchorMax.x, n.rect->anchorMax.y,
+               n.rect->offsetMin.x, n.rect->offsetMin.y, n.rect->offsetMax.x, n.rect->offsetMax.y});
   }
   if (n.position.x != 0 || n.position.y != 0) {
     Key(out, "pos");
-    out += '[';
-    Num(out, n.position.x);
-    out += ',';
-    Num(out, n.position.y);
-    out += ']';
+    Nums(out, {n.position.x, n.position.y});
   }
   if (n.scale.x != 1 || n.scale.y != 1) {
     Key(out, "scale");
-    out += '[';
-    Num(out, n.scale.x);
-    out += ',';
-    Num(out, n.scale.y);
-    out += ']';
+    Nums(out, {n.scale.x, n.scale.y});
   }
   if (n.alpha != 1) {
     Key(out, "alpha");

@@ -193,16 +193,16 @@ TEST(Backup, OneCopyADayAndTheLastSevenKept) {
   }
   const fs::path folder = dir.path / "backups";
   DailyBackups daily(Store(dir), folder.string(), 7);
-  daily.Tick("2025-01-01");
+  daily.Tick(engine::DateTime(2025, 1, 1, 9, 0, 0));
   daily.Wait();
-  daily.Tick("2025-01-01");  // the same day again: nothing more
+  daily.Tick(engine::DateTime(2025, 1, 1, 9, 0, 0));  // the same day again: nothing more
   daily.Wait();
   ASSERT_TRUE(fs::exists(folder / "prefs-2025-01-01.sqlite3"));
   // The copy is a store of its own with the same contents.
   EXPECT_EQ(Document(*engine::OpenSqlitePrefStore((folder / "prefs-2025-01-01.sqlite3").string())),
             Document(*OpenStore(dir)));
   for (int day = 2; day <= 9; ++day) {
-    daily.Tick(fmt::format("2025-01-{:02}", day));
+    daily.Tick(engine::DateTime(2025, 1, day, 9, 0, 0));
     daily.Wait();
   }
   std::vector<std::string> names;
