@@ -126,12 +126,17 @@ std::optional<std::string> RunBetweenFrames(Shared& sh, std::function<void()> fn
     sh.loop->Post([] {});  // wakes the sleeping loop
   }
   if (fut.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    std::lock_guard lock(sh.mu);
-    if (sh.betweenDone == &done) {
-      sh.betweenDone = nullptr;
-      sh.betweenFrames = nullptr;
+    {
+      std::lock_guard lock(sh.mu);
+      if (sh.betweenDone == &done) {  // never started: taken back
+        sh.betweenDone = nullptr;
+        sh.betweenFrames = nullptr;
+        return std::nullopt;
+      }
     }
-    return std::nullopt;
+    // Started (a long restore): it holds this promise and the caller's locals, so it is
+    // waited for to its end rather than left to write into a finished request.
+    fut.wait();
   }
   return fut.get();
 }
