@@ -34,7 +34,7 @@
     confirmButton.disabled = false;
     cancelButton.textContent = canConfirm ? 'Cancel' : 'Close';
     if (!dialog.open) dialog.showModal();
-    (canConfirm ? cancelButton : cancelButton).focus();
+    cancelButton.focus();  // the safe choice has the focus
   }
 
   picker.addEventListener('change', async () => {
