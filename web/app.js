@@ -98,6 +98,7 @@ function dropPart(el, key) {
 
 function update(el, n) {
   el._node = n;
+  styleUnread.add(el);
   el.dataset.name = n.name;
   const classes = ['node'];
   if (n.cls) classes.push(...n.cls.split(/\s+/));
@@ -306,6 +307,11 @@ function build(n, seen) {
   return el;
 }
 
+// Elements drawn or changed since the last check of their overflow style, and those whose
+// text can scroll (a text part in a box that scrolls): only these are measured after a change,
+// so a page of a thousand cards does not read every box's height.
+const styleUnread = new Set(), textBoxes = new Set();
+
 // Whether the element's own text runs past its box and scrolls there; its overflow style is
 // read again only when its classes change.
 function textScrolls(el) {
@@ -320,9 +326,17 @@ function textScrolls(el) {
 // Whether a text scrolls is known once it is laid out, so it is read again after every draw
 // and every diff: a text added, changed or moved into a smaller box may start to scroll.
 function describeScrollingTexts() {
-  for (const el of elements.values()) {
+  for (const el of styleUnread) {
+    textScrolls(el);
+    if (el.isConnected && el._parts && el._parts.text && el._overflowScrolls) textBoxes.add(el);
+    else if (!el._textScrolls) textBoxes.delete(el);
+  }
+  styleUnread.clear();
+  for (const el of textBoxes) {
+    if (!el.isConnected) { textBoxes.delete(el); continue; }  // dropped with its tree
     const scrolls = textScrolls(el);
     if (scrolls !== !!el._textScrolls) { el._textScrolls = scrolls; describe(el, el._node); }
+    if (!scrolls && !(el.isConnected && el._parts && el._parts.text && el._overflowScrolls)) textBoxes.delete(el);
   }
 }
 
@@ -715,7 +729,8 @@ function show(scene) {
 function applyUpdate(d) {
   if (d.from !== version) return false;
   version = d.version;
-  if (!applyDiff(d)) version = 0;  // drawn anew on the next answer
+  // Steps that add or remove nodes come one by one, to be applied in turn.
+  if (!(d.steps || [d]).every(applyDiff)) version = 0;  // drawn anew on the next answer
   return true;
 }
 

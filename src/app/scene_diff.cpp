@@ -269,19 +269,26 @@ bool DiffIsEmpty(const json& diff) {
   return true;
 }
 
-void SceneHistory::Add(uint64_t version, std::string snapshot,
+void SceneHistory::Add(uint64_t version, std::optional<std::string> snapshot,
                        std::optional<engine::SceneTracker::Changes> fromPrevious) {
-  bytes_ += snapshot.size();
-  auto s = std::make_shared<Snapshot>();
-  s->text = std::move(snapshot);
-  std::shared_ptr<Step> step;
-  if (fromPrevious && !entries_.empty() && entries_.back().version + 1 == version) {
-    step = std::make_shared<Step>();
-    step->changes = std::move(*fromPrevious);
+  Entry e{version, nullptr, nullptr, 0};
+  if (snapshot) {
+    e.bytes += snapshot->size();
+    e.snapshot = std::make_shared<Snapshot>();
+    e.snapshot->text = std::move(*snapshot);
   }
-  entries_.push_back({version, std::move(s), std::move(step)});
-  while (entries_.size() > 2 && bytes_ > maxBytes_) {
-    bytes_ -= entries_.front().snapshot->text.size();
+  if (fromPrevious && !entries_.empty() && entries_.back().version + 1 == version) {
+    const auto& c = *fromPrevious;
+    e.bytes += sizeof(Step) + 8 * (c.removed.size() + c.order.size());
+    for (const auto& a : c.added) e.bytes += a.node.size();
+    for (const auto& ch : c.changed) e.bytes += ch.was.size() + ch.now.size();
+    e.step = std::make_shared<Step>();
+    e.step->changes = std::move(*fromPrevious);
+  }
+  bytes_ += e.bytes;
+  entries_.push_back(std::move(e));
+  while (entries_.size() > 2 && (bytes_ > maxBytes_ || entries_.size() > maxVersions_)) {
+    bytes_ -= entries_.front().bytes;
     entries_.pop_front();
   }
 }
@@ -316,15 +323,19 @@ std::optional<json> SceneHistory::DiffFrom(uint64_t from) const {
     auto onlyKeys = [](const Step* s) {
       return s->changes.removed.empty() && s->changes.added.empty() && s->changes.order.empty();
     };
-    const bool stepped = steps.size() == static_cast<size_t>(entries_.end() - it - 1) &&
-                         (steps.size() == 1 || std::all_of(steps.begin(), steps.end(), onlyKeys));
+    const bool stepped = steps.size() == static_cast<size_t>(entries_.end() - it - 1);
     if (stepped && steps.size() == 1) {
       d = steps[0]->Diff();
-    } else if (stepped && !steps.empty()) {
+    } else if (stepped && std::all_of(steps.begin(), steps.end(), onlyKeys)) {
       std::vector<const json*> diffs;
       for (Step* s : steps) diffs.push_back(&s->Diff());
       d = Compose(diffs);
+    } else if (stepped) {
+      // Adds and removes do not fold into one diff simply; the page applies them in turn.
+      d = json{{"steps", json::array()}};
+      for (Step* s : steps) d["steps"].push_back(s->Diff());
     } else if (&e != &last) {
+      if (!e.snapshot || !last.snapshot) return std::nullopt;
       const FlatScene* a = e.snapshot->Flat();
       const FlatScene* b = last.snapshot->Flat();
       if (!a || !b) return std::nullopt;

@@ -60,18 +60,23 @@ bool DiffIsEmpty(const nlohmann::json& diff);
 // The same diff from what a tracker saw change in one update (no texts compared).
 nlohmann::json DiffOfChanges(const engine::SceneTracker::Changes& changes);
 
-// The last snapshots by version, up to `maxBytes` of text (the newest two always): an update
-// for a page that holds version V is the diff from V, or the whole scene when V is too old or
-// unknown. Frames come 60 a second while something moves, so a page that is a little behind
-// must still find its version.
+// The last versions of the scene, up to `maxBytes` of what they keep (the newest two always):
+// an update for a page that holds version V is the diff from V, or nothing when V is too old
+// or unknown (the page then loads the whole scene). A version keeps the step from the one
+// before (what the tracker saw change) and, when given, its whole text. Frames come 60 a
+// second while something moves, so a page that is a little behind must still find its version.
 class SceneHistory {
  public:
-  explicit SceneHistory(size_t maxBytes = 64u << 20) : maxBytes_(maxBytes) {}
+  explicit SceneHistory(size_t maxBytes = 64u << 20, size_t maxVersions = 1200)
+      : maxBytes_(maxBytes), maxVersions_(maxVersions) {}
   // `fromPrevious`: the diff from the version added just before, when known; a page one or a
-  // few versions behind then gets those instead of a comparison of two texts.
-  void Add(uint64_t version, std::string snapshot,
+  // few versions behind then gets those instead of a comparison of two texts. Without a text,
+  // a version can be reached only through steps.
+  void Add(uint64_t version, std::optional<std::string> snapshot,
            std::optional<engine::SceneTracker::Changes> fromPrevious = std::nullopt);
-  // nullopt: `from` is not held (send the whole scene). {"from","version",...the diff}.
+  // nullopt: `from` is not held. {"from","version",...the diff}; several steps of which some
+  // add, remove or reorder nodes come as {"from","version","steps":[DIFF...]}, to be applied
+  // in turn.
   std::optional<nlohmann::json> DiffFrom(uint64_t from) const;
   uint64_t Latest() const { return entries_.empty() ? 0 : entries_.back().version; }
 
@@ -92,10 +97,11 @@ class SceneHistory {
   };
   struct Entry {
     uint64_t version;
-    std::shared_ptr<Snapshot> snapshot;
-    std::shared_ptr<Step> step;  // from the entry before; null: not known
+    std::shared_ptr<Snapshot> snapshot;  // null: not kept
+    std::shared_ptr<Step> step;          // from the entry before; null: not known
+    size_t bytes = 0;
   };
-  size_t maxBytes_;
+  size_t maxBytes_, maxVersions_;
   size_t bytes_ = 0;
   std::deque<Entry> entries_;
 };

@@ -45,8 +45,13 @@ struct Shared {
   std::mutex mu;
   std::condition_variable cv;
   engine::FrameLoop* loop = nullptr;  // the open app's loop; replaced on restart
+  // The whole scene's text as it was at `sceneVersion`; put together only when a page asks
+  // for it (a load, or a version no longer held), since at a thousand cards it is a megabyte.
   std::string scene = "{\"roots\":[]}";
+  uint64_t sceneVersion = 0;
+  uint64_t scenesMade = 0;  // texts made so far
   uint64_t version = 1;
+  uint64_t drawnChanged = 1;     // the last version whose drawn scene changed
   SceneHistory history;          // recent versions, for pages that ask for what changed
   engine::SceneTracker tracker;  // main thread only: what the drawn scene was at the last frame
   uint64_t frames = 0;           // frames finished (their snapshot taken)
@@ -109,6 +114,37 @@ std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn
   sh.cv.wait_for(lock, std::chrono::seconds(2), [&] { return sh.frames >= target || sh.stopping; });
   if (versionAfter) *versionAfter = sh.version;
   return r;
+}
+
+// The whole scene's text and the version it shows. Made on the main thread from the tracker's
+// kept texts when the one held is out of date; if the app does not answer in time, the last
+// one made is given with its version (the page then catches up through diffs).
+std::string WholeScene(Shared& sh, uint64_t& version) {
+  std::unique_lock lock(sh.mu);
+  auto fresh = [&] { return sh.sceneVersion >= sh.drawnChanged; };
+  if (!fresh()) {
+    sh.cv.wait_for(lock, std::chrono::seconds(5), [&] { return sh.loop || sh.stopping; });
+    if (sh.loop && !sh.stopping) {
+      const uint64_t made = sh.scenesMade;
+      sh.loop->Post([&sh] {
+        // On the main thread, between two frames: the tracker holds what was last published.
+        std::string text = sh.tracker.Snapshot();
+        std::lock_guard l(sh.mu);
+        sh.scene = std::move(text);
+        sh.sceneVersion = sh.version;
+        ++sh.scenesMade;
+        sh.cv.notify_all();
+      });
+      // Waits for this text, not for one still current: while something moves, the next
+      // frame may come before this thread wakes.
+      sh.cv.wait_for(lock, std::chrono::seconds(5),
+                     [&] { return sh.scenesMade > made || sh.stopping; });
+    }
+  }
+  // Versions that changed only sounds or failures show the same scene.
+  if (fresh()) sh.sceneVersion = sh.version;
+  version = sh.sceneVersion;
+  return sh.scene;
 }
 
 // Runs `fn` on the main thread between two frames (a restart) and waits for it; one asked
@@ -220,16 +256,14 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       version = sh.version;
       failures = sh.failures;
       failure = sh.failure;
-      if (req.has_param("diff") && after > 0) history = sh.history;  // shares the texts
-      else scene = sh.scene;
+      if (req.has_param("diff") && after > 0) history = sh.history;  // shares its steps
     }
     // A page that holds `after` gets only what changed since (nothing, when nothing did),
     // worked out off the lock; a version no longer held gets the whole scene.
     std::optional<json> diff = history ? history->DiffFrom(after) : std::nullopt;
-    if (history && !diff) {
+    if (!diff) {
+      scene = WholeScene(sh, version);
       std::lock_guard lock(sh.mu);
-      scene = sh.scene;
-      version = sh.version;
       failures = sh.failures;
       failure = sh.failure;
     }
@@ -307,7 +341,7 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       std::optional<SceneHistory> history;
       {
         std::lock_guard lock(sh.mu);
-        history = sh.history;  // shares the texts
+        history = sh.history;  // shares its steps
       }
       if (auto diff = history->DiffFrom(*held)) {
         answer["version"] = (*diff)["version"];
@@ -483,21 +517,20 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
 
 // Takes the scene's snapshot after a frame; wakes the waiting requests when it changed.
 void Publish(Session& session, Shared& sh) {
-  // Only the nodes that changed are looked at again; the text is put together from the
-  // nodes' kept texts when something did.
+  // Only the nodes that changed are looked at again; the whole text is put together only
+  // when a page asks for it (WholeScene).
   const auto& changes = sh.tracker.Update(session.Scene());
-  std::optional<std::string> scene;
-  if (!changes.Empty()) scene = sh.tracker.Snapshot();
+  const bool drawn = !changes.Empty();
   size_t sounds = 0;
   session.Sound().Since(SIZE_MAX, &sounds);
   std::lock_guard lock(sh.mu);
-  if (scene || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
-    if (scene) sh.scene = std::move(*scene);
+  if (drawn || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
     sh.soundCount = sounds;
     sh.failures = session.FailureCount();
     sh.failure = session.LastFailure();
     ++sh.version;
-    sh.history.Add(sh.version, sh.scene, changes);
+    if (drawn) sh.drawnChanged = sh.version;
+    sh.history.Add(sh.version, std::nullopt, changes);
   }
   ++sh.frames;
   sh.loop = &session.Loop();

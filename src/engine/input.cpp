@@ -89,38 +89,39 @@ bool IsBlocker(const GameObject& n) {
   return n.rect && n.button && (!n.button->interactable || n.button->onClick.empty());
 }
 
-bool IsAncestor(const GameObject& a, const GameObject& of) {
-  for (const GameObject* o = of.parent; o; o = o->parent)
-    if (o == &a) return true;
-  return false;
-}
-
 // The first blocker drawn above `target` (later in drawing order, not inside it) whose box
-// overlaps the target's.
+// overlaps the target's. Only what is drawn after it is walked: the later siblings of the
+// target and of each of its parents, nearest first, so a tap near the end of a long list does
+// not walk the cards before it.
 const GameObject* CoveringBlocker(const GameObject& target, const Box& box, const Box& view) {
+  for (const GameObject* a = &target; a; a = a->parent)
+    if (!a->active || a->markedForDestroy) return nullptr;
   const GameObject* found = nullptr;
-  bool after = false;
   std::function<void(const GameObject&)> walk = [&](const GameObject& n) {
     if (found || !n.active || n.markedForDestroy) return;
-    if (&n == &target) {
-      after = true;
-      return;  // its own children are part of it
-    }
-    if (after && IsBlocker(n) && !IsAncestor(n, target) && Visible(n) &&
-        BoxOf(n, view).Overlaps(box)) {
+    if (IsBlocker(n) && Visible(n) && BoxOf(n, view).Overlaps(box)) {
       found = &n;
       return;
     }
     for (auto& c : n.children) walk(*c);
   };
+  auto walkAfter = [&](const std::vector<std::unique_ptr<GameObject>>& list, const GameObject* n) {
+    auto it = std::find_if(list.begin(), list.end(), [n](const auto& c) { return c.get() == n; });
+    if (it == list.end()) return false;
+    for (++it; it != list.end() && !found; ++it) walk(**it);
+    return true;
+  };
+  const GameObject* root = &target;
+  while (root->parent) root = root->parent;
   const Runtime* rt = Runtime::TryCurrent();
-  if (rt && rt->scene) {
-    for (auto& r : rt->scene->Roots()) walk(*r);
-  } else {
-    const GameObject* root = &target;
-    while (root->parent) root = root->parent;
-    walk(*root);
-  }
+  const auto* roots = rt && rt->scene ? &rt->scene->Roots() : nullptr;
+  // A node outside the open scene is covered by nothing in it.
+  if (roots &&
+      std::none_of(roots->begin(), roots->end(), [root](const auto& r) { return r.get() == root; }))
+    return nullptr;
+  for (const GameObject* n = &target; n->parent && !found; n = n->parent)
+    walkAfter(n->parent->children, n);
+  if (roots && !found) walkAfter(*roots, root);
   return found;
 }
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -15,6 +17,17 @@ namespace kinwell::engine {
 namespace {
 std::atomic<uint64_t> g_nextNodeId{1};
 std::atomic<uint64_t> g_structureEpoch{0};
+// Every live node by id: the web UI names the node of each input by its id, and a walk of a
+// scene of a thousand cards to find it would cost more than the input.
+// Never destroyed: nodes held by statics may go after it would.
+struct NodeIndex {
+  std::mutex mu;
+  std::unordered_map<uint64_t, GameObject*> byId;
+};
+NodeIndex& Nodes() {
+  static auto* index = new NodeIndex;
+  return *index;
+}
 }  // namespace
 
 uint64_t GameObject::StructureEpoch() { return g_structureEpoch.load(std::memory_order_relaxed); }
@@ -33,7 +46,11 @@ void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
 }
 }  // namespace
 
-GameObject::GameObject(std::string n) : name(std::move(n)), id(g_nextNodeId++) {}
+GameObject::GameObject(std::string n) : name(std::move(n)), id(g_nextNodeId++) {
+  auto& nodes = Nodes();
+  std::lock_guard lock(nodes.mu);
+  nodes.byId.emplace(id, this);
+}
 
 GameObject* GameObject::Find(const std::string& childName) const {
   for (auto& ch : children)
@@ -150,6 +167,11 @@ void ExpireAll(GameObject& o) {
 }  // namespace
 
 GameObject::~GameObject() {
+  {
+    auto& nodes = Nodes();
+    std::lock_guard lock(nodes.mu);
+    nodes.byId.erase(id);
+  }
   // Every reference into the subtree reads null before any part of it goes.
   ExpireAll(*this);
   // Children go first, then this node's components, newest first.
@@ -355,7 +377,20 @@ GameObject* Scene::FindFirst(const std::function<bool(const GameObject&)>& match
 }
 
 GameObject* Scene::FindById(uint64_t id) const {
-  return FindFirst([id](const GameObject& o) { return o.id == id; });
+  GameObject* found = nullptr;
+  {
+    auto& nodes = Nodes();
+    std::lock_guard lock(nodes.mu);
+    auto it = nodes.byId.find(id);
+    if (it == nodes.byId.end()) return nullptr;
+    found = it->second;
+  }
+  // Only a node in this scene's tree.
+  const GameObject* root = found;
+  while (root->parent) root = root->parent;
+  for (auto& r : roots_)
+    if (r.get() == root) return found;
+  return nullptr;
 }
 
 const Template* Scene::FindTemplate(const std::string& name) const {

@@ -141,29 +141,31 @@ class GameObject : public Trackable {
   explicit GameObject(std::string name);
   ~GameObject();
 
+  // What is drawn comes first, small parts before large ones: the web UI's tracker reads
+  // these fields of every node after each frame, so they share as few cache lines as can be.
   std::string name;
   // Unique for the program's run; the web UI names nodes by it.
   const uint64_t id;
   bool active = true;
-  std::string cssClass;
-  std::optional<Rect> rect;
+  float alpha = 1;
   Vec2 position;  // local position: moves the box from where its rect puts it
   Vec2 scale{1, 1};
-  float alpha = 1;
-  std::optional<TextPart> text;
-  std::optional<ImagePart> image;
-  std::optional<ButtonPart> button;
-  std::optional<SliderPart> slider;
-  std::optional<TogglePart> toggle;
-  std::optional<InputPart> input;
-  std::optional<ScrollPart> scroll;
-  std::optional<LayoutGroupPart> layoutGroup;
-  std::optional<GroupPart> group;
-  std::optional<DragPart> drag;
+  std::optional<Rect> rect;
+  std::string cssClass;
   // What assistive technology is told: `label` names the node (an icon button, a picture
   // that carries meaning), `valueText` says a slider's or a bar's value; "{Node}" in either
   // stands for the text of that node nearby. `role` is one of AccessRoles().
   std::string label, valueText, role;
+  std::optional<ScrollPart> scroll;
+  std::optional<GroupPart> group;
+  std::optional<LayoutGroupPart> layoutGroup;
+  std::optional<TextPart> text;
+  std::optional<ImagePart> image;
+  std::optional<ButtonPart> button;
+  std::optional<TogglePart> toggle;
+  std::optional<SliderPart> slider;
+  std::optional<InputPart> input;
+  std::optional<DragPart> drag;
   // Set on the root of a template's copy.
   const Template* fromTemplate = nullptr;
 

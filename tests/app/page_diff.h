@@ -13,6 +13,10 @@
 namespace kinwell::test {
 
 inline void ApplyDiff(nlohmann::json& doc, const nlohmann::json& diff) {
+  if (diff.contains("steps")) {
+    for (const auto& step : diff["steps"]) ApplyDiff(doc, step);
+    return;
+  }
   std::map<uint64_t, nlohmann::json*> byId;
   std::function<void(nlohmann::json&)> index = [&](nlohmann::json& n) {
     byId[n["id"].get<uint64_t>()] = &n;

@@ -212,7 +212,9 @@ TEST(SceneTracker, UpdatesOverManyRandomFramesMatchWholeSnapshots) {
   tracker.Update(s.scene.get());
   ASSERT_EQ(tracker.Snapshot(), last);
   texts.push_back(last);
-  history.Add(1, last);
+  // As the server keeps it: steps only, no texts.
+  history.Add(1, std::nullopt);
+  int stepwise = 0;
   for (int frame = 0; frame < 400; ++frame) {
     SCOPED_TRACE(frame);
     const int changes = s.Pick(4);  // none at times
@@ -225,16 +227,18 @@ TEST(SceneTracker, UpdatesOverManyRandomFramesMatchWholeSnapshots) {
     ASSERT_EQ(ch.Empty(), now == last);
     if (ch.Empty()) continue;
     texts.push_back(now);
-    history.Add(texts.size(), now, ch);
+    history.Add(texts.size(), std::nullopt, ch);
     // A page a few versions behind.
     const uint64_t from = texts.size() - s.Pick(std::min<int>(6, static_cast<int>(texts.size())));
     const auto diff = history.DiffFrom(from);
     ASSERT_TRUE(diff);
+    stepwise += diff->contains("steps");
     json held = json::parse(texts[from - 1]);
     test::ApplyDiff(held, *diff);
     ASSERT_EQ(held, json::parse(now)) << "from " << from << " to " << texts.size();
     last = now;
   }
+  EXPECT_GT(stepwise, 10);  // pages behind adds and removes were served step by step
 }
 
 // A tracker reads the scene anew after a restart and after the scene is gone.

@@ -203,6 +203,44 @@ TEST(Scene, WidgetEventsPassTheirValueAndSilentSetsRaiseNothing) {
   EXPECT_EQ(root->calls.size(), 5u);
 }
 
+// An input blocker covers a node only when it is drawn after it (a later sibling of the node
+// or of any parent, or a later root) and is not part of it; a node is found by id only while
+// it is in the scene.
+TEST(Scene, OnlyBlockersDrawnAfterANodeCoverItAndNodesAreFoundByIdWhileInTheScene) {
+  SceneFixture f;
+  f.Open(R"({"objects": [
+    {"name": "Root", "class": "screen", "rect": "stretch", "components": [{"class": "Probe"}],
+     "children": [
+      {"name": "Before", "rect": "stretch", "button": {}},
+      {"name": "Panel", "rect": "stretch", "children": [
+        {"name": "Target", "label": "Hug", "rect": "stretch", "button": {"onClick": "Root.Hit"},
+         "children": [{"name": "Inside", "rect": "stretch", "button": {}}]},
+        {"name": "Beside", "rect": "stretch", "active": false, "button": {}}]},
+      {"name": "Later", "rect": "stretch", "active": false, "button": {}}]},
+    {"name": "Overlay", "rect": "stretch", "active": false, "button": {}}]})");
+  GameObject* target = f.Find("Target");
+  struct Case {
+    const char* shown;  // the one blocker drawn after the target that is shown
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{{"", ""},
+                                         {"Beside", "'Target' is covered by 'Beside'"},
+                                         {"Later", "'Target' is covered by 'Later'"},
+                                         {"Overlay", "'Target' is covered by 'Overlay'"}}) {
+    for (const char* name : {"Beside", "Later", "Overlay"})
+      f.Find(name)->active = std::string(name) == c.shown;
+    EXPECT_EQ(ApplyInput(*target, UserInput(InputKind::Tap)), c.want) << c.shown;
+  }
+  EXPECT_EQ(f.scene->FindById(target->id), target);
+  GameObject loose("Loose");  // in no scene
+  EXPECT_EQ(f.scene->FindById(loose.id), nullptr);
+  const uint64_t gone = f.Find("Panel")->id;
+  f.scene->Destroy(f.Find("Panel"));
+  f.Frames(1);
+  EXPECT_EQ(f.scene->FindById(gone), nullptr);
+  EXPECT_EQ(f.scene->FindById(f.Find("Root")->id), f.Find("Root"));
+}
+
 TEST(Scene, SnapshotHoldsDrawnNodesOnly) {
   SceneFixture f;
   f.Open(R"({"objects": [{"name": "Managers"},
