@@ -101,6 +101,7 @@ try {
   }
   for (let i = 0; i < taps; ++i) {
     tap.push(await page.evaluate((k) => new Promise((resolve, reject) => {
+      performance.clearResourceTimings();
       const btn = document.querySelectorAll('[data-name="HugButton"]')[k];
       let card = btn;
       while (card && !card.querySelector('[data-name="TxtTaskProgress"]')) card = card.parentElement;
@@ -112,7 +113,12 @@ try {
         if (count.textContent === was) return;
         obs.disconnect();
         clearTimeout(timer);
-        resolve(performance.now() - t0);
+        // Where the time went, from the input's resource timing: the click to the request,
+        // the server (to the answer's first byte), the answer's body, the answer to the redraw.
+        const now = performance.now();
+        const r = performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/input')).pop();
+        resolve(r ? [now - t0, r.startTime - t0, r.responseStart - r.startTime, r.responseEnd - r.responseStart, now - r.responseEnd]
+                  : [now - t0, NaN, NaN, NaN, NaN]);
       });
       obs.observe(count, {subtree: true, childList: true, characterData: true});
       btn.click();
@@ -149,8 +155,10 @@ try {
     const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, profileTop);
     for (const [k, us] of top) console.log(`${(us / 1000).toFixed(1).padStart(8)} ms ${(100 * us / total).toFixed(1).padStart(5)} %  ${k}`);
   }
-  const t = median(tap), b = median(bare), f = median(sync);
-  console.log(`cards=${cards} taps=${taps} tap->redraw median ${t.toFixed(1)} ms (min ${Math.min(...tap).toFixed(1)}, max ${Math.max(...tap).toFixed(1)}); ` +
+  const part = (j) => median(tap.map((x) => x[j])).toFixed(1);
+  console.log(`median split: click to request ${part(1)} ms, server ${part(2)} ms, answer body ${part(3)} ms, answer to redraw ${part(4)} ms`);
+  const t = median(tap.map((x) => x[0])), b = median(bare), f = median(sync);
+  console.log(`cards=${cards} taps=${taps} tap->redraw median ${t.toFixed(1)} ms (min ${Math.min(...tap.map((x) => x[0])).toFixed(1)}, max ${Math.max(...tap.map((x) => x[0])).toFixed(1)}); ` +
               `bare round trip median ${b.toFixed(1)} ms; ratio ${(t / b).toFixed(2)}; ` +
               `bare fdatasync median ${f.toFixed(2)} ms; tap / (round trip + fdatasync) ${(t / (b + f)).toFixed(2)}`);
 } finally {
