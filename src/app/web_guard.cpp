@@ -181,6 +181,12 @@ httplib::Server::HandlerResponse WebGuard::Check(const httplib::Request& req,
     RefuseJson(res, 413, "the request is too large");
     return R::Handled;
   }
+  // A body sent in chunks has no length to check before it is read, and the server reads up
+  // to a restore's limit: only a restore may come that way.
+  if (cap == options_.maxBody && req.has_header("Transfer-Encoding")) {
+    RefuseJson(res, 411, "a request body needs a Content-Length");
+    return R::Handled;
+  }
   return R::Unhandled;
 }
 

@@ -239,6 +239,13 @@ TEST(Serve, ErrorAnswersAreJsonAndARefusedRequestChangesNothing) {
       server.Raw("GET /api/info?" + std::string(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_NE(longUri.find("414"), std::string::npos) << longUri.substr(0, 200);
   EXPECT_NE(longUri.find("{\"error\":"), std::string::npos) << longUri.substr(0, 400);
+  // A body in chunks could outgrow the limit before anything checks it: refused unread.
+  const std::string chunked =
+      server.Raw("POST /api/input HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
+                 "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: "
+                 "close\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
+  EXPECT_NE(chunked.find("411"), std::string::npos) << chunked.substr(0, 200);
+  EXPECT_NE(chunked.find("{\"error\":"), std::string::npos) << chunked.substr(0, 400);
   const std::string garbage = server.Raw("NONSENSE\r\n\r\n");
   EXPECT_NE(garbage.find("400"), std::string::npos) << garbage.substr(0, 200);
   EXPECT_NE(garbage.find("{\"error\":"), std::string::npos) << garbage.substr(0, 400);
