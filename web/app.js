@@ -23,9 +23,16 @@ window.addEventListener('resize', layoutPhone);
 layoutPhone();
 
 async function post(path, body) {
-  const res = await fetch(path, {
-    method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body || {}),
-  });
+  let res;
+  try {
+    res = await fetch(path, {
+      method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body || {}),
+    });
+  } catch (e) {
+    // The app went away (stopped, or the network): said on the page, not thrown at the caller.
+    statusLine.textContent = 'The app is not answering…';
+    return {ok: false, status: 0, data: {}};
+  }
   let data = {};
   try { data = await res.json(); } catch (e) { /* not JSON */ }
   if (!res.ok) statusLine.textContent = data.error || ('refused: ' + res.status);
@@ -781,8 +788,8 @@ let notifTimer = null;
 function refreshNotifications() {
   clearTimeout(notifTimer);
   notifTimer = setTimeout(async () => {
-    const res = await fetch('/api/notifications');
-    if (!res.ok) return;
+    const res = await fetch('/api/notifications').catch(() => null);
+    if (!res || !res.ok) return;
     const {notifications} = await res.json();
     list.textContent = '';
     if (!notifications.length) {
@@ -818,8 +825,8 @@ function notificationTime(stored) {
 let launch = null;
 
 async function refreshSide() {
-  const res = await fetch('/api/info');
-  if (!res.ok) return;
+  const res = await fetch('/api/info').catch(() => null);
+  if (!res || !res.ok) return;
   const info = await res.json();
   launch = info.launch;
   const clock = document.getElementById('clock');

@@ -191,3 +191,21 @@ test('a reload mid-flow, a second tab of another shape, a double-clicked restart
   assert.equal(await node(page, 'SimpleTaskP').count(), tasks + 1);
   await assertNotStuck(page, 'restart');
 });
+
+test('a tap whose request the network drops is told on the page, not thrown', async () => {
+  const {page} = app;
+  await settle(page, 900);
+  const before = problems.length;
+  await page.route('**/api/input', (r) => r.abort());
+  const tapped = await page.evaluate(() => {
+    for (const el of document.querySelectorAll('#stage .tappable'))
+      if (!el.closest('[inert]') && el.getClientRects().length) { el.click(); return el.dataset.name; }
+    return null;
+  });
+  assert.ok(tapped, 'something to tap');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'The app is not answering…');
+  await page.unroute('**/api/input');
+  // The browser notes the dropped request in the console; nothing else may be there.
+  await settle(page, 300);
+  assert.deepEqual(problems.slice(before).filter((p) => !/Failed to load resource/.test(p)), [], `tapping ${tapped}`);
+});
