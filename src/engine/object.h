@@ -136,6 +136,50 @@ struct DragPart {
   Event onDrag, onEndDrag;
 };
 
+// A widget part few nodes have, kept out of line: it costs a node a pointer instead of its
+// whole size, so the fields read for every node each frame stay on fewer cache lines. Used
+// as a std::optional is.
+template <typename T>
+class RarePart {
+ public:
+  RarePart() = default;
+  RarePart(std::nullopt_t) {}  // NOLINT: reads like an optional
+  RarePart(const RarePart& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  RarePart(RarePart&&) noexcept = default;
+  RarePart& operator=(const RarePart& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  RarePart& operator=(RarePart&&) noexcept = default;
+  RarePart& operator=(std::nullopt_t) {
+    p_.reset();
+    return *this;
+  }
+  RarePart& operator=(T value) {
+    p_ = std::make_unique<T>(std::move(value));
+    return *this;
+  }
+  RarePart& operator=(const std::optional<T>& value) {
+    p_ = value ? std::make_unique<T>(*value) : nullptr;
+    return *this;
+  }
+  template <typename... A>
+  T& emplace(A&&... args) {
+    p_ = std::make_unique<T>(std::forward<A>(args)...);
+    return *p_;
+  }
+  void reset() { p_.reset(); }
+  bool has_value() const { return p_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
 class GameObject : public Trackable {
  public:
   explicit GameObject(std::string name);
@@ -162,10 +206,10 @@ class GameObject : public Trackable {
   std::optional<TextPart> text;
   std::optional<ImagePart> image;
   std::optional<ButtonPart> button;
-  std::optional<TogglePart> toggle;
-  std::optional<SliderPart> slider;
-  std::optional<InputPart> input;
-  std::optional<DragPart> drag;
+  RarePart<TogglePart> toggle;
+  RarePart<SliderPart> slider;
+  RarePart<InputPart> input;
+  RarePart<DragPart> drag;
   // Set on the root of a template's copy.
   const Template* fromTemplate = nullptr;
 
