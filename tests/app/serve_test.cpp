@@ -305,23 +305,26 @@ TEST(Serve, AnInputIsAnsweredWithTheDiffFromTheVersionThePageHolds) {
   EXPECT_EQ(tab["diff"]["from"], held);
   EXPECT_GE(tab["version"].get<uint64_t>(), held + 1);
 
-  // Whatever moved after the input's frame comes by the feed from the answer's version: the
-  // page then holds the server's scene (read again until both name the same version).
-  bool same = false;
-  for (int i = 0; i < 50 && !same; ++i) {
-    const json whole = server.Scene();
-    json mine = page;
-    if (whole["version"].get<uint64_t>() > now) {
-      auto r = c.Get("/api/scene?after=" + std::to_string(now) + "&diff=1");
-      ASSERT_TRUE(r);
-      const json step = json::parse(r->body);
-      if (step["version"] != whole["version"]) continue;
-      kinwell::test::ApplyDiff(mine, step["diff"]);
-    }
-    same = mine == whole["scene"];
-    if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Whatever moved after the input's frame comes by the feed from the answer's version: once
+  // the screen is at rest (two reads of the whole scene 100 ms apart name one version), the
+  // page holds the server's scene. A whole scene is made between frames, so while something
+  // moves it may be a frame behind the feed.
+  json whole = server.Scene();
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const json again = server.Scene();
+    if (again["version"] == whole["version"]) break;
+    whole = again;
   }
-  EXPECT_TRUE(same);
+  json mine = page;
+  if (whole["version"].get<uint64_t>() > now) {
+    auto r = c.Get("/api/scene?after=" + std::to_string(now) + "&diff=1");
+    ASSERT_TRUE(r);
+    const json step = json::parse(r->body);
+    ASSERT_EQ(step["version"], whole["version"]) << "the screen did not come to rest";
+    kinwell::test::ApplyDiff(mine, step["diff"]);
+  }
+  EXPECT_EQ(mine, whole["scene"]);
 }
 
 // Without a version, or with one the server no longer holds, the answer has no diff (the feed
