@@ -10,17 +10,12 @@ mid="model progression achievements notifications cloud analytics history"
 declare -A may=(
   [engine]=""
   [services]="engine"
-  [model]="engine services $mid"
-  [progression]="engine services $mid"
-  [achievements]="engine services $mid"
-  [notifications]="engine services $mid"
-  [cloud]="engine services $mid"
-  [analytics]="engine services $mid"
-  [history]="engine services $mid"
   [ui]="engine services $mid core"
   [core]="engine services $mid ui"
   [app]="engine services $mid ui core"
 )
+# The middle layers may include one another.
+for f in $mid; do may[$f]="engine services $mid"; done
 
 bad=0
 while IFS=: read -r file line text; do

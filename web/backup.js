@@ -22,7 +22,12 @@
   pageActions['web-restore'] = () => { picker.value = ''; picker.click(); };
 
   async function upload(path, text) {
-    const res = await fetch(path, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: text});
+    let res;
+    try {
+      res = await fetch(path, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: text});
+    } catch (e) {
+      return {ok: false, error: 'The app is not answering…', data: {}};  // stopped, or the network
+    }
     let data = {};
     try { data = await res.json(); } catch (e) { /* not JSON */ }
     return {ok: res.ok, error: data.error || `refused: ${res.status}`, data};

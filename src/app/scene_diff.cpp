@@ -293,6 +293,15 @@ void SceneHistory::Add(uint64_t version, std::optional<std::string> snapshot,
   }
 }
 
+SceneHistory SceneHistory::Since(uint64_t from) const {
+  SceneHistory tail(maxBytes_, maxVersions_);
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [from](const Entry& e) { return e.version >= from; });
+  tail.entries_.assign(it, entries_.end());
+  for (const Entry& e : tail.entries_) tail.bytes_ += e.bytes;
+  return tail;
+}
+
 const FlatScene* SceneHistory::Snapshot::Flat() {
   std::call_once(parsed, [this] {
     try {

@@ -78,6 +78,9 @@ class SceneHistory {
   // add, remove or reorder nodes come as {"from","version","steps":[DIFF...]}, to be applied
   // in turn.
   std::optional<nlohmann::json> DiffFrom(uint64_t from) const;
+  // The versions from `from` on (they share their steps and texts): what DiffFrom(from) reads,
+  // copied under a lock so that the diff is worked out off it.
+  SceneHistory Since(uint64_t from) const;
   uint64_t Latest() const { return entries_.empty() ? 0 : entries_.back().version; }
 
  private:

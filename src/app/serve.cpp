@@ -256,7 +256,7 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       version = sh.version;
       failures = sh.failures;
       failure = sh.failure;
-      if (req.has_param("diff") && after > 0) history = sh.history;  // shares its steps
+      if (req.has_param("diff") && after > 0) history = sh.history.Since(after);
     }
     // A page that holds `after` gets only what changed since (nothing, when nothing did),
     // worked out off the lock; a version no longer held gets the whole scene.
@@ -341,7 +341,7 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       std::optional<SceneHistory> history;
       {
         std::lock_guard lock(sh.mu);
-        history = sh.history;  // shares its steps
+        history = sh.history.Since(*held);
       }
       if (auto diff = history->DiffFrom(*held)) {
         answer["version"] = (*diff)["version"];

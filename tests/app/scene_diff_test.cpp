@@ -232,6 +232,7 @@ TEST(SceneTracker, UpdatesOverManyRandomFramesMatchWholeSnapshots) {
     const uint64_t from = texts.size() - s.Pick(std::min<int>(6, static_cast<int>(texts.size())));
     const auto diff = history.DiffFrom(from);
     ASSERT_TRUE(diff);
+    ASSERT_EQ(history.Since(from).DiffFrom(from), diff);  // what the server copies to answer
     stepwise += diff->contains("steps");
     json held = json::parse(texts[from - 1]);
     test::ApplyDiff(held, *diff);
