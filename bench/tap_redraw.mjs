@@ -69,18 +69,21 @@ try {
   if (await node(page, 'IntroContinue').isVisible()) await passIntro(page).catch((e) => { if (process.env.KINWELL_BENCH_DEBUG) console.error(e); });
   page.setDefaultTimeout(30000);
   await node(page, 'HugButton').first().waitFor({state: 'visible'});
-  // KINWELL_BENCH_ALL_ROWS=1: the list is scrolled to its end until every row is built (the
-  // list builds rows as they come into view), then back to the top, so that every card is drawn.
+  // KINWELL_BENCH_ALL_ROWS=1: the list is scrolled to its end, batch by batch, until no new
+  // row comes (the list builds rows as they come into view, and may drop those far above).
   if (process.env.KINWELL_BENCH_ALL_ROWS) {
-    const rows = () => node(page, 'HugButton').count();
-    for (let built = 0, now = await rows(); now > built; built = now, now = await rows()) {
+    const rows = () => page.evaluate(() => {
+      const b = document.querySelectorAll('[data-name="HugButton"]');
+      return b.length ? `${b.length}:${b[0]._node.id}:${b[b.length - 1]._node.id}` : '';
+    });
+    for (let seen = '', now = await rows(); now !== seen; seen = now, now = await rows()) {
       await scrollList(page, false);
-      await page.waitForFunction((n) => document.querySelectorAll('[data-name="HugButton"]').length > n, now,
-                                 {timeout: 3000}).catch(() => {});
+      await page.waitForFunction((was) => {
+        const b = document.querySelectorAll('[data-name="HugButton"]');
+        return `${b.length}:${b[0]._node.id}:${b[b.length - 1]._node.id}` !== was;
+      }, now, {timeout: 3000}).catch(() => {});
       await settled(page);
     }
-    await scrollList(page, true);
-    await settled(page);
   }
   const cards = await node(page, 'HugButton').count();
   // Three hugs a card at most: the stored tasks have four left, and the fifth ends the task.

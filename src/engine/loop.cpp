@@ -246,6 +246,14 @@ bool FrameLoop::IsPending(InvokeId id) const {
   return false;
 }
 
+bool FrameLoop::HasWork(const Behaviour* owner) const {
+  for (auto& e : routines_)
+    if (e->owner == owner && !e->stopped) return true;
+  for (auto& e : invokes_)
+    if (e->owner == owner && !e->cancelled) return true;
+  return false;
+}
+
 std::optional<double> FrameLoop::NextDue() const {
   std::optional<double> best;
   auto take = [&](double v) { best = best ? std::min(*best, v) : v; };
@@ -287,5 +295,6 @@ InvokeId Behaviour::Invoke(std::function<void()> fn, double seconds) {
 void Behaviour::CancelInvoke(InvokeId id) { Loop().CancelInvoke(id); }
 bool Behaviour::IsPending(InvokeId id) const { return Loop().IsPending(id); }
 void Behaviour::CancelAllInvokes() { Loop().CancelAllInvokes(this); }
+bool Behaviour::HasPendingWork() const { return Loop().HasWork(this); }
 
 }  // namespace kinwell::engine

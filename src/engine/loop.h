@@ -118,6 +118,8 @@ class FrameLoop {
   void CancelInvoke(InvokeId id);
   void CancelAllInvokes(Behaviour* owner);
   bool IsPending(InvokeId id) const;
+  // Whether `owner` has a routine or a delayed action still to run.
+  bool HasWork(const Behaviour* owner) const;
 
   // Game seconds until the next routine or delayed action is due; 0 when something waits
   // on the next frame; nullopt when nothing is due at all.
@@ -195,6 +197,8 @@ class Behaviour {
   void CancelInvoke(InvokeId id);
   void CancelAllInvokes();
   bool IsPending(InvokeId id) const;
+  // A routine or a delayed action of this one is still to run.
+  bool HasPendingWork() const;
 
  protected:
   FrameLoop& Loop() const;

@@ -1,5 +1,8 @@
 #include "ui/UI_Manager.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
@@ -15,6 +18,7 @@
 #include "ui/CreateTaskPanel.h"
 #include "ui/GenderChoice.h"
 #include "ui/IntroIconChoice.h"
+#include "ui/MultiTaskOpened.h"
 #include "ui/RecentHugsManager.h"
 #include "ui/TaskListViewItem.h"
 #include "ui/TemplateHolder.h"
@@ -66,24 +70,26 @@ GameObject* UI_Manager::AddRow(const kinwell::engine::Template* tpl) {
   return row;
 }
 
-void UI_Manager::AddSimpleTaskRow(std::shared_ptr<TaskToDo> task) {
+GameObject* UI_Manager::AddSimpleTaskRow(std::shared_ptr<TaskToDo> task) {
   auto* t = TemplateHolder::Current();
   GameObject* row = AddRow(t ? t->SimpleTaskP : nullptr);
   if (auto* card = row ? row->GetComponentInChildren<TaskListViewItem>() : nullptr)
     card->UpdateTaskUI(std::move(task));
+  return row;
 }
 
-void UI_Manager::AddComplexTaskRow(std::shared_ptr<ComplexTask> task) {
+GameObject* UI_Manager::AddComplexTaskRow(std::shared_ptr<ComplexTask> task) {
   auto* t = TemplateHolder::Current();
   GameObject* row = AddRow(t ? t->MultiTaskP : nullptr);
   if (auto* card = row ? row->GetComponentInChildren<C_TaskItem>() : nullptr)
     card->UpdateTaskUI(std::move(task));
+  return row;
 }
 
-void UI_Manager::AddTaskRow(
-    const std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>& task) {
-  if (auto* simple = std::get_if<std::shared_ptr<TaskToDo>>(&task)) AddSimpleTaskRow(*simple);
-  else AddComplexTaskRow(std::get<std::shared_ptr<ComplexTask>>(task));
+GameObject* UI_Manager::AddTaskRow(const ListTask& task) {
+  if (auto* simple = std::get_if<std::shared_ptr<TaskToDo>>(&task))
+    return AddSimpleTaskRow(*simple);
+  return AddComplexTaskRow(std::get<std::shared_ptr<ComplexTask>>(task));
 }
 
 void UI_Manager::BuildRows(size_t count) {
@@ -92,24 +98,144 @@ void UI_Manager::BuildRows(size_t count) {
     unbuilt_.pop_front();
     AddTaskRow(task);
   }
+  NoteDeferred();
+}
+
+void UI_Manager::NoteDeferred() {
   // Set only while rows wait, so that a script asks for them only then.
-  if (auto* scene = kinwell::engine::ActiveScene()) {
-    if (unbuilt_.empty()) scene->buildDeferred = nullptr;
-    else scene->buildDeferred = [this] { BuildRows(unbuilt_.size()); };
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!scene) return;
+  if (unbuilt_.empty() && dropped_.empty()) scene->buildDeferred = nullptr;
+  else
+    scene->buildDeferred = [this] {
+      RebuildDropped(dropped_.size());
+      BuildRows(unbuilt_.size());
+    };
+}
+
+std::optional<UI_Manager::ListTask> UI_Manager::RowTask(const GameObject& row) const {
+  if (row.markedForDestroy) return std::nullopt;
+  if (auto* card = row.GetComponentInChildren<TaskListViewItem>(); card && card->assignedTask)
+    return card->assignedTask;
+  if (auto* card = row.GetComponentInChildren<C_TaskItem>(); card && card->currentComplexTask)
+    return card->currentComplexTask;
+  return std::nullopt;
+}
+
+bool UI_Manager::RowBusy(const GameObject& row) const {
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!scene) return true;
+  for (const auto& [seq, anim] : scene->playing)
+    for (const GameObject* o = anim->gameObject; o; o = o->parent)
+      if (o == &row) return true;
+  // A complex task's open panel follows its card.
+  if (auto* open = AppManager::instance ? AppManager::instance->multiTaskOpened.get() : nullptr)
+    if (auto* card = row.GetComponentInChildren<C_TaskItem>();
+        card && open->currentComplexTask && open->currentComplexTask == card->currentComplexTask)
+      return true;
+  bool busy = false;
+  std::function<void(const GameObject&)> visit = [&](const GameObject& o) {
+    for (const auto& c : o.components) busy = busy || c->HasPendingWork();
+    for (const auto& ch : o.children)
+      if (!busy) visit(*ch);
+  };
+  visit(row);
+  return busy;
+}
+
+size_t UI_Manager::DropRows(bool head) {
+  auto* scene = kinwell::engine::ActiveScene();
+  if (!scene || !MP_scrollViewHolder) return 0;
+  auto& rows = MP_scrollViewHolder->children;
+  std::vector<std::pair<GameObject*, ListTask>> tasks;
+  for (auto& row : rows)
+    if (auto task = RowTask(*row)) tasks.emplace_back(row.get(), std::move(*task));
+  size_t dropped = 0;
+  while (tasks.size() - dropped > kMostRowsBuilt) {
+    auto& [row, task] = head ? tasks[dropped] : tasks[tasks.size() - 1 - dropped];
+    if (RowBusy(*row)) break;
+    if (head) dropped_.push_back(std::move(task));
+    else unbuilt_.push_front(std::move(task));
+    scene->Destroy(row);
+    ++dropped;
   }
+  heldBack_ = tasks.size() - dropped > kMostRowsBuilt;
+  NoteDeferred();
+  return dropped;
+}
+
+size_t UI_Manager::RebuildDropped(size_t count) {
+  if (!MP_scrollViewHolder) return 0;
+  // The rows go where the dropped ones stood: after the header rows, before the built tasks.
+  int at = 0;
+  for (auto& row : MP_scrollViewHolder->children) {
+    if (RowTask(*row)) break;
+    if (!row->markedForDestroy) ++at;
+  }
+  // The row shows the task's loaded record as it is now; a task finished or removed since
+  // its row was dropped is not shown again.
+  auto current = [](const ListTask& task) -> std::optional<ListTask> {
+    auto find = [](const auto& list, const auto& id) -> std::optional<ListTask> {
+      for (const auto& t : list)
+        if (t && t->taskID == id) return t;
+      return std::nullopt;
+    };
+    if (auto* simple = std::get_if<std::shared_ptr<TaskToDo>>(&task))
+      return *simple ? find(MM::tasks, (*simple)->taskID) : std::nullopt;
+    const auto& complex = std::get<std::shared_ptr<ComplexTask>>(task);
+    return complex ? find(MM::complexTasks, complex->taskID) : std::nullopt;
+  };
+  count = std::min(count, dropped_.size());
+  size_t built = 0;
+  for (auto it = dropped_.end() - static_cast<std::ptrdiff_t>(count); it != dropped_.end(); ++it) {
+    auto task = current(*it);
+    if (!task) continue;
+    if (GameObject* row = AddTaskRow(*task)) {
+      row->SetSiblingIndex(at++);
+      ++built;
+    }
+  }
+  dropped_.erase(dropped_.end() - static_cast<std::ptrdiff_t>(count), dropped_.end());
+  NoteDeferred();
+  return built;
 }
 
 // A launch builds only the rows near the top: the rest follow as the list is scrolled down.
+// Far from the view they are dropped again, and built again when the list comes back.
 void UI_Manager::Update() {
-  if (unbuilt_.empty() || !MP_scrollViewHolder || !MP_scrollViewHolder->scroll) return;
+  if ((unbuilt_.empty() && dropped_.empty() && !heldBack_) || !MP_scrollViewHolder ||
+      !MP_scrollViewHolder->scroll)
+    return;
   auto& scroll = *MP_scrollViewHolder->scroll;
-  if (scroll.position < kBuildMoreAt) return;
-  const size_t before = MP_scrollViewHolder->children.size();
-  BuildRows(kRowsPerBatch);
-  // The same rows stay in view: the position is a fraction of a list that just grew.
-  const size_t after = MP_scrollViewHolder->children.size();
-  if (after > 0)
-    scroll.position = scroll.position * static_cast<float>(before) / static_cast<float>(after);
+  // Rows held back (busy when their turn came) are tried again once the list moves.
+  const bool retry = heldBack_ && scroll.position != triedAt_;
+  auto live = [&] {
+    size_t n = 0;
+    for (auto& row : MP_scrollViewHolder->children) n += row->markedForDestroy ? 0 : 1;
+    return static_cast<float>(n);
+  };
+  // The rows in view stay in view: the position is kept as the row at the top of the view,
+  // taken as a fraction of the list's rows.
+  float top = scroll.position * live();
+  size_t moved = 0;
+  if (scroll.position >= kBuildMoreAt && (!unbuilt_.empty() || retry)) {
+    // While rows are held back no more are built: the list would only grow.
+    const size_t waiting = unbuilt_.size();
+    if (!heldBack_) BuildRows(kRowsPerBatch);
+    moved = waiting - unbuilt_.size();
+    const size_t dropped = DropRows(/*head=*/true);
+    top -= static_cast<float>(dropped);
+    moved += dropped;
+  } else if (scroll.position <= 1 - kBuildMoreAt && (!dropped_.empty() || retry)) {
+    const size_t built = heldBack_ ? 0 : RebuildDropped(kRowsPerBatch);
+    top += static_cast<float>(built);
+    moved = built + DropRows(/*head=*/false);
+  } else {
+    return;
+  }
+  const float n = live();
+  if (moved > 0 && n > 0) scroll.position = std::clamp(top / n, 0.f, 1.f);
+  triedAt_ = scroll.position;
 }
 
 void UI_Manager::UpdateTasksList() {
@@ -117,6 +243,8 @@ void UI_Manager::UpdateTasksList() {
   if (scene && MP_scrollViewHolder)
     for (auto& row : MP_scrollViewHolder->children) scene->Destroy(row.get());
   unbuilt_.clear();
+  dropped_.clear();
+  heldBack_ = false;
   const bool anyTask = !MM::tasks.empty() || !MM::complexTasks.empty();
   auto* t = TemplateHolder::Current();
   AddRow(t ? t->UpperDataPanel : nullptr);
@@ -126,6 +254,7 @@ void UI_Manager::UpdateTasksList() {
     if (auto* card = row ? row->GetComponentInChildren<CreateTaskPanel>() : nullptr)
       card->SetPanelHolderZeroPosition();
     Show(additionalCreateTaskBtn, false);
+    NoteDeferred();
     return;
   }
   Show(additionalCreateTaskBtn, true);

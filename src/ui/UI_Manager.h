@@ -1,6 +1,7 @@
 #pragma once
 #include <deque>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "engine/animation.h"
@@ -63,8 +64,13 @@ class UI_Manager : public kinwell::engine::Component {
   // A long list builds this many task rows at launch, and as many again each time it is
   // scrolled near its end; a script that names or lists nodes builds the rest.
   static constexpr size_t kRowsPerBatch = 40;
-  // How far down (0 top, 1 end) the list is scrolled when the next rows are built.
+  // How far down (0 top, 1 end) the list is scrolled when the next rows are built; as far
+  // up (1 - this) when rows dropped above the view are built again.
   static constexpr float kBuildMoreAt = 0.75f;
+  // Past this many task rows the ones farthest from the view are dropped (rebuilt when the
+  // list comes back to them), so a frame and a redraw cost what is near the view, however
+  // far the user scrolls.
+  static constexpr size_t kMostRowsBuilt = 3 * kRowsPerBatch;
 
   void Awake() override;
   void Start() override;
@@ -75,6 +81,8 @@ class UI_Manager : public kinwell::engine::Component {
   // Task rows not built yet (the list's tail) / builds up to `count` of them, in order.
   size_t UnbuiltRows() const { return unbuilt_.size(); }
   void BuildRows(size_t count);
+  // Task rows dropped above the view (built again as the list is scrolled back up).
+  size_t DroppedRows() const { return dropped_.size(); }
   void UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask);
   void UpdateTasksListWithNewItem(const ComplexTask& newComplexTask);
   void CheckCreateTaskPanel();
@@ -130,16 +138,35 @@ class UI_Manager : public kinwell::engine::Component {
   void ApplyAnalyticsConsent(bool enabled);
 
  private:
+  using ListTask = std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>;
   GameObject* AddRow(const kinwell::engine::Template* tpl);
-  void AddSimpleTaskRow(std::shared_ptr<TaskToDo> task);
-  void AddComplexTaskRow(std::shared_ptr<ComplexTask> task);
-  void AddTaskRow(
-      const std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>& task);
+  GameObject* AddSimpleTaskRow(std::shared_ptr<TaskToDo> task);
+  GameObject* AddComplexTaskRow(std::shared_ptr<ComplexTask> task);
+  GameObject* AddTaskRow(const ListTask& task);
+  // The task a list row shows; none for the header rows, the create card, a row going away.
+  std::optional<ListTask> RowTask(const GameObject& row) const;
+  // Whether a row is in the middle of something (a routine, an animation, an open panel):
+  // such a row is never dropped.
+  bool RowBusy(const GameObject& row) const;
+  // Drops task rows from the head (into dropped_) or the tail (back into unbuilt_) while more
+  // than kMostRowsBuilt are built; stops at a busy row. Returns how many went.
+  size_t DropRows(bool head);
+  // Builds up to `count` of the dropped rows nearest the built ones, in place; how many.
+  size_t RebuildDropped(size_t count);
+  // Lets scripts build what waits, while anything does.
+  void NoteDeferred();
 
   kinwell::engine::Routine HideBlockerWhenInputOpens();
   kinwell::engine::RoutineId inputBlock_ = 0;
   bool introEnded_ = false;  // the intro's end runs once
   bool backState_ = false;
   // Tasks whose rows come after the built ones, in list order.
-  std::deque<std::variant<std::shared_ptr<TaskToDo>, std::shared_ptr<ComplexTask>>> unbuilt_;
+  std::deque<ListTask> unbuilt_;
+  // Tasks whose rows were dropped above the view, in list order (they come before the built
+  // rows).
+  std::deque<ListTask> dropped_;
+  // More than kMostRowsBuilt rows stand because one was busy when its turn to go came; tried
+  // again once the scroll position is no longer triedAt_.
+  bool heldBack_ = false;
+  float triedAt_ = -1;
 };

@@ -177,6 +177,89 @@ TEST_F(LongListFixture, ScriptsReachEveryRowAndNewOrRebuiltRowsKeepTheOrder) {
   EXPECT_EQ(AllRows(), "Upper Week" + want + " Simple:500 Multi:CTask_1");
 }
 
+// Scrolled far down and back up: never more than kMostRowsBuilt task rows, always a run of the
+// list in its order, the row at the top of the view kept there, and every row reached again.
+TEST_F(LongListFixture, RowsFarFromTheViewAreDroppedAndBuiltAgainOnTheWayBack) {
+  constexpr size_t kMost = UI_Manager::kMostRowsBuilt;
+  Fill(300, 5);
+  ui->UpdateTasksList();
+  std::vector<std::string> order;
+  for (int i = 1; i <= 300; ++i) order.push_back("Simple:" + std::to_string(i));
+  for (int i = 1; i <= 5; ++i) order.push_back("Multi:CTask_" + std::to_string(i));
+  // The built rows are the dropped count's slice of the list, in order.
+  auto expectRun = [&](const std::string& when) {
+    std::string want = "Upper Week";
+    const size_t from = ui->DroppedRows();
+    for (size_t i = from; i < order.size() - ui->UnbuiltRows(); ++i) want += " " + order[i];
+    EXPECT_EQ(Rows(), want) << when;
+    EXPECT_LE(Built(), kMost) << when;
+  };
+  auto rowAtTop = [&] {
+    auto& rows = f.Find("List")->children;
+    return rows[static_cast<size_t>(Scroll() * static_cast<float>(rows.size()) + 1e-3f)]->name;
+  };
+  std::string atTop;
+  for (int i = 0; i < 12 && ui->UnbuiltRows() > 0; ++i) {
+    Scroll() = 0.8f;
+    atTop = rowAtTop();
+    const size_t dropped = ui->DroppedRows();
+    f.Frames(1);
+    expectRun("down, step " + std::to_string(i));
+    if (ui->DroppedRows() > dropped) EXPECT_EQ(rowAtTop(), atTop) << "the view stays put";
+  }
+  EXPECT_EQ(ui->UnbuiltRows(), 0u);
+  EXPECT_EQ(ui->DroppedRows(), order.size() - kMost);
+  for (int i = 0; i < 12 && ui->DroppedRows() > 0; ++i) {
+    Scroll() = 0.1f;
+    f.Frames(1);
+    expectRun("up, step " + std::to_string(i));
+  }
+  EXPECT_EQ(ui->DroppedRows(), 0u);
+  EXPECT_EQ(ui->UnbuiltRows(), order.size() - kMost) << "the tail went back to wait";
+  // Dropped far down again, a script still reaches every row in order.
+  for (int i = 0; i < 12 && ui->UnbuiltRows() > 0; ++i) {
+    Scroll() = 1.0f;
+    f.Frames(1);
+  }
+  ASSERT_GT(ui->DroppedRows(), 0u);
+  std::string all = "Upper Week";
+  for (const auto& r : order) all += " " + r;
+  EXPECT_EQ(AllRows(), all);
+  EXPECT_EQ(ui->DroppedRows(), 0u);
+  EXPECT_FALSE(f.scene->buildDeferred);
+}
+
+TEST_F(LongListFixture, ABusyRowHoldsTheDropBackAndAFinishedTaskIsNotBuiltAgain) {
+  constexpr size_t kMost = UI_Manager::kMostRowsBuilt;
+  Fill(static_cast<int>(kMost + 2 * kBatch), 0);
+  ui->UpdateTasksList();
+  auto scrollDown = [&] {
+    Scroll() = 1.0f;
+    f.Frames(1);
+  };
+  while (Built() < kMost) scrollDown();
+  // The first card still has something to do (a hug's bar still moving): it stays, and so do
+  // the rows after it.
+  auto* first = f.Find("List")->children[2]->GetComponent<TaskListViewItem>();
+  const auto pending = first->Invoke([] {}, 60);
+  for (int i = 0; i < 3; ++i) scrollDown();
+  EXPECT_EQ(ui->DroppedRows(), 0u);
+  EXPECT_EQ(Built(), kMost + kBatch) << "no more rows are built while they are held back";
+  first->CancelInvoke(pending);
+  scrollDown();
+  EXPECT_GE(ui->DroppedRows(), kBatch) << "once free, the held-back rows go";
+  EXPECT_EQ(Built(), kMost);
+  // A task that ends while its row is dropped is not shown again; its neighbours are.
+  std::erase_if(MM::tasks, [](const auto& t) { return t->taskID == 5; });
+  while (ui->DroppedRows() > 0) {
+    Scroll() = 0.f;
+    f.Frames(1);
+  }
+  const std::string rows = Rows();
+  EXPECT_EQ(rows.find("Simple:5 "), std::string::npos);
+  EXPECT_EQ(rows.rfind("Upper Week Simple:1 Simple:2 Simple:3 Simple:4 Simple:6 ", 0), 0u) << rows;
+}
+
 TEST_F(ListFixture, EachInputBlockReplacesTheOneBefore) {
   auto* block = f.Find("AddBtn");  // any node will do as the overlay
   ui->antiClickBlockingPanel = block;
