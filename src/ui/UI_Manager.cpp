@@ -203,12 +203,22 @@ size_t UI_Manager::RebuildDropped(size_t count) {
 // A launch builds only the rows near the top: the rest follow as the list is scrolled down.
 // Far from the view they are dropped again, and built again when the list comes back.
 void UI_Manager::Update() {
+  wantsUpdate = false;  // an idle list needs no frames
   if ((unbuilt_.empty() && dropped_.empty() && !heldBack_) || !MP_scrollViewHolder ||
       !MP_scrollViewHolder->scroll)
     return;
   auto& scroll = *MP_scrollViewHolder->scroll;
-  // Rows held back (busy when their turn came) are tried again once the list moves.
-  const bool retry = heldBack_ && scroll.position != triedAt_;
+  // Once per position the page reports: a batch is built or dropped for a scroll, not for
+  // each frame after it.
+  if (scroll.position == triedAt_) return;
+  // A new position is first drawn as it came, and answered in the next frame: the page is then
+  // told where the list puts it, even where the list last put it (the page is elsewhere now).
+  if (scroll.position != seenAt_) {
+    seenAt_ = scroll.position;
+    wantsUpdate = true;
+    return;
+  }
+  triedAt_ = scroll.position;
   auto live = [&] {
     size_t n = 0;
     for (auto& row : MP_scrollViewHolder->children) n += row->markedForDestroy ? 0 : 1;
@@ -218,24 +228,22 @@ void UI_Manager::Update() {
   // taken as a fraction of the list's rows.
   float top = scroll.position * live();
   size_t moved = 0;
-  if (scroll.position >= kBuildMoreAt && (!unbuilt_.empty() || retry)) {
-    // While rows are held back no more are built: the list would only grow.
+  if (scroll.position >= kBuildMoreAt && (!unbuilt_.empty() || heldBack_)) {
     const size_t waiting = unbuilt_.size();
-    if (!heldBack_) BuildRows(kRowsPerBatch);
+    BuildRows(kRowsPerBatch);
     moved = waiting - unbuilt_.size();
     const size_t dropped = DropRows(/*head=*/true);
     top -= static_cast<float>(dropped);
     moved += dropped;
-  } else if (scroll.position <= 1 - kBuildMoreAt && (!dropped_.empty() || retry)) {
-    const size_t built = heldBack_ ? 0 : RebuildDropped(kRowsPerBatch);
+  } else if (scroll.position <= 1 - kBuildMoreAt && (!dropped_.empty() || heldBack_)) {
+    const size_t built = RebuildDropped(kRowsPerBatch);
     top += static_cast<float>(built);
     moved = built + DropRows(/*head=*/false);
   } else {
     return;
   }
   const float n = live();
-  if (moved > 0 && n > 0) scroll.position = std::clamp(top / n, 0.f, 1.f);
-  triedAt_ = scroll.position;
+  if (moved > 0 && n > 0) scroll.position = triedAt_ = seenAt_ = std::clamp(top / n, 0.f, 1.f);
 }
 
 void UI_Manager::UpdateTasksList() {
@@ -245,6 +253,7 @@ void UI_Manager::UpdateTasksList() {
   unbuilt_.clear();
   dropped_.clear();
   heldBack_ = false;
+  triedAt_ = seenAt_ = -1;
   const bool anyTask = !MM::tasks.empty() || !MM::complexTasks.empty();
   auto* t = TemplateHolder::Current();
   AddRow(t ? t->UpperDataPanel : nullptr);

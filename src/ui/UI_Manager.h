@@ -165,8 +165,10 @@ class UI_Manager : public kinwell::engine::Component {
   // Tasks whose rows were dropped above the view, in list order (they come before the built
   // rows).
   std::deque<ListTask> dropped_;
-  // More than kMostRowsBuilt rows stand because one was busy when its turn to go came; tried
-  // again once the scroll position is no longer triedAt_.
+  // More than kMostRowsBuilt rows stand because one was busy when its turn to go came: the
+  // next scroll tries again.
   bool heldBack_ = false;
-  float triedAt_ = -1;
+  // The scroll position the list last acted on, and the one it saw last (acted on a frame
+  // later).
+  float triedAt_ = -1, seenAt_ = -1;
 };

@@ -29,10 +29,12 @@ async function freePort() {
   });
 }
 
-export async function startApp(extraArgs = []) {
+// `seed(binary, data)`, when given, fills the data directory before the app starts.
+export async function startApp(extraArgs = [], {seed} = {}) {
   const binary = process.env.KINWELL_BINARY;
   if (!binary) throw new Error('KINWELL_BINARY is not set');
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'kinwell-browser-'));
+  if (seed) seed(binary, data);
   const port = await freePort();
   const proc = spawn(binary, ['serve', '--data', data, '--port', String(port), ...extraArgs],
                      {stdio: ['ignore', 'pipe', 'pipe']});

@@ -123,7 +123,7 @@ struct LongListFixture : ListFixture {
       MM::complexTasks.push_back(Complex("CTask_" + std::to_string(i)));
   }
   size_t Built() {
-    f.Frames(1);
+    f.Frames(2);
     return f.Find("List")->children.size() - 2;
   }
   float& Scroll() { return f.Find("List")->scroll->position; }
@@ -150,7 +150,7 @@ TEST_F(LongListFixture, ALaunchBuildsOneBatchAndScrollingNearTheEndBuildsTheNext
   // Scrolled to the end again and again: the complex rows come last, once each.
   for (int i = 0; i < 5; ++i) {
     Scroll() = 1.0f;
-    f.Frames(1);
+    f.Frames(2);
   }
   EXPECT_EQ(Built(), 110u);
   EXPECT_EQ(ui->UnbuiltRows(), 0u);
@@ -203,23 +203,31 @@ TEST_F(LongListFixture, RowsFarFromTheViewAreDroppedAndBuiltAgainOnTheWayBack) {
     Scroll() = 0.8f;
     atTop = rowAtTop();
     const size_t dropped = ui->DroppedRows();
-    f.Frames(1);
+    f.Frames(2);
     expectRun("down, step " + std::to_string(i));
     if (ui->DroppedRows() > dropped) EXPECT_EQ(rowAtTop(), atTop) << "the view stays put";
   }
   EXPECT_EQ(ui->UnbuiltRows(), 0u);
   EXPECT_EQ(ui->DroppedRows(), order.size() - kMost);
+  std::vector<float> answers;
   for (int i = 0; i < 12 && ui->DroppedRows() > 0; ++i) {
     Scroll() = 0.1f;
+    // The page's own position is drawn first and answered a frame later, so the page hears of
+    // the answer even when it is the list's last answer again (the page is elsewhere now).
     f.Frames(1);
+    EXPECT_EQ(Scroll(), 0.1f) << "up, step " << i;
+    f.Frames(1);
+    answers.push_back(Scroll());
     expectRun("up, step " + std::to_string(i));
   }
+  ASSERT_GE(answers.size(), 2u);
+  EXPECT_EQ(answers[0], answers[1]) << "a steady list answers alike";
   EXPECT_EQ(ui->DroppedRows(), 0u);
   EXPECT_EQ(ui->UnbuiltRows(), order.size() - kMost) << "the tail went back to wait";
   // Dropped far down again, a script still reaches every row in order.
   for (int i = 0; i < 12 && ui->UnbuiltRows() > 0; ++i) {
     Scroll() = 1.0f;
-    f.Frames(1);
+    f.Frames(2);
   }
   ASSERT_GT(ui->DroppedRows(), 0u);
   std::string all = "Upper Week";
@@ -235,26 +243,31 @@ TEST_F(LongListFixture, ABusyRowHoldsTheDropBackAndAFinishedTaskIsNotBuiltAgain)
   ui->UpdateTasksList();
   auto scrollDown = [&] {
     Scroll() = 1.0f;
-    f.Frames(1);
+    f.Frames(2);
   };
   while (Built() < kMost) scrollDown();
   // The first card still has something to do (a hug's bar still moving): it stays, and so do
   // the rows after it.
   auto* first = f.Find("List")->children[2]->GetComponent<TaskListViewItem>();
   const auto pending = first->Invoke([] {}, 60);
-  for (int i = 0; i < 3; ++i) scrollDown();
+  scrollDown();
   EXPECT_EQ(ui->DroppedRows(), 0u);
-  EXPECT_EQ(Built(), kMost + kBatch) << "no more rows are built while they are held back";
+  EXPECT_EQ(Built(), kMost + kBatch) << "one batch a scroll, none after it while rows wait";
   first->CancelInvoke(pending);
   scrollDown();
-  EXPECT_GE(ui->DroppedRows(), kBatch) << "once free, the held-back rows go";
+  EXPECT_EQ(ui->DroppedRows(), 2 * kBatch) << "the next scroll drops what was held back";
   EXPECT_EQ(Built(), kMost);
   // A task that ends while its row is dropped is not shown again; its neighbours are.
   std::erase_if(MM::tasks, [](const auto& t) { return t->taskID == 5; });
-  while (ui->DroppedRows() > 0) {
+  // A busy row at the far end does not keep the rows above from coming back (at the top of
+  // the list the page has no further scroll to report).
+  auto* last = f.Find("List")->children.back()->GetComponent<TaskListViewItem>();
+  last->Invoke([] {}, 60);
+  for (int i = 0; i < 10 && ui->DroppedRows() > 0; ++i) {
     Scroll() = 0.f;
-    f.Frames(1);
+    f.Frames(2);
   }
+  EXPECT_EQ(ui->DroppedRows(), 0u);
   const std::string rows = Rows();
   EXPECT_EQ(rows.find("Simple:5 "), std::string::npos);
   EXPECT_EQ(rows.rfind("Upper Week Simple:1 Simple:2 Simple:3 Simple:4 Simple:6 ", 0), 0u) << rows;
