@@ -158,10 +158,11 @@ try {
     const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, profileTop);
     for (const [k, us] of top) console.log(`${(us / 1000).toFixed(1).padStart(8)} ms ${(100 * us / total).toFixed(1).padStart(5)} %  ${k}`);
   }
+  const drawn = await page.evaluate(() => document.querySelectorAll('[data-name]').length);
   const part = (j) => median(tap.map((x) => x[j])).toFixed(1);
   console.log(`median split: click to request ${part(1)} ms, server ${part(2)} ms, answer body ${part(3)} ms, answer to redraw ${part(4)} ms`);
   const t = median(tap.map((x) => x[0])), b = median(bare), f = median(sync);
-  console.log(`cards=${cards} taps=${taps} tap->redraw median ${t.toFixed(1)} ms (min ${Math.min(...tap.map((x) => x[0])).toFixed(1)}, max ${Math.max(...tap.map((x) => x[0])).toFixed(1)}); ` +
+  console.log(`cards=${cards} nodes drawn=${drawn} taps=${taps} tap->redraw median ${t.toFixed(1)} ms (min ${Math.min(...tap.map((x) => x[0])).toFixed(1)}, max ${Math.max(...tap.map((x) => x[0])).toFixed(1)}); ` +
               `bare round trip median ${b.toFixed(1)} ms; ratio ${(t / b).toFixed(2)}; ` +
               `bare fdatasync median ${f.toFixed(2)} ms; tap / (round trip + fdatasync) ${(t / (b + f)).toFixed(2)}`);
 } finally {
