@@ -13,7 +13,7 @@ import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
-import {node, passIntro} from '../tests/browser/helpers.mjs';
+import {node, passIntro, scrollCardList, versionAtRest} from '../tests/browser/helpers.mjs';
 
 const {chromium} = createRequire(new URL('../tests/browser/package.json', import.meta.url))('playwright-core');
 const [binary, source, tapsArg] = process.argv.slice(2);
@@ -23,24 +23,7 @@ if (!binary || !source) {
 }
 const data = fs.mkdtempSync(path.join(os.tmpdir(), 'kinwell-tapbench-'));
 fs.cpSync(source, data, {recursive: true});
-// Waits until the page's drawn version has not moved for 250 ms (at most 5 s).
-const settled = (page) => page.evaluate(() => new Promise((resolve) => {
-  const until = performance.now() + 5000;
-  let seen = document.body.dataset.version, since = performance.now();
-  const check = () => {
-    const now = performance.now();
-    if (document.body.dataset.version !== seen) { seen = document.body.dataset.version; since = now; }
-    if (now - since >= 250 || now > until) resolve();
-    else setTimeout(check, 20);
-  };
-  check();
-}));
-// Scrolls the list that holds the cards to its top or its end.
-const scrollList = (page, top) => page.evaluate((toTop) => {
-  let el = document.querySelector('[data-name="HugButton"]');
-  while (el && !(el._node && el._node.scroll)) el = el.parentElement;
-  el.scrollTop = toTop ? 0 : el.scrollHeight;
-}, top);
+const settled = (page) => versionAtRest(page, 250, 5000);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
 // The benchmarks store their tasks on 2025-01-06; the clock starts there so none has expired.
@@ -77,7 +60,7 @@ try {
       return b.length ? `${b.length}:${b[0]._node.id}:${b[b.length - 1]._node.id}` : '';
     });
     for (let seen = '', now = await rows(); now !== seen; seen = now, now = await rows()) {
-      await scrollList(page, false);
+      await scrollCardList(page, true);
       await page.waitForFunction((was) => {
         const b = document.querySelectorAll('[data-name="HugButton"]');
         return `${b.length}:${b[0]._node.id}:${b[b.length - 1]._node.id}` !== was;

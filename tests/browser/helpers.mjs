@@ -183,3 +183,27 @@ export async function checkAccess(page, where) {
   });
   if (found.length) throw new Error(`accessibility on ${where}:\n  ${found.join('\n  ')}`);
 }
+
+// Waits until the page's drawn version has not moved for `quietMs` (at most `maxMs`).
+export function versionAtRest(page, quietMs = 250, maxMs = 5000) {
+  return page.evaluate(([quiet, most]) => new Promise((resolve) => {
+    let seen = document.body.dataset.version, since = performance.now();
+    const until = since + most;
+    const check = () => {
+      const now = performance.now();
+      if (document.body.dataset.version !== seen) { seen = document.body.dataset.version; since = now; }
+      if (now - since >= quiet || now > until) resolve();
+      else setTimeout(check, 20);
+    };
+    check();
+  }), [quietMs, maxMs]);
+}
+
+// Scrolls the main list (the box that holds the hug cards) to its end, or to its top.
+export function scrollCardList(page, toEnd) {
+  return page.evaluate((end) => {
+    let el = document.querySelector('[data-name="HugButton"]');
+    while (el && !(el._node && el._node.scroll)) el = el.parentElement;
+    el.scrollTop = end ? el.scrollHeight : 0;
+  }, toEnd);
+}

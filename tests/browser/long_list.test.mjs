@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {startApp, node, text} from './helpers.mjs';
+import {startApp, node, text, scrollCardList, versionAtRest} from './helpers.mjs';
 
 const kTasks = 300;
 const kMostRows = 120;  // task rows built at most
@@ -36,13 +36,8 @@ let app;
 before(async () => { app = await startApp(['--clock-start', '2025-01-06 09:00:00'], {seed}); });
 after(async () => { await app?.stop(); });
 
-// The list's scrolling box, and what it shows: the labels of the cards built, and of those
-// whose middle is inside the box.
-const scrollTo = (page, end) => page.evaluate((toEnd) => {
-  let el = document.querySelector('[data-name="HugButton"]');
-  while (el && !(el._node && el._node.scroll)) el = el.parentElement;
-  el.scrollTop = toEnd ? el.scrollHeight : 0;
-}, end);
+// What the list shows: the labels of the cards built, and of those whose middle is inside the
+// list's box.
 const shown = (page) => page.evaluate(() => {
   let box = document.querySelector('[data-name="HugButton"]');
   while (box && !(box._node && box._node.scroll)) box = box.parentElement;
@@ -56,18 +51,7 @@ const shown = (page) => page.evaluate(() => {
   }
   return {built, inView, version: document.body.dataset.version};
 });
-// Waits until the page's drawn version has not moved for 300 ms.
-const rest = (page) => page.evaluate(() => new Promise((resolve) => {
-  let seen = document.body.dataset.version, since = performance.now();
-  const until = since + 8000;
-  const check = () => {
-    const now = performance.now();
-    if (document.body.dataset.version !== seen) { seen = document.body.dataset.version; since = now; }
-    if (now - since >= 300 || now > until) resolve();
-    else setTimeout(check, 25);
-  };
-  check();
-}));
+const rest = (page) => versionAtRest(page, 300, 8000);
 const order = (labels) => labels.map((l) => Number(l.slice(1)));
 const inOrder = (labels) => order(labels).every((n, i, all) => i === 0 || n === all[i - 1] + 1);
 
@@ -85,7 +69,7 @@ test('a long list scrolled to its end and back keeps what is in view and a bound
   let rounds = 0;
   while (order(now.built).at(-1) < kTasks) {
     assert.ok(++rounds < 20, 'the end of the list comes');
-    await scrollTo(page, true);
+    await scrollCardList(page, true);
     // What the end shows before the list answers (the page reports a scroll once it stops).
     await page.evaluate(() => new Promise(requestAnimationFrame));
     const atEnd = await shown(page);
@@ -118,7 +102,7 @@ test('a long list scrolled to its end and back keeps what is in view and a bound
   // Back to the top: the dropped rows come back in order, and P1 with them.
   for (rounds = 0; order(now.built)[0] > 1; ) {
     assert.ok(++rounds < 20, 'the top of the list comes back');
-    await scrollTo(page, false);
+    await scrollCardList(page, false);
     await page.waitForFunction((was) => {
       const l = document.querySelector('[data-name="TxtPersonNameLabel"]');
       return l && l.innerText.trim() !== was;
@@ -130,7 +114,7 @@ test('a long list scrolled to its end and back keeps what is in view and a bound
     assert.ok(now.built.length <= kMostRows + 40, `${now.built.length} rows built`);
     assert.ok(inOrder(now.built), 'in order on the way back');
   }
-  await scrollTo(page, false);
+  await scrollCardList(page, false);
   await rest(page);
   now = await shown(page);
   assert.equal(now.built[0], 'P1');
