@@ -205,7 +205,9 @@ TEST_F(LongListFixture, RowsFarFromTheViewAreDroppedAndBuiltAgainOnTheWayBack) {
     const size_t dropped = ui->DroppedRows();
     f.Frames(2);
     expectRun("down, step " + std::to_string(i));
-    if (ui->DroppedRows() > dropped) EXPECT_EQ(rowAtTop(), atTop) << "the view stays put";
+    if (ui->DroppedRows() > dropped) {
+      EXPECT_EQ(rowAtTop(), atTop) << "the view stays put";
+    }
   }
   EXPECT_EQ(ui->UnbuiltRows(), 0u);
   EXPECT_EQ(ui->DroppedRows(), order.size() - kMost);
