@@ -22,6 +22,9 @@ function layoutPhone() {
 window.addEventListener('resize', layoutPhone);
 layoutPhone();
 
+// Said when a request gets no answer at all (the app stopped, or the network went).
+const notAnswering = 'The app is not answering…';
+
 async function post(path, body) {
   let res;
   try {
@@ -30,7 +33,7 @@ async function post(path, body) {
     });
   } catch (e) {
     // The app went away (stopped, or the network): said on the page, not thrown at the caller.
-    statusLine.textContent = 'The app is not answering…';
+    statusLine.textContent = notAnswering;
     return {ok: false, status: 0, data: {}};
   }
   let data = {};
@@ -333,9 +336,11 @@ function textScrolls(el) {
 // Whether a text scrolls is known once it is laid out, so it is read again after every draw
 // and every diff: a text added, changed or moved into a smaller box may start to scroll.
 function describeScrollingTexts() {
+  // A drawn text part in a box whose overflow style scrolls (the style read just before).
+  const canScroll = (el) => el.isConnected && el._parts && el._parts.text && el._overflowScrolls;
   for (const el of styleUnread) {
     textScrolls(el);
-    if (el.isConnected && el._parts && el._parts.text && el._overflowScrolls) textBoxes.add(el);
+    if (canScroll(el)) textBoxes.add(el);
     else if (!el._textScrolls) textBoxes.delete(el);
   }
   styleUnread.clear();
@@ -343,7 +348,7 @@ function describeScrollingTexts() {
     if (!el.isConnected) { textBoxes.delete(el); continue; }  // dropped with its tree
     const scrolls = textScrolls(el);
     if (scrolls !== !!el._textScrolls) { el._textScrolls = scrolls; describe(el, el._node); }
-    if (!scrolls && !(el.isConnected && el._parts && el._parts.text && el._overflowScrolls)) textBoxes.delete(el);
+    if (!scrolls && !canScroll(el)) textBoxes.delete(el);
   }
 }
 
@@ -775,7 +780,7 @@ async function feed() {
         else refreshNotifications();
       }
     } catch (e) {
-      statusLine.textContent = 'The app is not answering…';
+      statusLine.textContent = notAnswering;
       await new Promise((r) => setTimeout(r, 1000));
     }
   }

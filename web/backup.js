@@ -26,7 +26,7 @@
     try {
       res = await fetch(path, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: text});
     } catch (e) {
-      return {ok: false, error: 'The app is not answering…', data: {}};  // stopped, or the network
+      return {ok: false, error: notAnswering, data: {}};
     }
     let data = {};
     try { data = await res.json(); } catch (e) { /* not JSON */ }

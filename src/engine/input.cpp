@@ -107,9 +107,8 @@ const GameObject* CoveringBlocker(const GameObject& target, const Box& box, cons
   };
   auto walkAfter = [&](const std::vector<std::unique_ptr<GameObject>>& list, const GameObject* n) {
     auto it = std::find_if(list.begin(), list.end(), [n](const auto& c) { return c.get() == n; });
-    if (it == list.end()) return false;
+    if (it == list.end()) return;
     for (++it; it != list.end() && !found; ++it) walk(**it);
-    return true;
   };
   const GameObject* root = &target;
   while (root->parent) root = root->parent;

@@ -39,12 +39,10 @@ void GameObject::SetActive(bool on) {
   StructureChanged();
 }
 
-namespace {
-void Walk(const GameObject& o, const std::function<void(Component*)>& fn) {
+void ForEachComponent(const GameObject& o, const std::function<void(Component*)>& fn) {
   for (auto& c : o.components) fn(c.get());
-  for (auto& ch : o.children) Walk(*ch, fn);
+  for (auto& ch : o.children) ForEachComponent(*ch, fn);
 }
-}  // namespace
 
 GameObject::GameObject(std::string n) : name(std::move(n)), id(g_nextNodeId++) {
   auto& nodes = Nodes();
@@ -240,7 +238,7 @@ GameObject* Scene::AddRoot(std::unique_ptr<GameObject> obj) {
 
 void Scene::ForEach(const std::function<void(Component*)>& fn) const {
   for (auto& r : roots_)
-    if (!r->markedForDestroy) Walk(*r, fn);
+    if (!r->markedForDestroy) ForEachComponent(*r, fn);
 }
 
 void Scene::AwakeAll(const StepRunner& step) {
@@ -337,7 +335,7 @@ void Scene::RemoveMarked(std::vector<std::unique_ptr<GameObject>>& list) {
   for (auto& o : list)
     if (o->markedForDestroy) gone.push_back(std::move(o));
   std::erase_if(list, [](const std::unique_ptr<GameObject>& o) { return !o; });
-  for (auto& o : gone) Walk(*o, [](Component* c) { c->OnDestroy(); });
+  for (auto& o : gone) ForEachComponent(*o, [](Component* c) { c->OnDestroy(); });
 }
 
 void Scene::FlushDestroyed() {
@@ -347,7 +345,7 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::Clear() {
-  for (auto& r : roots_) Walk(*r, [](Component* c) { c->OnDestroy(); });
+  for (auto& r : roots_) ForEachComponent(*r, [](Component* c) { c->OnDestroy(); });
   roots_.clear();
   animations.clear();
   playing.clear();
@@ -415,7 +413,7 @@ GameObject* Scene::Instantiate(const Template* tpl, GameObject* parent) {
   GameObject* obj = parent ? parent->AddChild(std::move(copy)) : AddRoot(std::move(copy));
   // Only the copy wakes now: objects of the layout still waiting for their turn keep it.
   std::vector<Component*> pending;
-  Walk(*obj, [&](Component* c) {
+  ForEachComponent(*obj, [&](Component* c) {
     if (!c->awoken) pending.push_back(c);
   });
   for (auto* c : pending) {

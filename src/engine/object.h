@@ -263,6 +263,9 @@ class GameObject : public Trackable {
   std::string Path() const;
 };
 
+// Every component of `node` and of the nodes below it, depth first.
+void ForEachComponent(const GameObject& node, const std::function<void(Component*)>& fn);
+
 // The scene: root objects, the creation order, and destruction at the end of the frame.
 class Scene {
  public:

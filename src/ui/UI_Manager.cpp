@@ -39,6 +39,15 @@ namespace {
 UI_ProfilePage* Profile() {
   return AppManager::instance ? AppManager::instance->UI_ProfilePage : nullptr;
 }
+
+// The loaded record of a task: a card shares it, so that hugs change it in place. Null when
+// none is loaded (the task ended or was removed).
+template <typename T, typename Id>
+std::shared_ptr<T> Loaded(const std::vector<std::shared_ptr<T>>& list, const Id& id) {
+  for (const auto& t : list)
+    if (t && t->taskID == id) return t;
+  return nullptr;
+}
 }  // namespace
 
 void UI_Manager::Awake() {
@@ -123,23 +132,16 @@ std::optional<UI_Manager::ListTask> UI_Manager::RowTask(const GameObject& row) c
 }
 
 bool UI_Manager::RowBusy(const GameObject& row) const {
-  auto* scene = kinwell::engine::ActiveScene();
-  if (!scene) return true;
-  for (const auto& [seq, anim] : scene->playing)
-    for (const GameObject* o = anim->gameObject; o; o = o->parent)
-      if (o == &row) return true;
   // A complex task's open panel follows its card.
-  if (auto* open = AppManager::instance ? AppManager::instance->multiTaskOpened.get() : nullptr)
-    if (auto* card = row.GetComponentInChildren<C_TaskItem>();
-        card && open->currentComplexTask && open->currentComplexTask == card->currentComplexTask)
-      return true;
+  auto* open = AppManager::instance ? AppManager::instance->multiTaskOpened.get() : nullptr;
   bool busy = false;
-  std::function<void(const GameObject&)> visit = [&](const GameObject& o) {
-    for (const auto& c : o.components) busy = busy || c->HasPendingWork();
-    for (const auto& ch : o.children)
-      if (!busy) visit(*ch);
-  };
-  visit(row);
+  kinwell::engine::ForEachComponent(row, [&](kinwell::engine::Component* c) {
+    auto* anim = dynamic_cast<Animation*>(c);
+    auto* card = dynamic_cast<C_TaskItem*>(c);
+    busy = busy || c->HasPendingWork() || (anim && anim->IsPlaying()) ||
+           (card && open && open->currentComplexTask &&
+            open->currentComplexTask == card->currentComplexTask);
+  });
   return busy;
 }
 
@@ -175,15 +177,12 @@ size_t UI_Manager::RebuildDropped(size_t count) {
   // The row shows the task's loaded record as it is now; a task finished or removed since
   // its row was dropped is not shown again.
   auto current = [](const ListTask& task) -> std::optional<ListTask> {
-    auto find = [](const auto& list, const auto& id) -> std::optional<ListTask> {
-      for (const auto& t : list)
-        if (t && t->taskID == id) return t;
-      return std::nullopt;
-    };
-    if (auto* simple = std::get_if<std::shared_ptr<TaskToDo>>(&task))
-      return *simple ? find(MM::tasks, (*simple)->taskID) : std::nullopt;
-    const auto& complex = std::get<std::shared_ptr<ComplexTask>>(task);
-    return complex ? find(MM::complexTasks, complex->taskID) : std::nullopt;
+    if (auto* simple = std::get_if<std::shared_ptr<TaskToDo>>(&task)) {
+      if (auto t = *simple ? Loaded(MM::tasks, (*simple)->taskID) : nullptr) return t;
+    } else if (const auto& complex = std::get<std::shared_ptr<ComplexTask>>(task)) {
+      if (auto t = Loaded(MM::complexTasks, complex->taskID)) return t;
+    }
+    return std::nullopt;
   };
   count = std::min(count, dropped_.size());
   size_t built = 0;
@@ -275,9 +274,7 @@ void UI_Manager::UpdateTasksList() {
 void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask) {
   CheckCreateTaskPanel();
   // The card shares the loaded record when there is one, so that hugs change it in place.
-  std::shared_ptr<TaskToDo> shared;
-  for (const auto& task : MM::tasks)
-    if (task && task->taskID == newSimpleTask.taskID) shared = task;
+  std::shared_ptr<TaskToDo> shared = Loaded(MM::tasks, newSimpleTask.taskID);
   // After rows not built yet, a new one waits its turn at the end.
   if (!shared) shared = std::make_shared<TaskToDo>(newSimpleTask);
   if (unbuilt_.empty()) AddSimpleTaskRow(std::move(shared));
@@ -286,9 +283,7 @@ void UI_Manager::UpdateTasksListWithNewItem(const TaskToDo& newSimpleTask) {
 
 void UI_Manager::UpdateTasksListWithNewItem(const ComplexTask& newComplexTask) {
   CheckCreateTaskPanel();
-  std::shared_ptr<ComplexTask> shared;
-  for (const auto& task : MM::complexTasks)
-    if (task && task->taskID == newComplexTask.taskID) shared = task;
+  std::shared_ptr<ComplexTask> shared = Loaded(MM::complexTasks, newComplexTask.taskID);
   if (!shared) shared = std::make_shared<ComplexTask>(newComplexTask);
   if (unbuilt_.empty()) AddComplexTaskRow(std::move(shared));
   else unbuilt_.emplace_back(std::move(shared));
