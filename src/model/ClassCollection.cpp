@@ -140,11 +140,18 @@ int32_t ClassCollection::CalculateDaysTillCertainDate(DateTime certainDate) {
 
 DateTime ClassCollection::GetNotificationDateTime(float percentFromExpirationDate,
                                                   DateTime expirationDate) {
+  return GetNotificationDateTimeFrom(percentFromExpirationDate, kinwell::engine::Now(),
+                                     expirationDate);
+}
+
+DateTime ClassCollection::GetNotificationDateTimeFrom(float percentFromExpirationDate,
+                                                      DateTime from, DateTime expirationDate) {
   // The fraction is a float on purpose: 70 % of 600 minutes lands just under 420 and truncates.
   const float fraction = percentFromExpirationDate / 100.0f;
-  const DateTime now = kinwell::engine::Now();
-  const double minutes = (expirationDate - now).TotalMinutes() * static_cast<double>(fraction);
-  return now.AddMinutes(static_cast<double>(static_cast<int32_t>(minutes)));
+  const double minutes = (expirationDate - from).TotalMinutes() * static_cast<double>(fraction);
+  // Whole minutes in 64 bits: a deadline thousands of years away is past the 32-bit range.
+  const int64_t whole = static_cast<int64_t>(minutes);
+  return from + kinwell::engine::TimeSpan(whole * kinwell::engine::TimeSpan::kTicksPerMinute);
 }
 
 float ClassCollection::SquareIt(float number, int32_t times) {

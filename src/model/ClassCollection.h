@@ -109,5 +109,9 @@ class ClassCollection {
   static int32_t CalculateDaysTillCertainDate(kinwell::engine::DateTime certainDate);
   static kinwell::engine::DateTime GetNotificationDateTime(
       float percentFromExpirationDate, kinwell::engine::DateTime expirationDate);
+  // The same, measured from `from` instead of now.
+  static kinwell::engine::DateTime GetNotificationDateTimeFrom(
+      float percentFromExpirationDate, kinwell::engine::DateTime from,
+      kinwell::engine::DateTime expirationDate);
   static float SquareIt(float number, int32_t times);
 };

@@ -31,6 +31,10 @@ class INotification {
   // The ids of this app's notifications still waiting to fire, for the start-up check that
   // the store and the scheduler agree. A platform that cannot list them lists none.
   virtual std::vector<int32_t> PendingIds() { return {}; }
+  // The ids shown and not yet cancelled: a reminder that fired is still the task's.
+  virtual std::vector<int32_t> DeliveredIds() { return {}; }
+  // Cancels a notification only while it waits: one already shown stays until it is seen.
+  virtual void WithdrawScheduled(int32_t id) { CancelNotification(id); }
 };
 
 }  // namespace Organizer::Notifications::Platforms

@@ -121,14 +121,36 @@ void NotificationAndroid::CancelNotification(int32_t id) {
     s->Cancel(id);
     MemoryManager_Core::Log("Cancelled scheduled notification " + std::to_string(id));
   } else if (status == NotificationStatus::Delivered) {
-    // A shown notification stays until the person has seen it: rescheduling at a launch
-    // would otherwise take away, unseen, what arrived while the app was closed.
+    // A shown one leaves the shade: its task is done or gone.
+    s->Cancel(id);
+    MemoryManager_Core::Log("Cancelled delivered notification " + std::to_string(id));
+  }
+}
+
+void NotificationAndroid::WithdrawScheduled(int32_t id) {
+  if (IsNoNotification(id)) return;
+  auto* s = Scheduler();
+  if (!s) return;
+  const NotificationStatus status = s->Status(id);
+  MemoryManager_Core::Log("Notification " + std::to_string(id) +
+                          " status: " + kinwell::services::StatusName(status));
+  if (status == NotificationStatus::Scheduled) {
+    s->Cancel(id);
+    MemoryManager_Core::Log("Cancelled scheduled notification " + std::to_string(id));
+  } else if (status == NotificationStatus::Delivered) {
+    // Moving the miss-you series at a launch would otherwise take away, unseen, what arrived
+    // while the app was closed.
     MemoryManager_Core::Log("Kept delivered notification " + std::to_string(id));
   }
 }
 
 std::vector<int32_t> NotificationAndroid::PendingIds() {
   if (auto* s = Scheduler()) return s->ScheduledIds();
+  return {};
+}
+
+std::vector<int32_t> NotificationAndroid::DeliveredIds() {
+  if (auto* s = Scheduler()) return s->DeliveredIds();
   return {};
 }
 

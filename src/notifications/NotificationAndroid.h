@@ -33,6 +33,8 @@ class NotificationAndroid : public INotification {
   void CreateNotificationWithLargeIcon(const std::string& title, const std::string& text,
                                        kinwell::engine::DateTime fireTime) override;
   std::vector<int32_t> PendingIds() override;
+  std::vector<int32_t> DeliveredIds() override;
+  void WithdrawScheduled(int32_t id) override;
 
   void CreateNotifChannel(const std::string& id, const std::string& name);
   // Whether the device's scheduler knows the channel (true when there is no scheduler).

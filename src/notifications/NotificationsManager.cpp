@@ -34,20 +34,28 @@ void NotificationsManager::SetupNotifications() {
 void NotificationsManager::ReconcileWithStore() {
   if (!Notification) return;
   // Sorted vectors: at 10,000 tasks these hold 20,000 ids, and a launch builds them each time.
-  std::vector<int32_t> referenced(MemoryManager_Core::missIndexes.begin(),
-                                  MemoryManager_Core::missIndexes.end());
+  auto sorted = [](std::vector<int32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  auto holds = [](const std::vector<int32_t>& ids, int32_t id) {
+    return std::binary_search(ids.begin(), ids.end(), id);
+  };
+  // The series has just been issued by this scheduler: a task id equal to one of its ids was
+  // issued by another scheduler (a store imported into a fresh data directory) and is not the
+  // task's notification.
+  const std::vector<int32_t> series = sorted(MemoryManager_Core::missIndexes);
+  std::vector<int32_t> referenced = series;
   referenced.reserve(referenced.size() + 2 * MemoryManager_Core::tasks.size());
   for (const auto& task : MemoryManager_Core::tasks)
     if (task)
       for (const auto* raw : {&task->taskNotifID.simpleReminderID, &task->taskNotifID.taskFailedID})
         if (auto id = ParseDecimal(*raw)) referenced.push_back(*id);
-  std::sort(referenced.begin(), referenced.end());
+  referenced = sorted(std::move(referenced));
 
-  std::vector<int32_t> waiting = Notification->PendingIds();
-  std::sort(waiting.begin(), waiting.end());
-  auto holds = [](const std::vector<int32_t>& ids, int32_t id) {
-    return std::binary_search(ids.begin(), ids.end(), id);
-  };
+  // Taken once, before anything is given back: an id issued below is not a stored one.
+  const std::vector<int32_t> waiting = sorted(Notification->PendingIds());
+  const std::vector<int32_t> shown = sorted(Notification->DeliveredIds());
   for (int32_t id : waiting) {
     if (holds(referenced, id)) continue;
     kinwell::engine::Log().Warning(
@@ -61,20 +69,32 @@ void NotificationsManager::ReconcileWithStore() {
     const auto end = DateTime::ParseStored(task->taskExpirationTime);
     if (!end || *end <= now) continue;
     bool changed = false;
+    // A notification that waits or has been shown is the task's, and fires once: only one the
+    // scheduler no longer has at all is given back.
     auto again = [&](std::string& raw, const std::string& title, const std::string& text,
                      DateTime fireTime) {
       const auto id = ParseDecimal(raw);
-      if (!id || *id < 0 || holds(waiting, *id) || fireTime <= now) return;
+      if (!id || *id < 0) return;  // nothing was scheduled
+      if (!holds(series, *id) && (holds(waiting, *id) || holds(shown, *id))) return;
+      if (fireTime <= now) return;
       const int32_t newId = CreateNotification(title, text, fireTime);
+      if (newId < 0) return;  // no scheduler to take it: the stored id stays for a later launch
       kinwell::engine::Log().Warning(
           fmt::format("Task {}: notification {} was not scheduled; scheduled again as {}",
                       task->taskID, *id, newId));
       raw = std::to_string(newId);
       changed = true;
     };
+    // The reminder keeps the moment it was made for; one whose moment has passed unseen comes
+    // at 70 % of the time that is left.
+    const auto start = DateTime::ParseStored(task->taskStartTime);
+    DateTime reminderAt = ClassCollection::GetNotificationDateTime(70, *end);
+    if (start) {
+      const DateTime planned = ClassCollection::GetNotificationDateTimeFrom(70, *start, *end);
+      if (planned > now) reminderAt = planned;
+    }
     again(task->taskNotifID.simpleReminderID, TasksManager::strReminderTitle,
-          TasksManager::ReminderText(task->hugPerson),
-          ClassCollection::GetNotificationDateTime(70, *end));
+          TasksManager::ReminderText(task->hugPerson), reminderAt);
     again(task->taskNotifID.taskFailedID, TasksManager::strFailedTitle,
           TasksManager::FailedText(task->hugPerson), *end);
     if (changed) MemoryManager_Core::UpdateExistingTask(*task);
@@ -98,7 +118,6 @@ void NotificationsManager::ConfigureMissNotifications() {
   ClassCollection::missNotifGlobalHolder = MissNotifGlobalHolder();
   MemoryManager_Core::GetMissNotificationsIndexes();
   RepairStoredIndexes();
-  ReconcileWithStore();
 
   missNotifications.clear();
   const int32_t firstHours = kinwell::engine::Runtime::Current().random->Range(3, 5);
@@ -111,6 +130,10 @@ void NotificationsManager::ConfigureMissNotifications() {
     missNotifications[i].notificationID = i < stored.size() && stored[i] > 0 ? stored[i] : -1;
 
   RescheduleMissNotifications();
+  // After the move: the series' new ids are this scheduler's, so a task id that equals one
+  // is known not to be the task's, and nothing issued for a task can be cancelled as an old
+  // series id.
+  ReconcileWithStore();
   MemoryManager_Core::Log("ConfigureMissNotifications - completed");
 }
 
@@ -124,7 +147,7 @@ void NotificationsManager::RescheduleMissNotifications() {
   // Every old id is cancelled before a new one is issued: a scheduler that lost its state
   // issues ids from 1 again, and a new id may equal the stored id of a later slot.
   for (const auto& n : missNotifications)
-    if (n.notificationID > 0) Notification->CancelNotification(n.notificationID);
+    if (n.notificationID > 0) Notification->WithdrawScheduled(n.notificationID);
   for (size_t i = 0; i < missNotifications.size(); ++i) {
     const auto& n = missNotifications[i];
     // A slot stored as 0 or below held no notification; its new id still goes into that

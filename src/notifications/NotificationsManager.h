@@ -25,9 +25,9 @@ class NotificationsManager : public kinwell::engine::Component {
   void SetupNotifications();
   // The store and the scheduler are written by separate commits, so a crash between them
   // can leave a notification no task or series refers to (cancelled here), or a running
-  // task whose reminder or failure notice is gone (scheduled again). Runs at every launch
-  // from ConfigureMissNotifications, once the stored miss-you ids are read and before the
-  // series moves.
+  // task whose reminder or failure notice the scheduler no longer has (scheduled again; one
+  // that waits or was delivered is left alone). Runs at every launch from
+  // ConfigureMissNotifications, after the series has moved.
   void ReconcileWithStore();
   void ConfigureMissNotifications();
   void RescheduleMissNotifications();

@@ -89,16 +89,26 @@ inline std::string MonthAndDay(kinwell::engine::DateTime day) {
   const int m = day.Month();
   return fmt::format("{0} {1}", m >= 1 && m <= 12 ? kMonths[m - 1] : "", day.Day());
 }
-// Today's date and the `count - 1` following dates.
-inline std::vector<kinwell::engine::DateTime> DaysFromToday(int count) {
-  const auto today = kinwell::engine::Now().Date();
+// The first day a task can still be made for: today, unless the moment `deadline` into the
+// day (when a task for it ends) has come, then tomorrow. A task is never born expired.
+inline kinwell::engine::DateTime FirstOpenDay(kinwell::engine::TimeSpan deadline) {
+  const auto now = kinwell::engine::Now();
+  const auto today = now.Date();
+  return now < today + deadline ? today : today.AddDays(1);
+}
+// The first open day and the `count - 1` following dates.
+inline std::vector<kinwell::engine::DateTime> OpenDays(int count,
+                                                       kinwell::engine::TimeSpan deadline) {
+  const auto first = FirstOpenDay(deadline);
   std::vector<kinwell::engine::DateTime> days;
-  for (int i = 0; i < count; ++i) days.push_back(today.AddDays(i));
+  for (int i = 0; i < count; ++i) days.push_back(first.AddDays(i));
   return days;
 }
-// True when `days` no longer starts today: the app stayed open past midnight.
-inline bool DaysAreStale(const std::vector<kinwell::engine::DateTime>& days) {
-  return days.empty() || days.front() != kinwell::engine::Now().Date();
+// True when `days` no longer starts at the first open day: the app stayed open past midnight,
+// or into the first day's last moment.
+inline bool DaysAreStale(const std::vector<kinwell::engine::DateTime>& days,
+                         kinwell::engine::TimeSpan deadline) {
+  return days.empty() || days.front() != FirstOpenDay(deadline);
 }
 
 }  // namespace taskui

@@ -31,7 +31,7 @@ void UI_CreateCTask::Awake() {
 
 // The thirty days are made with the screen, and again at an opening on a later date.
 void UI_CreateCTask::InitCalendarDays() {
-  days = taskui::DaysFromToday(kDaysOffered);
+  days = taskui::OpenDays(kDaysOffered, kDeadlineInDay);
   if (chosenDateSliderManager) {
     if (!chosenDateSliderManager->slider) chosenDateSliderManager->slider.emplace();
     chosenDateSliderManager->slider->min = 0;
@@ -48,7 +48,7 @@ void UI_CreateCTask::SetDefaultData() {
   chosenTaskName.clear();
   UpdateSubTasksList();
   taskui::SetText(taskName, strDefaultName);
-  if (taskui::DaysAreStale(days)) InitCalendarDays();
+  if (taskui::DaysAreStale(days, kDeadlineInDay)) InitCalendarDays();
   if (chosenDateSliderManager && chosenDateSliderManager->slider)
     chosenDateSliderManager->slider->SetValueWithoutNotify(kPresetDay);
   DayChoice_OnValueChanged(kPresetDay);
@@ -136,7 +136,7 @@ void UI_CreateCTask::OnClick_CreateComplexTask() {
   const std::string taskID = MM::GetUniqueComplexTaskID();
   const std::string start = kinwell::engine::Now().ToStored();
   // The last second of the chosen day.
-  const std::string end = (expirationDate.AddDays(1) - TimeSpan::FromSeconds(1)).ToStored();
+  const std::string end = (expirationDate.Date() + kDeadlineInDay).ToStored();
   created_ = true;
   MM::SaveComplexTask(ComplexTask(taskID, start, end, subTasks, chosenTaskName));
   MM::UpdateAllTasks();

@@ -19,6 +19,8 @@ class UI_CreateCTask : public kinwell::engine::Component {
       "You need at lest 3 sub task to create complex task";
   static constexpr int kDaysOffered = 30;
   static constexpr int kPresetDay = 15;
+  // A complex task ends at 23:59:59 of its day.
+  static constexpr kinwell::engine::TimeSpan kDeadlineInDay{0, 23, 59, 59};
   static constexpr int kMinSubTasks = 3;
   static constexpr double kSheetCloseSeconds = 0.35;
 

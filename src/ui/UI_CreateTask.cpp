@@ -127,7 +127,7 @@ void UI_CreateTask::Awake() {
 }
 
 void UI_CreateTask::InitDays() {
-  days = taskui::DaysFromToday(5);
+  days = taskui::OpenDays(5, kDeadlineInDay);
   if (chosenDateSliderManager && chosenDateSliderManager->slider) {
     auto& s = *chosenDateSliderManager->slider;
     s.min = 0;
@@ -148,7 +148,7 @@ void UI_CreateTask::SetDefaultData() {
   InitAmountsSlider_Data(CONST_defaultHugsAmountSliderMaximum);
   // Days made before midnight would offer yesterday as today, and a task made for it would be
   // overdue at once: an app (or `kinwell serve`) left running gets them made afresh.
-  if (taskui::DaysAreStale(days)) InitDays();
+  if (taskui::DaysAreStale(days, kDeadlineInDay)) InitDays();
   if (chosenDateSliderManager && chosenDateSliderManager->slider)
     chosenDateSliderManager->slider->SetValueWithoutNotify(2);
   DayChoice_OnValueChanged(2);
@@ -255,7 +255,18 @@ void UI_CreateTask::OnClick_CreateTask() {
   if (taskui::HasSeparators(chosenHugPersonLabel))
     return Refuse("Person label contains inapropriate symbols", false);
 
-  expirationDate = expirationDate.Date().AddDays(1).AddMinutes(-1);
+  // The screen stayed open into the first day's last minute: a task for it would be over
+  // before it began. The days move on, the slider keeps its place, and the person sees the
+  // day the task is now for before tapping again.
+  if (expirationDate.Date() + kDeadlineInDay <= kinwell::engine::Now()) {
+    InitDays();
+    const float index = chosenDateSliderManager && chosenDateSliderManager->slider
+                            ? chosenDateSliderManager->slider->value
+                            : 0.0f;
+    DayChoice_OnValueChanged(index);
+    return Refuse(fmt::format(fmt::runtime(strDayIsOver), taskui::MonthAndDay(expirationDate)), true);
+  }
+  expirationDate = expirationDate.Date() + kDeadlineInDay;
   const DateTime reminder = ClassCollection::GetNotificationDateTime(70, expirationDate);
   const Person person(chosenHugPerson, chosenHugPersonLabel, personIconById.id);
   if (tasksManager) {

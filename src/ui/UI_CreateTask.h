@@ -65,6 +65,10 @@ class UI_CreateTask : public kinwell::engine::Component {
   static constexpr int32_t CONST_defaultHugsAmountSliderValue = 5;
   static constexpr int32_t CONST_defaultHugsAmountSliderMaximum = 10;
   static inline const std::string strDefaultTaskName = "Time Task";
+  // A task ends at 23:59:00 of its day.
+  static constexpr kinwell::engine::TimeSpan kDeadlineInDay{0, 23, 59, 0};
+  static inline const std::string strDayIsOver =
+      "Today is over for new tasks. The task is now for {0}: tap Create to make it.";
 
   HugPerson chosenHugPerson = HugPerson::None;
   std::string chosenHugPersonLabel;
@@ -90,7 +94,8 @@ class UI_CreateTask : public kinwell::engine::Component {
   void Awake() override;
 
   void SetDefaultData();
-  // The five days from today, the day slider's range and its end texts.
+  // The five days from the first open day (today until 23:59, then tomorrow), the day
+  // slider's range and its end texts.
   void InitDays();
   void OnSelected_HandleHugPerson(HugPerson choice, const PersonIconById& personIconById,
                                   UI_HugPersonItem* hugPersonItemSelected);

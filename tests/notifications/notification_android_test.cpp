@@ -79,19 +79,19 @@ TEST_F(Android, CancelFollowsTheStatus) {
   Scheduler().DrainReceived();
 
   adapter.CancelNotification(scheduled);
-  adapter.CancelNotification(delivered);  // one already shown stays until it is seen
+  adapter.CancelNotification(delivered);  // a task done after its reminder: out of the shade
   adapter.CancelNotification(forgotten);
   const auto logs = rt.Logs();
   EXPECT_TRUE(AnyLineHas(logs, "[info] Notification 1 status: Scheduled"));
   EXPECT_TRUE(AnyLineHas(logs, "[info] Cancelled scheduled notification 1"));
   EXPECT_TRUE(AnyLineHas(logs, "[info] Notification 2 status: Delivered"));
-  EXPECT_TRUE(AnyLineHas(logs, "[info] Kept delivered notification 2"));
+  EXPECT_TRUE(AnyLineHas(logs, "[info] Cancelled delivered notification 2"));
   EXPECT_TRUE(AnyLineHas(logs, "[info] Notification 3 status: Unknown"));
   EXPECT_EQ(Scheduler().Find(scheduled)->state, NotificationState::Cancelled);
-  EXPECT_EQ(Scheduler().Find(delivered)->state, NotificationState::Delivered);
-  EXPECT_EQ(Scheduler().Delivered().size(), 1u);
+  EXPECT_EQ(Scheduler().Find(delivered)->state, NotificationState::Cancelled);
+  EXPECT_TRUE(Scheduler().Delivered().empty());
   EXPECT_THAT(Scheduler().DrainReceived(),
-              ::testing::ElementsAre("status 1", "cancel 1", "status 2", "status 3"));
+              ::testing::ElementsAre("status 1", "cancel 1", "status 2", "cancel 2", "status 3"));
 
   // A sub-task's "no notification" ids never reach the scheduler.
   for (int32_t none : {0, -1}) {
@@ -100,6 +100,21 @@ TEST_F(Android, CancelFollowsTheStatus) {
                                           ", returning from the method."));
   }
   EXPECT_TRUE(Scheduler().DrainReceived().empty());
+}
+
+// Moving the miss-you series withdraws only what still waits: one shown while the app was
+// closed stays in the shade.
+TEST_F(Android, WithdrawScheduledKeepsAShownOne) {
+  adapter.InitNotifications(nullptr);
+  const int32_t waiting = adapter.CreateNotification("a", "a", rt.Now() + TimeSpan(0, 5, 0, 0));
+  const int32_t shown = adapter.CreateNotification("b", "b", rt.Now() + TimeSpan(0, 1, 0, 0));
+  Later(2);
+  rt.Logs();
+  adapter.WithdrawScheduled(waiting);
+  adapter.WithdrawScheduled(shown);
+  EXPECT_TRUE(AnyLineHas(rt.Logs(), "[info] Kept delivered notification 2"));
+  EXPECT_EQ(Scheduler().Find(waiting)->state, NotificationState::Cancelled);
+  EXPECT_EQ(Scheduler().Find(shown)->state, NotificationState::Delivered);
 }
 
 TEST_F(Android, RescheduleWithAnIdMissingFromTheListAppendsTheNewOne) {

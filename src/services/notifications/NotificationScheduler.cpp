@@ -510,6 +510,15 @@ void NotificationScheduler::Cancel(int32_t id) {
   Save();
 }
 
+std::vector<int32_t> NotificationScheduler::DeliveredIds() {
+  std::lock_guard lock(mu_);
+  DeliverDueLocked();
+  std::vector<int32_t> ids;
+  Stmt q(*this, "SELECT id FROM notifications WHERE state = 'delivered' ORDER BY id");
+  while (q.Row()) ids.push_back(sqlite3_column_int(*q, 0));
+  return ids;
+}
+
 std::optional<ScheduledNotification> NotificationScheduler::LastNotificationIntent() {
   std::lock_guard lock(mu_);
   Note("last-intent");

@@ -79,6 +79,8 @@ class NotificationScheduler : public Service {
   std::optional<ScheduledNotification> LastNotificationIntent();
   // The ids still waiting to fire, in id order (delivers what is due first).
   std::vector<int32_t> ScheduledIds();
+  // The ids shown and not yet cancelled, in id order (delivers what is due first).
+  std::vector<int32_t> DeliveredIds();
 
   // Inspection, for `kinwell script`, the web page and tests. Each delivers what is due first.
   std::vector<ScheduledNotification> All();
