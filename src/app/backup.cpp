@@ -451,9 +451,12 @@ void DailyBackups::Tick(const engine::DateTime& now) {
           if (log) log->Error("daily backup failed: " + error);
         } else {
           std::vector<fs::path> copies;
+          // A copy dated after today was made while the clock stood in the future: it is
+          // kept, but never counted, so it cannot push out a real day's copy.
+          const std::string today = target.filename().string();
           for (const auto& entry : fs::directory_iterator(dir, e)) {
             const std::string n = entry.path().filename().string();
-            if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3")
+            if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3" && n <= today)
               copies.push_back(entry.path());
           }
           // Names sort by date.

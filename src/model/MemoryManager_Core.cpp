@@ -285,6 +285,16 @@ bool MemoryManager_Core::HasNewWeekStarted() {
     return true;
   }
   const DateTime now = Now();
+  // No week ends more than seven days ahead: such an end was written while the clock stood
+  // in the future, and the week would not end until that day came round.
+  if (*storedEnd > now + kinwell::engine::TimeSpan(7, 0, 0, 0)) {
+    const DateTime end = ClassCollection::CalculateEndOfThisWeek();
+    kinwell::engine::Log().Warning(fmt::format(
+        "Stored \"{}\" {} is more than seven days ahead; repaired to this week's end {}",
+        strWeekEndDate, raw, end.ToStored()));
+    SetWeekEndDate(end);
+    return false;
+  }
   if (!PastWeekEnd(*storedEnd, now)) {
     Log(fmt::format("DateTime.Now {0} is less than recorded endOfWeek {1}", now.ToLogString(),
                     storedEnd->ToLogString()));

@@ -264,7 +264,8 @@ void UI_CreateTask::OnClick_CreateTask() {
                             ? chosenDateSliderManager->slider->value
                             : 0.0f;
     DayChoice_OnValueChanged(index);
-    return Refuse(fmt::format(fmt::runtime(strDayIsOver), taskui::MonthAndDay(expirationDate)), true);
+    return Refuse(fmt::format(fmt::runtime(strDayIsOver), taskui::MonthAndDay(expirationDate)),
+                  true);
   }
   expirationDate = expirationDate.Date() + kDeadlineInDay;
   const DateTime reminder = ClassCollection::GetNotificationDateTime(70, expirationDate);

@@ -53,7 +53,7 @@ TEST(DeepLinkQuery, PairsAsDescribed) {
     EXPECT_EQ(FacebookApplication::ParseDeepLinkQuery(c.url), c.pairs) << c.url;
 }
 
-TEST_F(AnalyticsTest, DeferredLinksRaiseOpenAppOnlyWithUtmValues) {
+TEST_F(AnalyticsTest, DeferredLinksWithPairsRaiseOpenApp) {
   StartMediator();
   StartWrappers();
   Advance(1.5);
@@ -70,8 +70,12 @@ TEST_F(AnalyticsTest, DeferredLinksRaiseOpenAppOnlyWithUtmValues) {
       {"kinwell://open?utm_campaign=%F0%9F%A4%97+hug", "firebase app_open campaign=\U0001F917 hug"},
       {"https://x.example/?utm_source=a&utm_source=b", "firebase app_open source=b"},
       {"https://x.example/?ref=home&utm_term=x&utm_medium=mail", "firebase app_open medium=mail"},
-      {"https://x.example/?utm_source=&utm_medium=&utm_campaign=", nullptr},  // only empty values
-      {"https://x.example/?ref=home&utm_term=x", nullptr},                    // no UTM key
+      // Pairs without UTM values still tell of an opening from a link.
+      {"https://x.example/?utm_source=&utm_medium=&utm_campaign=", "firebase app_open"},
+      {"https://x.example/?ref=home&utm_term=x", "firebase app_open"},
+      {"https://x.example/?a=1", "firebase app_open"},
+      {"https://x.example/?", nullptr},  // no pair
+      {"https://x.example/?&", nullptr},
       {"kinwell://open", nullptr},
       {"", nullptr},
   };

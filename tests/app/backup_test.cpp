@@ -214,6 +214,32 @@ TEST(Backup, OneCopyADayAndTheLastSevenKept) {
   EXPECT_EQ(names.back(), "prefs-2025-01-09.sqlite3");
 }
 
+// One launch with the clock in 2030 leaves a copy dated then: it stays, but the seven real
+// days' copies are kept beside it.
+TEST(Backup, ACopyDatedInTheFuturePushesOutNoRealOne) {
+  test::HeadlessDir dir;
+  {
+    auto s = OpenStore(dir);
+    Fill(*s);
+  }
+  const fs::path folder = dir.path / "backups";
+  DailyBackups daily(Store(dir), folder.string(), 7);
+  daily.Tick(engine::DateTime(2030, 6, 1, 9, 0, 0));
+  daily.Wait();
+  for (int day = 1; day <= 9; ++day) {
+    daily.Tick(engine::DateTime(2025, 1, day, 9, 0, 0));
+    daily.Wait();
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 8u);
+  EXPECT_EQ(names.front(), "prefs-2025-01-03.sqlite3");
+  EXPECT_EQ(names[6], "prefs-2025-01-09.sqlite3");
+  EXPECT_EQ(names.back(), "prefs-2030-06-01.sqlite3");
+}
+
 TEST(Backup, ARunningAppCopiesItsStoreOnItsFirstFrame) {
   test::HeadlessDir dir;
   Session s(test::HeadlessOptions(dir));

@@ -98,6 +98,13 @@ TEST(Calendar, NotificationTimeTruncatesToWholeMinutes) {
               now + c.expectedOffset)
         << c.percent << "% of " << c.untilExpiration.ToString();
   }
+  // Thousands of years ahead is more minutes than 32 bits hold: the reminder stays ahead,
+  // 70 % of the way (some 5582 of the 7975 years left), not wrapped into the past.
+  const DateTime farDeadline(9999, 12, 31, 23, 59, 0);
+  const DateTime far = ClassCollection::GetNotificationDateTime(70, farDeadline);
+  EXPECT_EQ(far.Year(), 7607);
+  EXPECT_LT(far, farDeadline);
+  EXPECT_EQ(far.Second(), 0);
 }
 
 TEST(Calendar, SquareItRaisesToTimesPlusOne) {

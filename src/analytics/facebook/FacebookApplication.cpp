@@ -127,9 +127,8 @@ void FacebookApplication::FacebookDeepLinkCallback(const AppLinkResult& result) 
   };
   const auto source = find("utm_source"), medium = find("utm_medium");
   const auto campaign = find("utm_campaign");
-  // The event is there to carry UTM values: without any, there is nothing to report.
-  auto present = [](const std::optional<std::string>& v) { return v && !v->empty(); };
-  if (!present(source) && !present(medium) && !present(campaign)) return;
+  // A link with pairs is an opening from a link, UTM values or not; one with none is not.
+  if (pairs->empty()) return;
   auto* mediator = BaseAnalyticsMediator::Instance;
   if (!mediator) return;
   mediator->BeginEvent(BaseEvents::OpenApp).AddUTM(source, medium, campaign).CompleteBuild();
