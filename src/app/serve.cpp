@@ -565,7 +565,8 @@ int Serve(Session& session, const ServeOptions& options) {
   Shared sh;
   const bool desktop =
       options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
-  NotificationWatcher watcher(desktop ? "notify-send" : "");
+  NotificationWatcher watcher(desktop ? "notify-send" : "",
+                              desktop && CommandAvailable("busctl") ? "busctl" : "");
   sh.notifications = &watcher;
   Routes(server, session, sh, session.Virtual() != nullptr);
   InstallBackupRoutes(
