@@ -130,13 +130,16 @@ std::shared_ptr<TaskToDo> UndoTarget(const HugUndo& hug) {
 
 bool UndoHug(const HugUndo& hug) {
   const auto row = Prefs().FindHug(hug.logId);
-  if (!row || row->taskId != hug.taskId) return false;
+  if (!row || row->taskId != hug.taskId || row->parentId.value_or("") != hug.parentId) return false;
   const auto target = UndoTarget(hug);
+  if (!target) return false;
+  // Each hug is stored as it is given, so the stored count is the one the card shows, even
+  // where the loaded record is an older copy: one hug less than that, never two.
+  const int32_t shown = MM::GetTask(hug.taskId).currentProgress;
   // A completed record has given its rewards; those are not taken back.
-  if (!target || target->currentProgress <= 0 ||
-      target->currentProgress >= target->totalReqProgress)
+  if (shown <= 0 || std::max(shown, target->currentProgress) >= target->totalReqProgress)
     return false;
-  target->currentProgress -= 1;
+  target->currentProgress = shown - 1;
   MemoryManager_Core::UpdateExistingTask(*target);
   Prefs().RemoveHug(hug.logId);
   return true;

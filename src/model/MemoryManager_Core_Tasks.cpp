@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/runtime.h"
@@ -208,10 +209,33 @@ void MemoryManager_Core::GetAvailableTasks() {
   }
 }
 
+namespace {
+// A reload reads every task again into the records already loaded: cards, the opened complex
+// task and the undo bar hold those records, and a fresh copy would leave them one hug behind
+// (a later write of either copy loses the other's hugs).
+template <typename T, typename Id>
+std::unordered_map<Id, std::shared_ptr<T>> LoadedById(const std::vector<std::shared_ptr<T>>& list) {
+  std::unordered_map<Id, std::shared_ptr<T>> out;
+  for (const auto& t : list)
+    if (t) out.emplace(t->taskID, t);
+  return out;
+}
+
+template <typename T, typename Id>
+std::shared_ptr<T> ReuseLoaded(std::unordered_map<Id, std::shared_ptr<T>>& loaded, const Id& id,
+                               T fresh) {
+  auto it = loaded.find(id);
+  if (it == loaded.end()) return std::make_shared<T>(std::move(fresh));
+  *it->second = std::move(fresh);
+  return it->second;
+}
+}  // namespace
+
 void MemoryManager_Core::LoadTasksData() {
+  auto loaded = LoadedById<TaskToDo, int32_t>(tasks);
   tasks.clear();
   tasks.reserve(tasksAvailableIDs.size());
-  for (int32_t id : tasksAvailableIDs) tasks.push_back(std::make_shared<TaskToDo>(GetTask(id)));
+  for (int32_t id : tasksAvailableIDs) tasks.push_back(ReuseLoaded(loaded, id, GetTask(id)));
 }
 
 void MemoryManager_Core::NullTasks() {
@@ -320,10 +344,26 @@ void MemoryManager_Core::GetAvailableComplexTasks() {
 }
 
 void MemoryManager_Core::LoadComplexTasksData() {
+  auto loaded = LoadedById<ComplexTask, std::string>(complexTasks);
   complexTasks.clear();
   complexTasks.reserve(complexTasksIds.size());
-  for (const auto& id : complexTasksIds)
-    if (auto task = GetComplexTask(id)) complexTasks.push_back(std::move(task));
+  for (const auto& id : complexTasksIds) {
+    auto task = GetComplexTask(id);
+    if (!task) continue;
+    auto it = loaded.find(id);
+    if (it == loaded.end()) {
+      complexTasks.push_back(std::move(task));
+      continue;
+    }
+    // Its sub-tasks are the rows' records: they keep theirs too.
+    auto subs = LoadedById<TaskToDo, int32_t>(it->second->components);
+    for (auto& sub : task->components) {
+      const int32_t subId = sub->taskID;
+      sub = ReuseLoaded(subs, subId, std::move(*sub));
+    }
+    *it->second = std::move(*task);
+    complexTasks.push_back(it->second);
+  }
 }
 
 void MemoryManager_Core::NullComplexTasks() { SetComplexTasks(""); }

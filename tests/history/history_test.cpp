@@ -113,3 +113,21 @@ TEST(HugHistory, UndoTakesBackOneHugOnlyWhileItsTaskIsOpen) {
   EXPECT_EQ(rt.prefs.AllHugs().size(), 1u);
   MM::NullTasks();
 }
+
+// A card built before a reload holds a copy one hug ahead of the loaded record; Undo takes
+// back one hug from what was stored (the card's count), not from the older copy.
+TEST(HugHistory, UndoTakesOneHugFromTheStoredCountWhenTheLoadedRecordIsOlder) {
+  kinwell::test::TestRuntime rt;
+  const std::string deadline = DateTime(2024, 12, 25).ToStored();
+  MM::SaveTask(TaskToDo(1, "Mom||1", rt.Now().ToStored(), deadline, "", 3, 50, "-1|-1"));
+  MM::UpdateAllTasks();
+  TaskToDo card = *MM::tasks[0];
+  card.currentProgress = 4;
+  MM::UpdateExistingTask(card);
+  const history::HugUndo hug{history::RecordHug(card), 1, ""};
+  EXPECT_TRUE(history::UndoHug(hug));
+  EXPECT_EQ(MM::GetTask(1).currentProgress, 3);
+  EXPECT_EQ(MM::tasks[0]->currentProgress, 3);
+  EXPECT_TRUE(rt.prefs.AllHugs().empty());
+  MM::NullTasks();
+}

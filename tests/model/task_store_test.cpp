@@ -108,6 +108,35 @@ TEST_F(TaskStore, UpdateExistingTaskLeavesTheIdListAlone) {
   EXPECT_EQ(Text("5-taskName"), "Hug");
 }
 
+// Cards and the opened complex task hold the loaded records: a reload (a task created, one
+// expired) reads the store into those same records, so none is left a hug behind.
+TEST_F(TaskStore, AReloadReadsIntoTheRecordsAlreadyLoaded) {
+  MM::SaveTask(Task(1));
+  MM::SaveComplexTask(Complex("CTask_00001", {2, 3}));
+  MM::UpdateAllTasks();
+  const auto card = MM::tasks[0];
+  const auto complex = MM::complexTasks[0];
+  const auto sub = complex->components[1];
+  rt.prefs.SetInt("1-taskCurrProgress", 2);
+  rt.prefs.SetInt("3-taskCurrProgress", 1);
+  MM::SaveTask(Task(4));
+  MM::UpdateAllTasks();
+  ASSERT_EQ(MM::tasks.size(), 2u);
+  EXPECT_EQ(MM::tasks[0], card);
+  EXPECT_EQ(card->currentProgress, 2);
+  EXPECT_EQ(MM::tasks[1]->taskID, 4);
+  ASSERT_EQ(MM::complexTasks.size(), 1u);
+  EXPECT_EQ(MM::complexTasks[0], complex);
+  EXPECT_EQ(complex->components[1], sub);
+  EXPECT_EQ(sub->currentProgress, 1);
+  // A task gone from the list keeps its record as it was; a new record comes for a new id.
+  MM::RemoveTaskFromAwailable(1);
+  MM::UpdateAllTasks();
+  EXPECT_EQ(card->currentProgress, 2);
+  ASSERT_EQ(MM::tasks.size(), 1u);
+  EXPECT_NE(MM::tasks[0], card);
+}
+
 TEST_F(TaskStore, MissingFieldsLoadAsDefaults) {
   MM::SetTasks("4");
   MM::UpdateAllTasks();
