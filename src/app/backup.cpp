@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -83,6 +84,7 @@ std::optional<int64_t> ParseDateText(const std::string& t) {
 // The checks of one document; each failure throws the line the user sees.
 struct Problem {
   std::string line;
+  bool tooLarge = false;  // more than a backup may be or hold, rather than a wrong one
 };
 
 [[noreturn]] void Fail(std::string line) { throw Problem{std::move(line)}; }
@@ -173,50 +175,206 @@ HugLogRow ParseHug(const json& entry, const std::string& where) {
   return row;
 }
 
-Contents ParseDocument(std::string_view text) {
-  if (text.size() > kMaxBytes) Fail("the file is larger than 50 MB");
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    // Find where it went wrong for the message.
-    try {
-      const json again = json::parse(text);
-      (void)again;
-    } catch (const json::parse_error& e) {
-      if (e.byte >= text.size()) Fail("the file is cut short (it ends before the document does)");
-      Fail(fmt::format("the file is not valid JSON (at byte {})", e.byte));
-    }
-    Fail("the file is not valid JSON");
-  }
-  if (!doc.is_object() || doc.value("format", json()) != kFormat)
-    Fail("this is not a Kinwell backup");
-  OnlyFields(doc, {"format", "version", "app", "exportedAt", "prefs", "hugLog"}, "the backup ");
-  const json& version = Field(doc, "version", "the backup ");
-  if (!version.is_number_integer()) Fail("the backup's 'version' is not a whole number");
-  if (version != kVersion)
-    Fail(fmt::format("backup version {} is not supported (this kinwell reads version {})",
-                     version.dump(), kVersion));
-  if (auto app = doc.find("app"); app != doc.end()) Text(*app, "'app'", 200);
-  const json& exported = Field(doc, "exportedAt", "the backup ");
-  if (!exported.is_string() || !ParseDateText(exported.get<std::string>() + ".000"))
-    Fail("the backup's 'exportedAt' is not a date (YYYY-MM-DD HH:MM:SS)");
+// A backup nests three deep (the document, its lists, their entries); a file nesting much
+// deeper is no backup, and is refused before its depth costs anything.
+constexpr int kMaxDepth = 8;
 
-  Contents out;
-  const json& prefs = Field(doc, "prefs", "the backup ");
-  if (!prefs.is_array()) Fail("the backup's 'prefs' is not a list");
-  for (size_t i = 0; i < prefs.size(); ++i) {
-    std::string key;
-    PrefValue v = ParsePref(prefs[i], fmt::format("prefs[{}] ", i), &key);
-    if (!out.prefs.emplace(key, std::move(v)).second)
-      Fail(fmt::format("prefs[{}] repeats the key '{}'", i, Shown(key)));
+// Reads a document as it streams by, keeping only what a backup holds: one entry at a time is
+// gathered as a small object and checked as it closes, so a file never costs more than a
+// small multiple of its own size, however it is shaped. A problem that makes the rest
+// meaningless (not JSON, too deep, another format, more than a backup may hold) stops the
+// reading at once; the others are kept to be reported in the order the document is checked
+// (its fields first, then its entries), and the rest is only read through.
+class BackupReader {
+ public:
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  explicit BackupReader(size_t size) : size_(size) {}
+
+  bool null() { return Scalar(json(nullptr)); }
+  bool boolean(bool v) { return Scalar(json(v)); }
+  bool number_integer(json::number_integer_t v) { return Scalar(json(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return Scalar(json(v)); }
+  bool number_float(json::number_float_t v, const string_t&) { return Scalar(json(v)); }
+  bool string(string_t& v) { return Scalar(json(std::move(v))); }
+  bool binary(binary_t&) { return Scalar(json()); }
+
+  bool start_object(size_t) { return Open(json::object()); }
+  bool start_array(size_t) { return Open(json::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(string_t& name) {
+    if (depth_ == 1) {
+      if (!seen_.insert(name).second)
+        Fail(fmt::format("the backup repeats the field '{}'", Shown(name)));
+      member_ = name;
+    } else if (depth_ == 3 && !skipFrom_) {
+      if (entry_.contains(name)) EntryProblem(fmt::format("repeats the field '{}'", Shown(name)));
+      member_ = name;
+    }
+    return true;
   }
-  const json& hugs = Field(doc, "hugLog", "the backup ");
-  if (!hugs.is_array()) Fail("the backup's 'hugLog' is not a list");
-  std::set<int64_t> ids;
-  for (size_t i = 0; i < hugs.size(); ++i) {
-    HugLogRow row = ParseHug(hugs[i], fmt::format("hugLog[{}] ", i));
-    if (!ids.insert(row.id).second) Fail(fmt::format("hugLog[{}] repeats the id {}", i, row.id));
-    out.hugs.push_back(std::move(row));
+
+  bool parse_error(size_t at, const std::string&, const json::exception& e) {
+    if (e.id == 406)
+      Fail(fmt::format("the file holds a number too large to read (at byte {})", at));
+    if (at >= size_) Fail("the file is cut short (it ends before the document does)");
+    Fail(fmt::format("the file is not valid JSON (at byte {})", at));
   }
+
+  Contents Finish() {
+    // The fields, in the order a document is checked; then the first bad entry.
+    if (head_.value("format", json()) != kFormat) Fail("this is not a Kinwell backup");
+    OnlyFields(head_, {"format", "version", "app", "exportedAt", "prefs", "hugLog"}, "the backup ");
+    const json& version = Field(head_, "version", "the backup ");
+    if (!version.is_number_integer()) Fail("the backup's 'version' is not a whole number");
+    if (version != kVersion)
+      Fail(fmt::format("backup version {} is not supported (this kinwell reads version {})",
+                       version.dump(), kVersion));
+    if (auto app = head_.find("app"); app != head_.end()) Text(*app, "'app'", 200);
+    const json& exported = Field(head_, "exportedAt", "the backup ");
+    if (!exported.is_string() || !ParseDateText(exported.get<std::string>() + ".000"))
+      Fail("the backup's 'exportedAt' is not a date (YYYY-MM-DD HH:MM:SS)");
+    if (!Field(head_, "prefs", "the backup ").is_array())
+      Fail("the backup's 'prefs' is not a list");
+    if (!Field(head_, "hugLog", "the backup ").is_array())
+      Fail("the backup's 'hugLog' is not a list");
+    if (!problems_[kPrefs].empty()) Fail(problems_[kPrefs]);
+    // A repeated hug id is reported where it comes, among the other problems of the log.
+    std::vector<std::pair<int64_t, size_t>> ids;
+    ids.reserve(out_.hugs.size());
+    for (size_t i = 0; i < out_.hugs.size(); ++i) ids.emplace_back(out_.hugs[i].id, i);
+    std::sort(ids.begin(), ids.end());
+    size_t repeatAt = SIZE_MAX;
+    for (size_t i = 1; i < ids.size(); ++i)
+      if (ids[i].first == ids[i - 1].first) repeatAt = std::min(repeatAt, ids[i].second);
+    if (repeatAt < problemAt_[kHugs] && repeatAt != SIZE_MAX)
+      Fail(fmt::format("hugLog[{}] repeats the id {}", repeatAt, out_.hugs[repeatAt].id));
+    if (!problems_[kHugs].empty()) Fail(problems_[kHugs]);
+    return std::move(out_);
+  }
+
+ private:
+  enum Section { kPrefs, kHugs, kOther };
+
+  // Where the value now starting sits: 0 the document, 1 a field of it, 2 an entry of a list,
+  // 3 a field of an entry.
+  bool Scalar(json v) {
+    if (skipFrom_) return true;
+    switch (depth_) {
+      case 0:
+        Fail("this is not a Kinwell backup");
+      case 1:
+        if (member_ == "format" && v != kFormat) Fail("this is not a Kinwell backup");
+        head_[member_] = std::move(v);
+        return true;
+      case 2:
+        Entry(std::move(v));
+        return true;
+      default:
+        entry_[member_] = std::move(v);
+        return true;
+    }
+  }
+
+  bool Open(json empty) {
+    if (++depth_ > kMaxDepth)
+      Fail(fmt::format("the file nests lists or objects more than {} deep", kMaxDepth));
+    if (skipFrom_) return true;
+    switch (depth_) {
+      case 1:
+        if (!empty.is_object()) Fail("this is not a Kinwell backup");
+        return true;
+      case 2:
+        // A field of the document: only the two lists are read into; anything else is kept as
+        // an empty stand-in of its kind for the checks to name.
+        section_ = member_ == "prefs" ? kPrefs : member_ == "hugLog" ? kHugs : kOther;
+        head_[member_] = std::move(empty);
+        if (section_ == kOther || !head_[member_].is_array()) skipFrom_ = depth_;
+        index_ = 0;
+        return true;
+      case 3:
+        entry_ = std::move(empty);
+        entryProblem_.reset();
+        if (!entry_.is_object()) {
+          Entry(std::move(entry_));
+          skipFrom_ = depth_;
+        }
+        return true;
+      default:
+        // A list or object inside an entry is the wrong type for any of its fields.
+        entry_[member_] = std::move(empty);
+        skipFrom_ = depth_;
+        return true;
+    }
+  }
+
+  bool Close() {
+    if (skipFrom_ == depth_) skipFrom_ = 0;
+    else if (!skipFrom_ && depth_ == 3) Entry(std::move(entry_));
+    --depth_;
+    return true;
+  }
+
+  // One whole entry of a list: checked, and kept while the list has no problem yet.
+  void Entry(json entry) {
+    const size_t i = index_++;
+    const size_t cap = section_ == kPrefs ? kMaxPrefs : kMaxHugs;
+    if (i >= cap)
+      Fail(fmt::format("the backup holds more than {} {}", cap,
+                       section_ == kPrefs ? "preferences" : "hugs"),
+           true);
+    if (!problems_[section_].empty()) return;
+    try {
+      if (entryProblem_)
+        Fail(fmt::format("{}[{}] {}", section_ == kPrefs ? "prefs" : "hugLog", i, *entryProblem_));
+      if (section_ == kPrefs) {
+        std::string key;
+        PrefValue v = ParsePref(entry, fmt::format("prefs[{}] ", i), &key);
+        if (!out_.prefs.emplace(key, std::move(v)).second)
+          Fail(fmt::format("prefs[{}] repeats the key '{}'", i, Shown(key)));
+      } else {
+        out_.hugs.push_back(ParseHug(entry, fmt::format("hugLog[{}] ", i)));
+      }
+    } catch (const Problem& p) {
+      problems_[section_] = p.line;
+      problemAt_[section_] = i;
+      // Nothing more of this list is needed: what was kept goes.
+      if (section_ == kPrefs) out_.prefs.clear();
+    }
+  }
+
+  void EntryProblem(std::string line) {
+    if (!entryProblem_) entryProblem_ = std::move(line);
+  }
+
+  [[noreturn]] void Fail(std::string line, bool tooLarge = false) {
+    throw Problem{std::move(line), tooLarge};
+  }
+
+  size_t size_;
+  int depth_ = 0;
+  int skipFrom_ = 0;  // the depth of a container read through without keeping it
+  Section section_ = kOther;
+  size_t index_ = 0;
+  std::string member_;
+  std::set<std::string> seen_;
+  json head_ = json::object();
+  json entry_;
+  std::optional<std::string> entryProblem_;
+  std::string problems_[2];
+  size_t problemAt_[2] = {SIZE_MAX, SIZE_MAX};
+  Contents out_;
+};
+
+Contents ParseDocument(std::string_view text) {
+  if (text.size() > kMaxBytes) throw Problem{"the file is larger than 50 MB", true};
+  BackupReader reader(text.size());
+  json::sax_parse(text, &reader);
+  Contents out = reader.Finish();
+  if (auto problem = MeaningProblem(out)) throw Problem{std::move(*problem)};
   return out;
 }
 
@@ -281,11 +439,15 @@ std::string Serialize(const Contents& contents, const std::string& exportedAt) {
   return engine::DumpJson(doc, 1) + "\n";
 }
 
-std::optional<Contents> Parse(std::string_view text, std::string* problem) {
+std::optional<Contents> Parse(std::string_view text, std::string* problem, bool* tooLarge) {
+  // One document is read at a time: uploads that come together cost what one does.
+  static std::mutex reading;
+  std::lock_guard lock(reading);
   try {
     return ParseDocument(text);
   } catch (const Problem& p) {
     *problem = p.line;
+    if (tooLarge) *tooLarge = p.tooLarge;
     return std::nullopt;
   }
 }
@@ -385,7 +547,12 @@ int ImportCommand(const std::string& dataDirIn, const std::string& file) {
     fmt::print(stderr, "kinwell: {}\n", problem);
     return 1;
   }
-  auto contents = Parse(text, &problem);
+  std::optional<Contents> contents;
+  try {
+    contents = Parse(text, &problem);
+  } catch (const std::exception& e) {  // out of memory, say: still one line
+    problem = e.what();
+  }
   if (!contents) {
     fmt::print(stderr, "kinwell: cannot import {}: {}\n", name, problem);
     return 1;

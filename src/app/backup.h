@@ -26,9 +26,18 @@ struct Contents {
 Contents Collect(engine::PrefStore& store);
 // The document; `exportedAt` is "YYYY-MM-DD HH:MM:SS" local time.
 std::string Serialize(const Contents& contents, const std::string& exportedAt);
+// What a backup may hold; a document past these is refused as too large.
+inline constexpr size_t kMaxPrefs = 1'000'000;
+inline constexpr size_t kMaxHugs = 1'000'000;
+
 // Checks the whole document before anything is used: on the first problem returns nothing
-// and sets `problem` to one line naming it.
-std::optional<Contents> Parse(std::string_view text, std::string* problem);
+// and sets `problem` to one line naming it, and `tooLarge` when the document is more than a
+// backup may be or hold. Reading it costs a small multiple of its size, whatever its shape.
+std::optional<Contents> Parse(std::string_view text, std::string* problem,
+                              bool* tooLarge = nullptr);
+// What the values mean to the app: every listed task whole, counts in their ranges. One
+// line naming the first problem, or nothing.
+std::optional<std::string> MeaningProblem(const Contents& contents);
 
 // Copies a store file through SQLite's backup API (a consistent picture while the app
 // writes), to a temporary file first, synced, then renamed over `to`.

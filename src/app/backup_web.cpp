@@ -18,6 +18,11 @@ void Answer(httplib::Response& res, int status, const json& body) {
   res.set_content(engine::DumpJson(body), "application/json");
 }
 
+// A file that is no backup is a bad request; one larger than a backup may be, too large.
+void Refused(httplib::Response& res, const std::string& problem, bool tooLarge) {
+  Answer(res, tooLarge ? 413 : 400, json{{"error", "This file cannot be restored: " + problem}});
+}
+
 }  // namespace
 
 void InstallBackupRoutes(httplib::Server& server, Session& session, BackupRoutesHooks hooks) {
@@ -37,9 +42,9 @@ void InstallBackupRoutes(httplib::Server& server, Session& session, BackupRoutes
 
   server.Post("/api/restore/check", [](const httplib::Request& req, httplib::Response& res) {
     std::string problem;
-    auto contents = backup::Parse(req.body, &problem);
-    if (!contents)
-      return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
+    bool tooLarge = false;
+    auto contents = backup::Parse(req.body, &problem, &tooLarge);
+    if (!contents) return Refused(res, problem, tooLarge);
     Answer(res, 200,
            json{{"ok", true}, {"prefs", contents->prefs.size()}, {"hugs", contents->hugs.size()}});
   });
@@ -47,9 +52,9 @@ void InstallBackupRoutes(httplib::Server& server, Session& session, BackupRoutes
   server.Post("/api/restore", [&session, hooks](const httplib::Request& req,
                                                 httplib::Response& res) {
     std::string problem;
-    auto contents = backup::Parse(req.body, &problem);
-    if (!contents)
-      return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
+    bool tooLarge = false;
+    auto contents = backup::Parse(req.body, &problem, &tooLarge);
+    if (!contents) return Refused(res, problem, tooLarge);
     auto error = hooks.relaunch([&]() -> std::string {
       const std::string store = session.StorePath();
       const auto r = backup::Restore(session.Prefs(), std::move(*contents), store,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -116,6 +117,42 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
     return j.dump();
   };
   const std::string text = good.dump();
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string t = text;
+    const size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return t.replace(at, from.size(), to);
+  };
+  // A simple task at 2/100000 and a complex one of two sub-tasks, every key in place; `change`
+  // edits them as key -> value before they are added to the backup.
+  auto withTask = [&](auto change) {
+    json t = {{"TasksStored", "1"},
+              {"ComplexTasksStored", "CTask_1"},
+              {"ComplexTaskComponents_CTask_1", "101,102"},
+              {"CTask_1-C_taskStartTime", "01/06/2025 09:00:00"},
+              {"CTask_1-C_taskExpirationTime", "01/10/2025 23:59:00"},
+              {"CTask_1-C_taskName", ""},
+              {"CurrentLevel", 2},
+              {"CurrentDifficulty", 3},
+              {"CurrentExperienceMultiplier", 1.5}};
+    for (const auto& [id, hugs, total] : {std::tuple{1, 2, 100000}, {101, 0, 1}, {102, 3, 3}}) {
+      const std::string k = std::to_string(id) + "-";
+      t[k + "hugPersonRaw"] = "Mom|Léa 💜|1";
+      t[k + "taskStartTime"] = "01/06/2025 09:00:00";
+      t[k + "taskExpirationTime"] = "01/10/2025 23:59:00";
+      t[k + "taskName"] = "";
+      t[k + "taskCurrProgress"] = hugs;
+      t[k + "taskTotalReqProgress"] = total;
+      t[k + "taskNotifID"] = "-1|-1";
+    }
+    change(t);
+    json j = good;
+    for (const auto& [key, value] : t.items()) {
+      const char* type = value.is_string() ? "text" : value.is_number_integer() ? "int" : "float";
+      j["prefs"].push_back({{"key", key}, {"type", type}, {"value", value}});
+    }
+    return j.dump();
+  };
   struct Case {
     std::string name, file, problem;
   };
@@ -152,13 +189,57 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
        "hugLog[1] repeats the id"},
       {"unknown kind", with([](json& j) { j["hugLog"][0]["kind"] = "kiss"; }), "'kind' is neither"},
       {"over 50 MB", std::string(kMaxBytes + 1, ' '), "larger than 50 MB"},
+      // What a well-formed file may still get wrong.
+      {"number past a double", replaced("\"version\":1}", "\"version\":1e400}"),
+       "a number too large to read (at byte"},
+      {"repeated field", replaced("\"version\":1}", "\"version\":1,\"version\":1}"),
+       "the backup repeats the field 'version'"},
+      {"repeated field in an entry", replaced("\"type\":", "\"key\":\"Y\",\"type\":"),
+       "prefs[0] repeats the field 'key'"},
+      {"a list for a value", with([](json& j) {
+         j["prefs"][0]["value"] = {1, 2};
+       }),
+       "prefs[0] (key 'Broken') value is not a number"},
+      {"prefs not a list", with([](json& j) {
+         j["prefs"] = {{"a", 1}};
+       }),
+       "'prefs' is not a list"},
+      {"nested past a backup", replaced("\"version\":1}", "\"version\":1,\"x\":[[[[[[[[1]]]]]]]]}"),
+       "nests lists or objects more than 8 deep"},
+      {"negative hugs", withTask([](json& t) { t["1-taskCurrProgress"] = -5; }),
+       "key '1-taskCurrProgress' is -5, outside 0 to 100000"},
+      {"more hugs than asked", withTask([](json& t) { t["102-taskCurrProgress"] = 4; }),
+       "key '102-taskCurrProgress' is 4, outside 0 to 3"},
+      {"a task asking none", withTask([](json& t) { t["1-taskTotalReqProgress"] = 0; }),
+       "key '1-taskTotalReqProgress' is 0, outside 1 to"},
+      {"listed without its keys", withTask([](json& t) { t["TasksStored"] = "1,3"; }),
+       "task 3 is listed in 'TasksStored' but there is no key '3-hugPersonRaw'"},
+      {"a field of the wrong type", withTask([](json& t) { t["1-taskCurrProgress"] = "2"; }),
+       "key '1-taskCurrProgress' is text, not int"},
+      {"complex task without sub-tasks",
+       withTask([](json& t) { t["ComplexTaskComponents_CTask_1"] = ""; }),
+       "complex task 'CTask_1' is listed in 'ComplexTasksStored' but "
+       "'ComplexTaskComponents_CTask_1' names no sub-task"},
+      {"sub-task without its keys", withTask([](json& t) { t.erase("102-taskName"); }),
+       "task 102 is listed in 'ComplexTaskComponents_CTask_1' but there is no key '102-taskName'"},
+      {"difficulty out of range", withTask([](json& t) { t["CurrentDifficulty"] = 7; }),
+       "key 'CurrentDifficulty' is 7, outside 1 to 3"},
+      {"level as text", withTask([](json& t) { t["CurrentLevel"] = "2"; }),
+       "key 'CurrentLevel' is text, not int"},
+      {"multiplier out of range", withTask([](json& t) { t["CurrentExperienceMultiplier"] = 9.5; }),
+       "key 'CurrentExperienceMultiplier' is 9.5, outside 1 to 7"},
   };
   for (const auto& c : cases) {
     std::string problem;
-    EXPECT_FALSE(Parse(c.file, &problem)) << c.name;
+    bool tooLarge = false;
+    EXPECT_FALSE(Parse(c.file, &problem, &tooLarge)) << c.name;
     EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << c.name;
+    EXPECT_EQ(tooLarge, c.name == "over 50 MB") << c.name;
   }
+  // The tasks above, whole and in range, are a good backup.
+  std::string problem;
+  EXPECT_TRUE(Parse(withTask([](json&) {}), &problem)) << problem;
   // Through the command: exit 1, and the store is as it was, with no copy made.
   const fs::path file = dir.path / "bad.json";
   WriteFile(file, cases[3].file);
