@@ -1,11 +1,16 @@
 #include "app/backup.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -509,6 +514,67 @@ engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
   return store.ReplaceAll(std::move(contents.prefs), contents.hugs);
 }
 
+namespace {
+
+// Whether `file` is in `dir` or below it, once links and ".." are resolved: a backup written
+// there could replace the store itself, or a file the app keeps beside it.
+bool InsideDir(const fs::path& file, const fs::path& dir) {
+  std::error_code ec;
+  const fs::path f = fs::weakly_canonical(fs::absolute(file, ec), ec);
+  const fs::path d = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+  if (ec) return false;
+  auto fi = f.begin();
+  for (auto di = d.begin(); di != d.end(); ++di, ++fi) {
+    if (di->empty()) continue;  // a trailing separator
+    if (fi == f.end() || *fi != *di) return false;
+  }
+  return true;
+}
+
+// A rescue from a directory that cannot be written (a read-only mount, a failing disk): the
+// store and its log are copied byte for byte into a folder of our own and read there, so
+// nothing is created or replayed where they lie. No app can write there, but one that holds
+// the lock from before is still running on it.
+class ReadOnlySnapshot {
+ public:
+  explicit ReadOnlySnapshot(const std::string& dataDir) {
+    const std::string lockPath = (fs::path(dataDir) / "kinwell.lock").string();
+    if (const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      ::close(fd);
+      if (held)
+        throw std::runtime_error(fmt::format("the data directory {} is in use by another kinwell",
+                                             fs::absolute(dataDir).string()));
+    }
+    std::string tmpl = (fs::temp_directory_path() / "kinwell-export-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
+      throw std::runtime_error(
+          fmt::format("cannot make a folder to read the store in: {}", std::strerror(errno)));
+    dir_ = tmpl;
+    const std::string store = StoreFileIn(dataDir);
+    for (const char* part : {"", "-wal"}) {
+      std::error_code ec;
+      const fs::path from = store + part;
+      if (!fs::exists(from, ec)) continue;
+      fs::copy_file(from, fs::path(dir_) / (from.filename()), ec);
+      if (ec)
+        throw std::runtime_error(fmt::format("cannot read {}: {}", from.string(), ec.message()));
+    }
+  }
+  ~ReadOnlySnapshot() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  ReadOnlySnapshot(const ReadOnlySnapshot&) = delete;
+  ReadOnlySnapshot& operator=(const ReadOnlySnapshot&) = delete;
+  std::string Store() const { return StoreFileIn(dir_); }
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace
+
 int ExportCommand(const std::string& dataDirIn, const std::string& file) {
   const std::string dataDir = dataDirIn.empty() ? DefaultDataDir() : dataDirIn;
   try {
@@ -516,9 +582,21 @@ int ExportCommand(const std::string& dataDirIn, const std::string& file) {
       fmt::print(stderr, "kinwell: there is nothing to export: no store in {}\n", dataDir);
       return 1;
     }
-    DataDirLock lock(dataDir);
-    auto store = engine::OpenSqlitePrefStore(StoreFileIn(dataDir));
-    const Contents contents = Collect(*store);
+    if (file != "-" && InsideDir(file, dataDir)) {
+      fmt::print(stderr,
+                 "kinwell: cannot export to {}: it is inside the data directory {}; choose a "
+                 "file elsewhere\n",
+                 file, dataDir);
+      return 1;
+    }
+    Contents contents;
+    if (::access(dataDir.c_str(), W_OK) == 0) {
+      DataDirLock lock(dataDir);
+      contents = Collect(*engine::OpenSqlitePrefStore(StoreFileIn(dataDir)));
+    } else {
+      const ReadOnlySnapshot snapshot(dataDir);
+      contents = Collect(*engine::OpenSqlitePrefStore(snapshot.Store()));
+    }
     const std::string doc = Serialize(contents, NowText());
     if (file == "-") {
       std::cout << doc << std::flush;

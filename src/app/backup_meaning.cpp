@@ -36,14 +36,15 @@ const char* StoredKindName(const PrefValue& v) {
 // `why` says what needs it.
 template <typename T>
 const T* StoredTyped(const StoredPrefs& prefs, const std::string& key, const char* type,
-               const std::string& why = "") {
+                     const std::string& why = "") {
   auto it = prefs.find(key);
   if (it == prefs.end()) {
     if (!why.empty()) RefuseMeaning(fmt::format("{} but there is no key '{}'", why, key));
     return nullptr;
   }
   const T* v = std::get_if<T>(&it->second);
-  if (!v) RefuseMeaning(fmt::format("key '{}' is {}, not {}", key, StoredKindName(it->second), type));
+  if (!v)
+    RefuseMeaning(fmt::format("key '{}' is {}, not {}", key, StoredKindName(it->second), type));
   return v;
 }
 
@@ -62,16 +63,19 @@ void StoredFloatIn(const StoredPrefs& prefs, const std::string& key, float lo, f
 // between none and all it asks for.
 void StoredTaskWhole(const StoredPrefs& prefs, int32_t id, const std::string& of) {
   const std::string why = fmt::format("task {} is listed in '{}'", id, of);
-  for (const std::string* field : {&MM::strHugPersonRaw, &MM::strTaskStartTime,
-                                   &MM::strTaskExpirationTime, &MM::strTaskName, &MM::strTaskNotifID})
+  for (const std::string* field :
+       {&MM::strHugPersonRaw, &MM::strTaskStartTime, &MM::strTaskExpirationTime, &MM::strTaskName,
+        &MM::strTaskNotifID})
     StoredTyped<std::string>(prefs, MM::Merge(id, *field), "text", why);
   const std::string totalKey = MM::Merge(id, MM::strTaskTotalReqProgress);
   const int32_t total = *StoredTyped<int32_t>(prefs, totalKey, "int", why);
-  if (total < 1) RefuseMeaning(fmt::format("key '{}' is {}, outside 1 to {}", totalKey, total, kStoredIntMax));
+  if (total < 1)
+    RefuseMeaning(fmt::format("key '{}' is {}, outside 1 to {}", totalKey, total, kStoredIntMax));
   const std::string hugsKey = MM::Merge(id, MM::strTaskCurrProgress);
   const int32_t hugs = *StoredTyped<int32_t>(prefs, hugsKey, "int", why);
   if (hugs < 0 || hugs > total)
-    RefuseMeaning(fmt::format("key '{}' is {}, outside 0 to {} (the task's hugs)", hugsKey, hugs, total));
+    RefuseMeaning(
+        fmt::format("key '{}' is {}, outside 0 to {} (the task's hugs)", hugsKey, hugs, total));
 }
 
 // A stored id list; parts that are no number are kept by the app as they stand, so only the
@@ -114,7 +118,8 @@ void CheckMeaning(const StoredPrefs& prefs) {
       StoredTyped<std::string>(prefs, MM::Merge(id, *field), "text", why);
     const std::string componentsKey = MM::strComplexTaskComponents + id;
     const auto subs = StoredListedIds(*StoredTyped<std::string>(prefs, componentsKey, "text", why));
-    if (subs.empty()) RefuseMeaning(fmt::format("{} but '{}' names no sub-task", why, componentsKey));
+    if (subs.empty())
+      RefuseMeaning(fmt::format("{} but '{}' names no sub-task", why, componentsKey));
     for (int32_t sub : subs) StoredTaskWhole(prefs, sub, componentsKey);
   }
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -247,6 +251,85 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
   EXPECT_EQ(Document(*OpenStore(dir)), before);
   for (const auto& e : fs::directory_iterator(dir.Data()))
     EXPECT_EQ(e.path().filename().string().find("before-import"), std::string::npos);
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A backup written into the data directory could replace the live store: any path there is
+// refused, however it is spelt, and the store stays as it was.
+TEST(Backup, ExportIsRefusedInsideTheDataDirectory) {
+  test::HeadlessDir dir;
+  Fill(*OpenStore(dir));
+  const std::string before = ReadFile(Store(dir));
+  fs::create_symlink(dir.Data(), dir.path / "link");
+  for (const std::string& target : {Store(dir), (dir.path / "data" / "backups" / "b.json").string(),
+                                    (dir.path / "data" / ".." / "data" / "prefs.sqlite3").string(),
+                                    (dir.path / "link" / "prefs.sqlite3").string()}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExportCommand(dir.Data(), target), 1) << target;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is inside the data directory"),
+              std::string::npos)
+        << target;
+  }
+  EXPECT_EQ(ReadFile(Store(dir)), before);
+  EXPECT_FALSE(fs::exists(dir.path / "data" / "backups" / "b.json"));
+  // Beside it is fine.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ExportCommand(dir.Data(), (dir.path / "data-backup.json").string()), 0);
+  testing::internal::GetCapturedStderr();
+}
+
+// A rescue: the data directory cannot be written (a read-only mount) and a crashed run left
+// its write-ahead log. The export holds everything, the log's commits too, and nothing in
+// the directory is created or changed.
+TEST(Backup, ExportWorksOnAReadOnlyDataDirectory) {
+  test::HeadlessDir dir;
+  const fs::path rescue = dir.path / "rescue";
+  fs::create_directories(rescue);
+  {
+    auto s = OpenStore(dir);
+    Fill(*s);
+    s->SetInt("LastCommit", 7);
+    // Copied while the store is open: its log is there, as after a crash.
+    for (const char* part : {"", "-wal"})
+      fs::copy_file(Store(dir) + part, rescue / (std::string("prefs.sqlite3") + part));
+  }
+  ASSERT_TRUE(fs::exists(rescue / "prefs.sqlite3-wal"));
+  const std::string store = ReadFile(rescue / "prefs.sqlite3");
+  const std::string wal = ReadFile(rescue / "prefs.sqlite3-wal");
+  const fs::path out = dir.path / "out.json";
+  const std::string exportCmd =
+      fmt::format("'{}' export --data '{}' '{}'", KINWELL_BINARY, rescue.string(), out.string());
+  std::string cmd;
+  if (::geteuid() == 0) {
+    // Root writes through any mode: a read-only bind mount in a mount namespace of its own.
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "running as root without mount namespaces (unshare -m): no read-only "
+                      "directory to try";
+    cmd = fmt::format("unshare -m sh -c \"mount --bind -o ro '{0}' '{0}' && {1}\"", rescue.string(),
+                      exportCmd);
+  } else {
+    fs::permissions(rescue / "prefs.sqlite3", fs::perms::owner_read);
+    fs::permissions(rescue / "prefs.sqlite3-wal", fs::perms::owner_read);
+    fs::permissions(rescue, fs::perms::owner_read | fs::perms::owner_exec);
+    cmd = exportCmd;
+  }
+  EXPECT_EQ(std::system((cmd + " 2>/dev/null").c_str()), 0) << cmd;
+  fs::permissions(rescue, fs::perms::owner_all);
+  std::string problem;
+  auto contents = Parse(ReadFile(out), &problem);
+  ASSERT_TRUE(contents) << problem;
+  EXPECT_EQ(std::get<int32_t>(contents->prefs.at("LastCommit")), 7);
+  EXPECT_EQ(contents->hugs.size(), 2u);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(rescue)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"prefs.sqlite3", "prefs.sqlite3-wal"}));
+  EXPECT_EQ(ReadFile(rescue / "prefs.sqlite3"), store);
+  EXPECT_EQ(ReadFile(rescue / "prefs.sqlite3-wal"), wal);
 }
 
 TEST(Backup, ImportIsRefusedWhileTheAppRunsOnTheDirectory) {
