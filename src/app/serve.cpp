@@ -1,5 +1,7 @@
 #include "app/serve.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -540,6 +542,13 @@ void Publish(Session& session, Shared& sh) {
 }  // namespace
 
 int Serve(Session& session, const ServeOptions& options) {
+  // An upload of a restore is tens of megabytes, read by any of the server's threads. Left to
+  // itself the allocator keeps such buffers cached per thread after they are freed (resident
+  // memory grew by the size of each upload) and gives each thread a region of its own (the
+  // address space grew by 64 MB a thread): large buffers go back to the system when freed,
+  // and the threads share a few regions.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_ARENA_MAX, 4);
   g_stop = false;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -18,6 +24,7 @@
 #include "app/session.h"
 #include "engine/workers.h"
 #include "headless_app.h"
+#include "served_app.h"
 
 namespace kinwell::app::backup {
 namespace {
@@ -330,6 +337,111 @@ TEST(Backup, ExportWorksOnAReadOnlyDataDirectory) {
   EXPECT_EQ(names, (std::vector<std::string>{"prefs.sqlite3", "prefs.sqlite3-wal"}));
   EXPECT_EQ(ReadFile(rescue / "prefs.sqlite3"), store);
   EXPECT_EQ(ReadFile(rescue / "prefs.sqlite3-wal"), wal);
+}
+
+// Files of 49 MiB shaped to cost the most to read: nested lists, a list of empty objects,
+// the same inside a backup, and a backup of nothing but hugs (which is a good one).
+struct Hostile {
+  const char* name;
+  std::string text;
+  const char* problem;  // nullptr: it is a good backup
+};
+
+std::vector<Hostile> HostileFiles() {
+  constexpr size_t kSize = 49u << 20;
+  const std::string head =
+      R"({"format":"kinwell-backup","version":1,"exportedAt":"2025-01-06 10:00:00",)";
+  auto fill = [&](std::string start, const std::string& unit, const std::string& sep,
+                  const std::string& end) {
+    start.reserve(kSize + end.size());
+    while (start.size() + unit.size() + sep.size() + end.size() <= kSize) start += unit + sep;
+    if (!sep.empty() && start.back() == sep.back()) start.pop_back();
+    return start + end;
+  };
+  std::string hugs = head + R"("prefs":[],"hugLog":[)";
+  hugs.reserve(kSize);
+  for (int64_t id = 1; hugs.size() < kSize - 200; ++id)
+    hugs += fmt::format(
+        R"({{"id":{},"at":"2025-01-06 10:00:00.000","taskId":1,"kind":"simple","relationship":1,"label":"","avatar":1}},)",
+        id);
+  hugs.back() = ']';
+  hugs += '}';
+  return {{"nested lists", std::string(kSize, '['), "this is not a Kinwell backup"},
+          {"empty objects", fill("[", "{}", ",", "]"), "this is not a Kinwell backup"},
+          {"nested in a backup", head + R"("prefs":)" + std::string(kSize - head.size() - 8, '['),
+           "nests lists or objects more than 8 deep"},
+          {"empty objects in a backup", fill(head + R"("hugLog":[],"prefs":[)", "{}", ",", "]}"),
+           "the backup holds more than 1000000 preferences"},
+          {"a backup of hugs only", std::move(hugs), nullptr}};
+}
+
+constexpr size_t kMemoryBudget = 512u << 20;  // ten times the file
+
+// `kinwell import` of each file, its address space limited: refused in one line (or taken),
+// never out of memory.
+TEST(Backup, HostileFilesAreReadWithinAMemoryBoundByImport) {
+  test::HeadlessDir dir;
+  OpenStore(dir)->SetInt("Mine", 5);
+  for (const auto& f : HostileFiles()) {
+    const fs::path file = dir.path / "upload.json";
+    WriteFile(file, f.text);
+    const fs::path err = dir.path / "stderr";
+    const std::string cmd =
+        fmt::format("ulimit -v {}; exec '{}' import --data '{}' '{}' 2>'{}'", kMemoryBudget / 1024,
+                    KINWELL_BINARY, dir.Data(), file.string(), err.string());
+    const int status = std::system(cmd.c_str());
+    const std::string line = ReadFile(err);
+    ASSERT_TRUE(WIFEXITED(status)) << f.name << ": " << line;
+    EXPECT_EQ(WEXITSTATUS(status), f.problem ? 1 : 0) << f.name << ": " << line;
+    if (f.problem) {
+      EXPECT_NE(line.find(f.problem), std::string::npos) << f.name << ": " << line;
+      EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << f.name << ": " << line;
+    }
+  }
+  auto s = OpenStore(dir);
+  EXPECT_GT(s->AllHugs().size(), 400'000u);  // the good one was taken whole
+}
+
+// The same files uploaded to a running app whose address space is held to what it uses
+// plus the budget; three come at once. Each is answered 400 or 413 with one line, and the
+// app goes on.
+TEST(Backup, HostileUploadsAreReadWithinAMemoryBoundByServe) {
+  test::ServedApp app({"--clock-start", "2025-01-06 09:00:00"});
+  ASSERT_TRUE(app.Running()) << app.Output();
+  std::signal(SIGPIPE, SIG_IGN);  // a refused upload may be cut off: the answer says why
+  std::ifstream status(fmt::format("/proc/{}/status", app.Pid()));
+  size_t vmKib = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) vmKib = std::stoul(line.substr(7));
+  ASSERT_GT(vmKib, 0u);
+  const rlimit limit{vmKib * 1024 + kMemoryBudget, vmKib * 1024 + kMemoryBudget};
+  ASSERT_EQ(::prlimit(app.Pid(), RLIMIT_AS, &limit, nullptr), 0) << std::strerror(errno);
+  auto files = HostileFiles();
+  files.pop_back();  // a good one would restart the app on it
+  for (const auto& f : files) {
+    std::vector<std::thread> uploads;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 3; ++i)
+      uploads.emplace_back([&, i] {
+        auto c = app.Client();
+        c.set_read_timeout(60);
+        auto r = c.Post(i == 0 ? "/api/restore" : "/api/restore/check", f.text, "application/json");
+        ASSERT_TRUE(r) << f.name << ": " << httplib::to_string(r.error());
+        EXPECT_TRUE(r->status == 400 || r->status == 413) << f.name << ": " << r->status;
+        const json body = json::parse(r->body, nullptr, false);
+        ASSERT_TRUE(body.contains("error")) << f.name << ": " << r->body.substr(0, 200);
+        const std::string error = body["error"];
+        EXPECT_NE(error.find(f.problem), std::string::npos) << f.name << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << f.name;
+        EXPECT_EQ(r->status == 413, error.find("holds more than") != std::string::npos) << error;
+        ++answered;
+      });
+    for (auto& t : uploads) t.join();
+    EXPECT_EQ(answered, 3) << f.name;
+  }
+  auto info = app.Client().Get("/api/scene");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, 200);
 }
 
 TEST(Backup, ImportIsRefusedWhileTheAppRunsOnTheDirectory) {

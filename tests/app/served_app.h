@@ -78,6 +78,7 @@ class ServedApp {
   bool Running() const { return output_.find("running at") != std::string::npos; }
   const std::string& Output() const { return output_; }
   int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   std::string HostHeader() const { return host_ + ":" + std::to_string(port_); }
   std::string DataDir() const { return dir_.Sub("data"); }
 
