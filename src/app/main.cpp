@@ -109,12 +109,17 @@ int main(int argc, char** argv) {
       "export", "Write everything the app keeps (preferences and the hug log) to one JSON file");
   exportCmd->add_option("--data", options.dataDir, "Data directory");
   exportCmd->add_option("FILE", backupFile, "File to write, or - for standard output")->required();
+  exportCmd->footer(
+      "FILE may not be inside the data directory. A data directory that cannot be written (a "
+      "read-only mount) is read from a copy of the store made elsewhere, so data can be "
+      "rescued from it.");
   auto* importCmd = app.add_subcommand(
       "import", "Replace the store with a file made by export (the old store is kept beside it)");
   importCmd->add_option("--data", options.dataDir, "Data directory");
   importCmd->add_option("FILE", backupFile, "File to read, or - for standard input")->required();
   importCmd->footer(
-      "The whole file is checked first; a bad file changes nothing. The app must not be "
+      "The whole file is checked first, for its form and for what its values mean (every "
+      "listed task whole, counts in range); a bad file changes nothing. The app must not be "
       "running on the data directory (the page's \"Restore from a file\" does it in a "
       "running app).");
 
