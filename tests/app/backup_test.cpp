@@ -340,7 +340,8 @@ TEST(Backup, ExportWorksOnAReadOnlyDataDirectory) {
 }
 
 // Files of 49 MiB shaped to cost the most to read: nested lists, a list of empty objects,
-// the same inside a backup, and a backup of nothing but hugs (which is a good one).
+// the same inside a backup, and a backup of nothing but hugs (which is a good one); and a
+// number no double holds.
 struct Hostile {
   const char* name;
   std::string text;
@@ -372,6 +373,9 @@ std::vector<Hostile> HostileFiles() {
            "nests lists or objects more than 8 deep"},
           {"empty objects in a backup", fill(head + R"("hugLog":[],"prefs":[)", "{}", ",", "]}"),
            "the backup holds more than 1000000 preferences"},
+          // Small, but it stopped the import with SIGABRT and the page with a 500.
+          {"a number past a double", R"({"format":"kinwell-backup","version":1e400})",
+           "a number too large to read"},
           {"a backup of hugs only", std::move(hugs), nullptr}};
 }
 
