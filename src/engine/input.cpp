@@ -148,10 +148,10 @@ bool DrawnAfter(const GameObject& a, const GameObject& b) {
   while (i < pa.size() && i < pb.size() && pa[i] == pb[i]) ++i;
   if (i == pa.size() || i == pb.size()) return false;
   const Runtime* rt = Runtime::TryCurrent();
-  const auto& siblings = i > 0 ? pa[i - 1]->children
-                               : (rt && rt->scene ? rt->scene->Roots() : pa[0]->children);
+  const auto& siblings =
+      i > 0 ? pa[i - 1]->children : (rt && rt->scene ? rt->scene->Roots() : pa[0]->children);
   for (const auto& c : siblings) {
-    if (c.get() == pb[i]) return true;   // b first: a comes after it
+    if (c.get() == pb[i]) return true;  // b first: a comes after it
     if (c.get() == pa[i]) return false;
   }
   return false;

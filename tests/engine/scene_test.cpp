@@ -417,11 +417,13 @@ TEST(Animation, OnlyWhatMovesHoldsInput) {
   EXPECT_EQ(held("Dim"), "Dim");    // a backdrop still fading in
   UserInput typing(InputKind::Type);
   EXPECT_EQ(ApplyInput(*f.Find("Low"), typing).find("moves"), std::string::npos);
-  EXPECT_NE(ApplyInput(*f.Find("Low"), UserInput(InputKind::Tap)).find("'Low' waits while 'Sheet' moves"),
-            std::string::npos);
+  EXPECT_NE(
+      ApplyInput(*f.Find("Low"), UserInput(InputKind::Tap)).find("'Low' waits while 'Sheet' moves"),
+      std::string::npos);
 
   f.Seconds(0.4);
-  for (const char* name : {"HeartA", "CardB", "Low", "Dim", "SheetButton"}) EXPECT_EQ(held(name), "-") << name;
+  for (const char* name : {"HeartA", "CardB", "Low", "Dim", "SheetButton"})
+    EXPECT_EQ(held(name), "-") << name;
 
   // Going, the sheet holds itself and what it uncovers is live at once.
   f.Find("Sheet")->GetComponent<Animation>()->PlayBackwards();
