@@ -56,17 +56,31 @@ let failuresSeen = null;
 
 // The input goes with the version drawn: its answer brings what it changed, drawn at once
 // (the feed then brings the same version, which is left alone).
-async function send(node, kind, extra) {
+// `cue`: where a refusal is shown, when not on the node itself.
+async function send(node, kind, extra, cue) {
   unlockAudio();
   const body = Object.assign({node, kind}, extra || {});
   if (version && !reducedMotion.matches) body.after = version;
   const r = await post('/api/input', body);
+  if (r.ok && r.data.refused) showRefused(cue || elements.get(node));
   const d = r.ok && r.data.diff;
   if (d && d.version !== version && applyUpdate(d)) {
     if (!version) drawAnew().catch(() => {});  // else the feed draws it
     refreshNotifications();
   }
   return r;
+}
+
+// A tap the app refused (what it landed on is covered or moving): the control gives a small
+// shake, or dims for a moment with reduced motion; the reason stays out of sight.
+function showRefused(el) {
+  if (!el || !el.isConnected || el.dataset.role === 'backdrop') return;
+  const cls = reducedMotion.matches ? 'refused-dim' : 'refused-shake';
+  el.classList.remove('refused-shake', 'refused-dim');
+  void el.offsetWidth;  // restart the cue on a second refusal
+  el.classList.add(cls);
+  clearTimeout(el._refusedTimer);
+  el._refusedTimer = setTimeout(() => el.classList.remove(cls), 300);
 }
 
 // --- drawing -------------------------------------------------------------------------------
@@ -592,7 +606,7 @@ function activate(target) {
     if (n.toggle !== undefined) { send(n.id, 'toggle', {on: !n.toggle}); return; }
     if (n.button === 1) {
       const act = pageAction(n);
-      send(n.id, 'tap').then((r) => { if (r.ok && act) act(); });
+      send(n.id, 'tap').then((r) => { if (r.ok && !r.data.refused && act) act(); });
       return;
     }
     if (n.button === 0) return;
@@ -612,21 +626,30 @@ function topDialog() {
   const el = topId === null ? null : elements.get(topId);
   return el && el.dataset.role === 'dialog' ? el : null;
 }
-function closeDialog(dialog) {
+// `backdrop`: the dim background the tap landed on, which holds it while it fades.
+function closeDialog(dialog, backdrop) {
   for (const b of dialog.querySelectorAll('[data-role="close"]')) {
     if (b.closest('[inert]') || !b._node || b._node.button !== 1 || !shown(b)) continue;
-    send(b._node.id, 'tap');
+    send(b._node.id, 'tap', backdrop ? {via: backdrop._id} : null, dialogPanel(dialog));
     return true;
   }
   return false;
 }
+// The dialog's own panel, beside its backdrop.
+function dialogPanel(dialog) {
+  if (!dialog.querySelector(':scope > [data-role="backdrop"]')) return dialog;
+  return [...dialog.children].find((c) => c._node && c.dataset.role !== 'backdrop');
+}
 // A tap on a dialog's dim background, or on what it covers (inert, so the stage gets it).
 function tapOutside(target) {
   const el = nodeOf(target);
+  // A backdrop with a button of its own takes the tap itself (the app holds it while it fades).
+  if (el && el._node.button === 1) return false;
   const outside = el ? el.dataset.role === 'backdrop' : (target === stage || target === phone);
   const dialog = outside && topDialog();
   if (!dialog) return false;
-  closeDialog(dialog);
+  // A dialog that cannot be closed now (no close button shown) says so where it stands.
+  if (!closeDialog(dialog, el && el.dataset.role === 'backdrop' ? el : null)) showRefused(dialogPanel(dialog));
   return true;
 }
 

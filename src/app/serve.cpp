@@ -295,6 +295,14 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     auto in = ParseInput(*j, &err);
     if (!in) return Refuse(res, err);
     const uint64_t id = (*j)["node"].get<uint64_t>();
+    // The backdrop a tap landed on when the page passes it to its dialog's close button: a
+    // backdrop still fading in (or out) holds the tap, so a second tap on an opener does not
+    // close what it has just opened.
+    uint64_t via = 0;
+    if (j->contains("via")) {
+      if (!(*j)["via"].is_number_unsigned()) return Refuse(res, "'via' must be a node id");
+      via = (*j)["via"].get<uint64_t>();
+    }
     // The scene version the page holds: the answer then brings what the input changed, so
     // that a tap is redrawn without waiting for the scene feed.
     std::optional<uint64_t> held;
@@ -304,6 +312,7 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       held = (*j)["after"].get<uint64_t>();
     }
     uint64_t version = 0;
+    std::string refusal;
     // A store another program holds is waited for here, off the frame; the input runs once
     // the lock is gone, or is refused with nothing changed.
     const auto until = Clock::now() + std::chrono::duration<double>(Session::kLockWait);
@@ -312,11 +321,16 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       auto unreachable = std::make_shared<bool>(false);
       auto r = RunOnMain(
           sh,
-          [&session, id, input = *in, outcome, unreachable]() -> std::string {
+          [&session, id, via, input = *in, outcome, unreachable]() -> std::string {
             auto* scene = session.Scene();
             if (!scene) return "the app is not running";
             engine::GameObject* node = scene->FindById(id);
             if (!node) return fmt::format("no node {}", id);
+            if (const engine::GameObject* backdrop = via ? scene->FindById(via) : nullptr)
+              if (const engine::GameObject* holder = engine::InputGate::HeldBy(*backdrop)) {
+                *unreachable = true;
+                return fmt::format("'{}' waits while '{}' moves", backdrop->name, holder->name);
+              }
             std::string refused;
             *outcome = session.Act(
                 fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
@@ -332,11 +346,17 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
         return Refuse(res, outcome->message, 503);
       }
       if (!outcome->ok) return Refuse(res, outcome->message, 500);
-      // A node no person could touch now is a conflict with the screen, not a bad request.
-      if (!r->empty()) return Refuse(res, *r, *unreachable ? 409 : 400);
+      // A node no person could touch now (covered, off screen, held while something moves) is
+      // an ordinary answer, not an error: the page shows the refusal where the tap landed.
+      if (!r->empty() && !*unreachable) return Refuse(res, *r, 400);
+      if (!r->empty()) refusal = *r;
       break;
     }
-    json answer{{"ok", true}, {"version", version}};
+    json answer{{"ok", refusal.empty()}, {"version", version}};
+    if (!refusal.empty()) {
+      answer["refused"] = refusal;
+      return Reply(res, 200, answer);
+    }
     // The diff the feed would send a page at `held` (the input's frame is drawn by now); a
     // version no longer held gets none, and the feed brings the whole scene.
     if (held) {

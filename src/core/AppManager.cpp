@@ -19,6 +19,7 @@
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
 #include "model/TasksManager.h"
+#include "ui/C_TaskItem.h"
 #include "ui/MultiTaskOpened.h"
 #include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_CreateCTask.h"
@@ -141,6 +142,7 @@ void AppManager::KeepTimesCurrent() {
   }
   if (auto* scene = kinwell::engine::ActiveScene()) {
     for (auto* card : scene->FindAll<TaskListViewItem>()) card->RefreshTimeLeft();
+    for (auto* card : scene->FindAll<C_TaskItem>()) card->RefreshTimeLeft();
     for (auto* week : scene->FindAll<WeekTaskBox>()) week->RefreshTimeLeft();
   }
   if (multiTaskOpened) multiTaskOpened->RefreshTimeLeft();

@@ -169,6 +169,10 @@ void Animation::Apply() {
   }
 }
 
+GameObject* Animation::TargetOf(const AnimationTrack& track) const {
+  return gameObject ? TrackTarget(gameObject, track.target) : nullptr;
+}
+
 namespace {
 bool IsUnder(const GameObject* node, const GameObject* root) {
   for (; node; node = node->parent)
@@ -200,12 +204,6 @@ int Animations::PlayBackwards(const std::string& id, const GameObject* within) {
   auto all = WithId(id, within);
   for (auto* a : all) a->PlayBackwards();
   return static_cast<int>(all.size());
-}
-
-bool Animations::AnyTransitionPlaying(const Scene& scene) {
-  for (const auto& [seq, a] : scene.playing)
-    if (a->transition && a->IsPlaying() && !Doomed(a->gameObject)) return true;
-  return false;
 }
 
 void Animations::TickAll(Scene& scene, double dt) {

@@ -32,7 +32,7 @@ class Animation : public Component {
   bool playOnAwake = false;
   // Applies the tracks' start values when created, so a hidden-at-first element starts hidden.
   bool applyStartOnAwake = false;
-  // Moves a screen, sheet, modal or popup: input waits while it plays (its delay included).
+  // Moves a screen, sheet, modal or popup: what it covers waits while it plays (see InputGate).
   bool transition = false;
   std::vector<AnimationTrack> tracks;
 
@@ -45,6 +45,9 @@ class Animation : public Component {
   void PlayBackwards();  // from where it stands back to the start
   void Rewind();         // back to the start, stopped
   bool IsPlaying() const { return playing_; }
+  bool PlayingBackwards() const { return backwards_; }
+  // The node a track moves: the animation's own node, its parent ("..") or a named child.
+  GameObject* TargetOf(const AnimationTrack& track) const;
   // Where the animation stands: 0 start .. 1 end.
   float Progress() const { return duration > 0 ? elapsed_ / duration : (elapsed_ > 0 ? 1.f : 0.f); }
 
@@ -71,8 +74,6 @@ struct Animations {
   static int PlayForward(const std::string& id, const GameObject* within = nullptr);
   static int PlayBackwards(const std::string& id, const GameObject* within = nullptr);
   static std::vector<Animation*> WithId(const std::string& id, const GameObject* within = nullptr);
-  // True while a transition animation plays.
-  static bool AnyTransitionPlaying(const Scene& scene);
   // Ticks the playing animations of `scene`.
   static void TickAll(Scene& scene, double dt);
   static bool AnyPlaying(const Scene& scene);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -34,10 +36,6 @@ bool Interactable(const GameObject& n) {
     if (o->group && !o->group->interactable) return false;
   return true;
 }
-double GameTime() {
-  auto* rt = Runtime::TryCurrent();
-  return rt && rt->loop ? rt->loop->Time() : 0;
-}
 bool Gated(InputKind k) {
   return k == InputKind::Tap || k == InputKind::Toggle || k == InputKind::Drag;
 }
@@ -59,22 +57,31 @@ struct Box {
   bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
+// A node drawn with another position and scale than it has now (where a moving node comes to
+// rest).
+struct Placed {
+  const GameObject* node;
+  Vec2 position, scale;
+};
+
 // Where the node is drawn, in the view's pixels (1080 wide). A root fills the view; a node
 // with a rect sits in its parent's box; a node without one flows inside its parent's box,
 // which stands in for its own. Position moves the box, scale grows it around its centre.
-Box BoxOf(const GameObject& n, const Box& view) {
-  Box b = n.parent ? BoxOf(*n.parent, view) : view;
+Box BoxOf(const GameObject& n, const Box& view, const Placed* as = nullptr) {
+  Box b = n.parent ? BoxOf(*n.parent, view, as) : view;
   if (!n.parent) return b;
+  const bool moved = as && as->node == &n;
+  const Vec2 scale = moved ? as->scale : n.scale, position = moved ? as->position : n.position;
   if (n.rect) {
     const float w = b.x1 - b.x0, h = b.y1 - b.y0;
     const Rect& r = *n.rect;
     b = {b.x0 + r.anchorMin.x * w + r.offsetMin.x, b.y0 + r.anchorMin.y * h + r.offsetMin.y,
          b.x0 + r.anchorMax.x * w + r.offsetMax.x, b.y0 + r.anchorMax.y * h + r.offsetMax.y};
     const float cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
-    const float hw = (b.x1 - b.x0) / 2 * n.scale.x, hh = (b.y1 - b.y0) / 2 * n.scale.y;
+    const float hw = (b.x1 - b.x0) / 2 * scale.x, hh = (b.y1 - b.y0) / 2 * scale.y;
     b = {cx - hw, cy - hh, cx + hw, cy + hh};
   }
-  return {b.x0 + n.position.x, b.y0 + n.position.y, b.x1 + n.position.x, b.y1 + n.position.y};
+  return {b.x0 + position.x, b.y0 + position.y, b.x1 + position.x, b.y1 + position.y};
 }
 
 Box ViewBox() {
@@ -125,15 +132,101 @@ const GameObject* CoveringBlocker(const GameObject& target, const Box& box, cons
 }
 }  // namespace
 
-void InputGate::HoldFor(double seconds) {
-  if (Scene* scene = ActiveScene())
-    scene->inputHoldUntil = std::max(scene->inputHoldUntil, GameTime() + seconds);
+namespace {
+bool Inside(const GameObject& node, const GameObject& root) {
+  for (const GameObject* o = &node; o; o = o->parent)
+    if (o == &root) return true;
+  return false;
 }
 
-bool InputGate::Closed() {
+// Whether `a` is drawn after `b` (so over it), neither holding the other.
+bool DrawnAfter(const GameObject& a, const GameObject& b) {
+  std::vector<const GameObject*> pa, pb;
+  for (const GameObject* o = &a; o; o = o->parent) pa.insert(pa.begin(), o);
+  for (const GameObject* o = &b; o; o = o->parent) pb.insert(pb.begin(), o);
+  size_t i = 0;
+  while (i < pa.size() && i < pb.size() && pa[i] == pb[i]) ++i;
+  if (i == pa.size() || i == pb.size()) return false;
+  const Runtime* rt = Runtime::TryCurrent();
+  const auto& siblings =
+      i > 0 ? pa[i - 1]->children : (rt && rt->scene ? rt->scene->Roots() : pa[0]->children);
+  for (const auto& c : siblings) {
+    if (c.get() == pb[i]) return true;  // b first: a comes after it
+    if (c.get() == pa[i]) return false;
+  }
+  return false;
+}
+
+// How a playing animation moves one node of its tracks.
+struct Motion {
+  const GameObject* node = nullptr;
+  bool moves = false;  // a position or scale track, not only a fade
+  Placed rest;         // where it comes to rest
+  float restAlpha = 1;
+};
+
+std::vector<Motion> MotionsOf(const Animation& a) {
+  std::vector<Motion> out;
+  for (const auto& tr : a.tracks) {
+    const GameObject* n = a.TargetOf(tr);
+    if (!n) continue;
+    auto it = std::find_if(out.begin(), out.end(), [n](const Motion& m) { return m.node == n; });
+    if (it == out.end()) {
+      out.push_back({n, false, {n, n->position, n->scale}, n->alpha});
+      it = out.end() - 1;
+    }
+    const float end = a.PlayingBackwards() ? tr.from : tr.to;
+    Motion& m = *it;
+    if (tr.property == "alpha" || tr.property == "groupAlpha") m.restAlpha = end;
+    else if (tr.property == "position.x") m.rest.position.x = end, m.moves = true;
+    else if (tr.property == "position.y") m.rest.position.y = end, m.moves = true;
+    else if (tr.property == "scale.x") m.rest.scale.x = end, m.moves = true;
+    else if (tr.property == "scale.y") m.rest.scale.y = end, m.moves = true;
+    else if (tr.property == "scale") m.rest.scale = {end, end}, m.moves = true;
+  }
+  return out;
+}
+}  // namespace
+
+const GameObject* InputGate::HeldBy(const GameObject& node) {
   const Scene* scene = ActiveScene();
-  if (!scene) return false;
-  return GameTime() < scene->inputHoldUntil - 1e-9 || Animations::AnyTransitionPlaying(*scene);
+  if (!scene) return nullptr;
+  // Of two animations on one node the later made is applied last, so it is what moves it.
+  std::vector<std::pair<Motion, bool>> moving;  // with whether a transition moves it
+  for (const auto& [seq, a] : scene->playing) {
+    if (!a->IsPlaying() || Doomed(a->gameObject)) continue;
+    for (Motion& m : MotionsOf(*a)) {
+      if (!m.node->ActiveInHierarchy()) continue;
+      auto it = std::find_if(moving.begin(), moving.end(),
+                             [&](const auto& e) { return e.first.node == m.node; });
+      if (it == moving.end()) moving.emplace_back(m, a->transition);
+      else *it = {m, a->transition};
+    }
+  }
+  const Box view = ViewBox();
+  std::optional<Box> box;
+  for (const auto& [m, transition] : moving) {
+    const bool inside = Inside(node, *m.node);
+    // A card's swipe, a button's pop: what moves holds itself, and only itself.
+    if (!transition) {
+      if (inside) return m.node;
+      continue;
+    }
+    // A screen, sheet or popup that only fades, or that goes (off the view, to nothing, faded
+    // out), holds itself; one that comes takes taps on what it draws as it comes, and holds
+    // what it will cover.
+    const Box rest = BoxOf(*m.node, view, &m.rest);
+    const bool going = m.restAlpha < kMinAlpha || m.rest.scale.x == 0 || m.rest.scale.y == 0 ||
+                       !rest.Overlaps(view);
+    if (!m.moves || going) {
+      if (inside) return m.node;
+      continue;
+    }
+    if (inside || !DrawnAfter(*m.node, node)) continue;
+    if (!box) box = BoxOf(node, view);
+    if (rest.Overlaps(*box)) return m.node;
+  }
+  return nullptr;
 }
 
 std::string CheckReachable(const GameObject& node) {
@@ -155,8 +248,9 @@ std::string CheckReachable(const GameObject& node) {
 
 std::string ApplyInput(GameObject& node, const UserInput& in, bool* unreachable) {
   std::string why = CheckReachable(node);
-  if (why.empty() && Gated(in.kind) && InputGate::Closed())
-    why = fmt::format("'{}' does not take input while the screen moves", node.name);
+  if (why.empty() && Gated(in.kind))
+    if (const GameObject* holder = InputGate::HeldBy(node))
+      why = fmt::format("'{}' waits while '{}' moves", node.name, holder->name);
   if (!why.empty()) {
     if (unreachable) *unreachable = true;
     return why;

@@ -19,13 +19,15 @@ struct UserInput {
   bool on = false;   // Toggle
 };
 
-// Taps, switches and drags wait while a transition animation moves a screen, sheet, modal
-// or popup (whichever is on top, for its whole length) and while a controller's hold runs.
-// Typing and sliding go on: they confirm nothing, and refusing them would lose text.
+// Taps, switches and drags wait only where something moves. An animation that is not a
+// transition (a card's swipe, a button's pop) holds the node it moves. A transition (a
+// screen, sheet, modal or popup) holds its node while it only fades or while it goes, and
+// while it comes it takes taps on what it draws and holds what it will cover: the nodes drawn
+// under it where it comes to rest. The rest of the screen stays live. Typing and sliding go
+// on: they confirm nothing, and refusing them would lose text.
 struct InputGate {
-  // Refuses those inputs for at least `seconds` of game time from now.
-  static void HoldFor(double seconds);
-  static bool Closed();
+  // What holds `node` now, or null when it takes input.
+  static const GameObject* HeldBy(const GameObject& node);
 };
 
 // Only what a person could do: the node must be active, visible (not faded out or scaled to

@@ -321,8 +321,6 @@ class Scene {
   // Live animations by creation order (they add themselves when created), and the playing
   // ones among them: only those are ticked, after the routines.
   std::map<uint64_t, class Animation*> animations, playing;
-  // Game time until which taps wait (see InputGate).
-  double inputHoldUntil = -1;
   // Nodes a controller builds only when they come into view (rows of a long list): a script
   // that names or lists nodes has them built first. Set by that controller while any wait.
   std::function<void()> buildDeferred;

@@ -23,7 +23,6 @@ void C_TaskItem::FillNameAndTime(const std::shared_ptr<ComplexTask>& task) {
   taskui::Show(customTaskName, !unnamed);
   if (!unnamed) taskui::SetText(customTaskName, task->taskName);
 
-  // The card shows the task's whole span, which does not change while it runs.
   const auto start = DateTime::ParseStored(task->taskStartTime);
   const auto end = DateTime::ParseStored(task->taskExpirationTime);
   if (start && end) {
@@ -35,7 +34,21 @@ void C_TaskItem::FillNameAndTime(const std::shared_ptr<ComplexTask>& task) {
     Log().Warning(fmt::format("Complex task {0}: its times are not dates; the card shows no span",
                               task->taskID));
   }
-  taskui::SetText(timeRemaining, ProperTimeDisplay(totalTaskTime));
+  RefreshTimeLeft();
+}
+
+// The time left counts down as the opened task's does (the whole span never changes, so it
+// told nothing of how long was left).
+void C_TaskItem::RefreshTimeLeft() {
+  if (currentComplexTask) taskui::SetText(timeRemaining, TimeLeftText(*currentComplexTask));
+}
+
+std::string C_TaskItem::TimeLeftText(const ComplexTask& task) {
+  // Days to the last day and the hours left of today.
+  int days = 0;
+  if (auto end = DateTime::ParseStored(task.taskExpirationTime))
+    days = ClassCollection::CalculateDaysTillCertainDate(*end);
+  return fmt::format("{0}d {1}h", days, ClassCollection::TimeTillNextDay().Hours());
 }
 
 void C_TaskItem::UpdateTaskUI(const std::shared_ptr<ComplexTask>& task) {

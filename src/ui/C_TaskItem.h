@@ -8,8 +8,8 @@
 #include "engine/time.h"
 #include "model/ClassCollection.h"
 
-// The complex task card of the main list: the hugs summed over the sub-tasks, the whole span
-// of the task and a bar. A tap opens the task (MultiTaskOpened).
+// The complex task card of the main list: the hugs summed over the sub-tasks, the time left
+// and a bar. A tap opens the task (MultiTaskOpened).
 class C_TaskItem : public kinwell::engine::Component {
   KINWELL_COMPONENT(C_TaskItem)
  public:
@@ -37,6 +37,11 @@ class C_TaskItem : public kinwell::engine::Component {
   void OnClick_OpenComplexTask();
   void StartShrinkProcess();
   void SetProgress(int currentHugs, float totalHugs);
+  // The days and hours left, counted again from now (the app's minute tick).
+  void RefreshTimeLeft();
+  // "{days}d {hours}h": days to the task's last day and the hours left of today, as the
+  // opened task shows them.
+  static std::string TimeLeftText(const ComplexTask& task);
 
   static std::string ProperTimeDisplay(kinwell::engine::TimeSpan timeLeft);
   static float CalculateTotalHugs(const ComplexTask& cc);

@@ -77,13 +77,8 @@ void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& comple
 }
 
 void MultiTaskOpened::RefreshTimeLeft() {
-  if (!currentComplexTask) return;
-  // Days to the last day and the hours left of today.
-  int days = 0;
-  if (auto end = DateTime::ParseStored(currentComplexTask->taskExpirationTime))
-    days = ClassCollection::CalculateDaysTillCertainDate(*end);
-  taskui::SetText(taskTimeRemaining,
-                  fmt::format("{0}d {1}h", days, ClassCollection::TimeTillNextDay().Hours()));
+  if (currentComplexTask)
+    taskui::SetText(taskTimeRemaining, C_TaskItem::TimeLeftText(*currentComplexTask));
 }
 
 void MultiTaskOpened::OnClick_CloseCTaskInspectionPanel() {

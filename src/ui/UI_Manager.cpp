@@ -313,20 +313,10 @@ void UI_Manager::Create_CreateTaskPanel_WithAnimation() {
     card->InitSpawnAnimation();
 }
 
-// The input gate refuses taps for at least `defaultTime` and while any transition moves,
-// whichever screen is on top; the overlay shows that time on the main screen.
-void UI_Manager::WaitForAWhile(float defaultTime) {
-  kinwell::engine::InputGate::HoldFor(defaultTime);
-  Show(antiClickBlockingPanel, true);
-  StopRoutine(inputBlock_);
-  inputBlock_ = StartRoutine(HideBlockerWhenInputOpens());
-}
-
-kinwell::engine::Routine UI_Manager::HideBlockerWhenInputOpens() {
-  do co_await kinwell::engine::NextFrame{};
-  while (kinwell::engine::InputGate::Closed());
-  Show(antiClickBlockingPanel, false);
-}
+// Every transition calls this. Input is held only by what moves (the engine's input gate): a
+// sheet holds what it covers while it comes, a card's animation holds that card, and the rest
+// of the screen stays live, so no fixed block covers the whole screen on top.
+void UI_Manager::WaitForAWhile(float /*defaultTime*/) {}
 
 // --- the main button -------------------------------------------------------------------------
 
@@ -559,7 +549,6 @@ KINWELL_CLASS_TABLE(
     .Field("analyticsEnabled", &UI_Manager::analyticsEnabled)
         .Ref("MP_scrollViewHolder", &UI_Manager::MP_scrollViewHolder)
         .Ref("additionalCreateTaskBtn", &UI_Manager::additionalCreateTaskBtn)
-        .Ref("antiClickBlockingPanel", &UI_Manager::antiClickBlockingPanel)
         .Ref("mainPanel", &UI_Manager::mainPanel)
         .Ref("introP_1_TutorialPage", &UI_Manager::introP_1_TutorialPage)
         .Ref("introP_2_Gender", &UI_Manager::introP_2_Gender)

@@ -25,7 +25,6 @@ class UI_Manager : public kinwell::engine::Component {
 
   kinwell::engine::Ref<GameObject> MP_scrollViewHolder;
   kinwell::engine::Ref<GameObject> additionalCreateTaskBtn;
-  kinwell::engine::Ref<GameObject> antiClickBlockingPanel;
   kinwell::engine::Ref<GameObject> mainPanel;
   kinwell::engine::Ref<GameObject> introP_1_TutorialPage;
   kinwell::engine::Ref<GameObject> introP_2_Gender;
@@ -156,8 +155,6 @@ class UI_Manager : public kinwell::engine::Component {
   // Lets scripts build what waits, while anything does.
   void NoteDeferred();
 
-  kinwell::engine::Routine HideBlockerWhenInputOpens();
-  kinwell::engine::RoutineId inputBlock_ = 0;
   bool introEnded_ = false;  // the intro's end runs once
   bool backState_ = false;
   // Tasks whose rows come after the built ones, in list order.

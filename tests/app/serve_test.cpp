@@ -263,13 +263,17 @@ TEST(Serve, ErrorAnswersAreJsonAndARefusedRequestChangesNothing) {
   const json after = server.Scene();
   EXPECT_EQ(before["scene"]["roots"][0]["id"], after["scene"]["roots"][0]["id"]);
 
-  // A tap on a box of the difficulty sheet, which waits below the screen: 409, nothing done.
+  // A tap on a box of the difficulty sheet, which waits below the screen: an ordinary answer
+  // that says it was refused (the page shows it where the tap landed), nothing done.
   const uint64_t box = NodeId(after["scene"], "DiffBoxEasy");
   ASSERT_NE(box, 0u);
   auto tap = c.Post("/api/input", json{{"node", box}, {"kind", "tap"}}.dump(), "application/json");
   ASSERT_TRUE(tap);
-  EXPECT_EQ(tap->status, 409);
-  EXPECT_NE(tap->body.find("off screen"), std::string::npos) << tap->body;
+  EXPECT_EQ(tap->status, 200);
+  const json refused = json::parse(tap->body);
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_NE(refused["refused"].get<std::string>().find("off screen"), std::string::npos)
+      << tap->body;
   EXPECT_EQ(server.Scene()["version"], after["version"]);
 }
 

@@ -374,28 +374,62 @@ TEST(Animation, RestartMidwayRewindsToTheStart) {
   EXPECT_FLOAT_EQ(panel->alpha, 0);
 }
 
-// Taps wait while a transition plays, its delay included, and while a hold runs; typing
-// goes on.
-TEST(Animation, TransitionsHoldTapsForTheirWholeLength) {
+// Only what moves holds input: a card's own animation holds that card; a sheet that comes takes
+// taps on what it draws and holds what it will cover; one that fades or goes holds itself; the
+// rest of the screen stays live. Typing goes on everywhere.
+const char* kMoving = R"({"objects": [{"name": "Canvas", "rect": "stretch", "children": [
+  {"name": "Top", "rect": {"anchorMin": [0, 0.9], "anchorMax": [1, 1]}},
+  {"name": "CardA", "rect": {"anchorMin": [0, 0.7], "anchorMax": [1, 0.8]},
+   "components": [{"class": "Animation", "fields": {"id": "swipe", "duration": 0.5,
+     "tracks": [{"property": "position.x", "from": 0, "to": 1300}]}}],
+   "children": [{"name": "HeartA"}]},
+  {"name": "CardB", "rect": {"anchorMin": [0, 0.6], "anchorMax": [1, 0.7]}},
+  {"name": "Low", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0.2]}},
+  {"name": "Dim", "rect": "stretch", "alpha": 0,
+   "components": [{"class": "Animation", "fields": {"id": "dim", "duration": 0.4, "transition": true,
+     "tracks": [{"property": "alpha", "from": 0, "to": 1}]}}]},
+  {"name": "Sheet", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0.4]}, "position": [0, -2000],
+   "components": [{"class": "Animation", "fields": {"id": "sheet", "duration": 0.4, "transition": true,
+     "tracks": [{"property": "position.y", "from": -2000, "to": 0}]}}],
+   "children": [{"name": "SheetButton", "rect": "stretch"}]}]}]})";
+
+TEST(Animation, OnlyWhatMovesHoldsInput) {
   SceneFixture f;
-  f.Open(kAnimated);
-  GameObject* panel = f.Find("Panel");
-  auto* anim = panel->GetComponent<Animation>();
-  anim->transition = true;
-  anim->Restart();  // 0.5 s delay, then 1 s
-  EXPECT_TRUE(InputGate::Closed());
-  f.Seconds(1.4);
-  EXPECT_TRUE(InputGate::Closed());
-  EXPECT_NE(ApplyInput(*panel, UserInput(InputKind::Tap)).find("while the screen moves"),
-            std::string::npos);
+  f.Open(kMoving);
+  auto held = [&](const char* name) {
+    const GameObject* by = InputGate::HeldBy(*f.Find(name));
+    return std::string(by ? by->name : "-");
+  };
+  auto play = [&](const char* name) { f.Find(name)->GetComponent<Animation>()->Restart(); };
+
+  play("CardA");  // its swipe after its last hug
+  f.Seconds(0.3);
+  EXPECT_EQ(held("HeartA"), "CardA");
+  EXPECT_EQ(held("CardB"), "-");
+  EXPECT_EQ(held("Low"), "-");
+
+  play("Dim");
+  play("Sheet");
+  f.Seconds(0.15);  // into the slide
+  EXPECT_EQ(held("SheetButton"), "-");
+  EXPECT_EQ(held("Low"), "Sheet");  // under where the sheet comes to rest
+  EXPECT_EQ(held("CardB"), "-");    // above it
+  EXPECT_EQ(held("Dim"), "Dim");    // a backdrop still fading in
   UserInput typing(InputKind::Type);
-  EXPECT_EQ(ApplyInput(*panel, typing).find("while the screen moves"), std::string::npos);
-  f.Seconds(0.2);
-  EXPECT_FALSE(InputGate::Closed());
-  InputGate::HoldFor(0.3);
-  EXPECT_TRUE(InputGate::Closed());
-  f.Seconds(0.35);
-  EXPECT_FALSE(InputGate::Closed());
+  EXPECT_EQ(ApplyInput(*f.Find("Low"), typing).find("moves"), std::string::npos);
+  EXPECT_NE(
+      ApplyInput(*f.Find("Low"), UserInput(InputKind::Tap)).find("'Low' waits while 'Sheet' moves"),
+      std::string::npos);
+
+  f.Seconds(0.4);
+  for (const char* name : {"HeartA", "CardB", "Low", "Dim", "SheetButton"})
+    EXPECT_EQ(held(name), "-") << name;
+
+  // Going, the sheet holds itself and what it uncovers is live at once.
+  f.Find("Sheet")->GetComponent<Animation>()->PlayBackwards();
+  f.Seconds(0.1);
+  EXPECT_EQ(held("SheetButton"), "Sheet");
+  EXPECT_EQ(held("Low"), "-");
 }
 
 TEST(Layout, FaultsAreRefusedWithFileElementAndReason) {

@@ -39,29 +39,31 @@ struct CardFixture : kinwell::test::SceneFixture {
   float Fill() { return Find("Bar")->image->fill; }
 };
 
-TEST(ComplexTaskCard, ShowsTheSummedHugsAndTheWholeSpan) {
+TEST(ComplexTaskCard, ShowsTheSummedHugsAndTheTimeLeft) {
   CardFixture f;
+  f.t.SetNow(kinwell::engine::DateTime(2026, 3, 7) + TimeSpan::FromHours(9.5));
   auto task = Task({Sub(1, 4, 5), Sub(2, 3, 3), Sub(3, 0, 2)});
   f.card->UpdateTaskUI(task);
   EXPECT_EQ(f.Text("Progress"), "7/10");  // the total written as a whole number
   EXPECT_FLOAT_EQ(f.Fill(), 0.7f);
-  EXPECT_EQ(f.Text("Time"), "4d 14h");
+  EXPECT_EQ(f.Text("Time"), "4d 14h");  // days to the last day, hours left of today
   EXPECT_TRUE(f.Find("Default")->active);
   EXPECT_FALSE(f.Find("Custom")->active);
-  // The span does not shrink as days pass: it is creation to the last second.
-  f.t.clock.Advance(TimeSpan::FromDays(2));
-  f.card->UpdateTaskUI(task);
-  EXPECT_EQ(f.Text("Time"), "4d 14h");
+  // It counts down as the days pass, as the opened task does (the minute tick redraws it).
+  f.t.clock.Advance(TimeSpan::FromDays(2) + TimeSpan::FromHours(3));
+  f.card->RefreshTimeLeft();
+  EXPECT_EQ(f.Text("Time"), "2d 11h");
+  EXPECT_EQ(f.Text("Time"), C_TaskItem::TimeLeftText(*task));
 
   task->taskName = "Family";
   f.card->UpdateTaskUI(task);
   EXPECT_FALSE(f.Find("Default")->active);
   EXPECT_EQ(f.Text("Custom"), "Family");
 
-  // Stored times that are not dates leave a zero span rather than a wrong one.
-  task->taskStartTime = "soon";
+  // A last day that is no date counts no days rather than a wrong number.
+  task->taskExpirationTime = "soon";
   f.card->UpdateTaskUI(task);
-  EXPECT_EQ(f.Text("Time"), "0d 0h");
+  EXPECT_EQ(f.Text("Time"), "0d 11h");
 }
 
 TEST(ComplexTaskCard, OverlappingBarAnimationsNeverStepBack) {

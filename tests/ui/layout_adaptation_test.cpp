@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "scene_fixture.h"
 #include "ui/TemplateHolder.h"
@@ -143,6 +146,35 @@ TEST(TemplateHolder, TheShippedIconTableIsComplete) {
   EXPECT_TRUE(ids.count(24));
   EXPECT_EQ(defaults.size(), 11u);
   EXPECT_FALSE(defaults.count(HugPerson::None));
+}
+
+// A bar's fill is a picture with neither a sprite nor a colour: drawn, it shows nothing.
+TEST(TemplateHolder, EveryShippedBarFillsWithAColour) {
+  const auto files = LoadLayout(KINWELL_SOURCE_DIR "/layout");
+  int bars = 0;
+  std::function<bool(const nlohmann::json&)> fills = [&](const nlohmann::json& n) {
+    if (n.contains("image")) {
+      const auto& img = n["image"];
+      if (img.is_string() ? !img.get<std::string>().empty()
+                          : !img.value("sprite", std::string()).empty() || img.contains("color"))
+        return true;
+    }
+    for (const auto& c : n.value("children", nlohmann::json::array()))
+      if (fills(c)) return true;
+    return false;
+  };
+  std::function<void(const nlohmann::json&, const std::string&)> walk =
+      [&](const nlohmann::json& n, const std::string& where) {
+        const std::string here = where + "/" + n.value("name", std::string("?"));
+        if (n.value("role", std::string()) == "progress") {
+          ++bars;
+          EXPECT_TRUE(fills(n)) << here;
+        }
+        for (const auto& c : n.value("children", nlohmann::json::array())) walk(c, here);
+      };
+  for (const auto& o : files.scene.at("objects")) walk(o, "");
+  for (const auto& [name, t] : files.scene.at("templates").items()) walk(t, name);
+  EXPECT_GT(bars, 5);
 }
 
 }  // namespace

@@ -275,16 +275,4 @@ TEST_F(LongListFixture, ABusyRowHoldsTheDropBackAndAFinishedTaskIsNotBuiltAgain)
   EXPECT_EQ(rows.rfind("Upper Week Simple:1 Simple:2 Simple:3 Simple:4 Simple:6 ", 0), 0u) << rows;
 }
 
-TEST_F(ListFixture, EachInputBlockReplacesTheOneBefore) {
-  auto* block = f.Find("AddBtn");  // any node will do as the overlay
-  ui->antiClickBlockingPanel = block;
-  ui->WaitForAWhile(0.2f);
-  f.Seconds(0.1);
-  ui->WaitForAWhile(0.2f);
-  f.Seconds(0.15);
-  EXPECT_TRUE(block->active) << "0.25 s after the first, 0.15 s after the second";
-  f.Seconds(0.1);
-  EXPECT_FALSE(block->active);
-}
-
 }  // namespace
