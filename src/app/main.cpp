@@ -78,6 +78,15 @@ int main(int argc, char** argv) {
   serve->add_flag("--no-desktop-notifications", noDesktop,
                   "Do not show delivered notifications on the desktop (freedesktop notifications "
                   "through notify-send, used when a session bus is there)");
+  // Both commands: how long without a visible page makes a return a new start.
+  std::string awayAfter = "30m";
+  auto awayOption = [&awayAfter](CLI::App* cmd, const char* what) {
+    cmd->add_option("--away-after", awayAfter, what)->capture_default_str();
+  };
+  awayOption(serve,
+             "When no page has been visible this long (on the app's clock: 30m, 2h, 1d) and one "
+             "is shown again, the app is closed and opened again, as a phone does; a page "
+             "visible over midnight gets the day's work; 0 turns this off");
   bool forgetDevices = false;
   serve->add_flag("--forget-devices", forgetDevices,
                   "Forget every paired device (their sessions stop working) and exit");
@@ -90,6 +99,9 @@ int main(int argc, char** argv) {
   script->add_option("--seed", seed, "Seed of the random source")->capture_default_str();
   script->add_option("--layout", layoutDir, "Layout folder (default: found next to the program)");
   logOptions(script);
+  awayOption(script,
+             "With `page` commands: the time without a visible page after which `page visible` "
+             "starts the app again (30m, 2h, 1d; 0: never)");
   script->add_option("FILE", file, "Script file, or - for standard input")->capture_default_str();
   script->footer(kinwell::app::ScriptHelp() + kinwell::services::SettingsHelpText() +
                  "\nThe virtual clock starts at 2025-01-01 09:00:00 unless `clock` sets it.");
@@ -127,6 +139,12 @@ int main(int argc, char** argv) {
   if (exportCmd->parsed()) return kinwell::app::backup::ExportCommand(options.dataDir, backupFile);
   if (importCmd->parsed()) return kinwell::app::backup::ImportCommand(options.dataDir, backupFile);
   options.layoutDir = layoutDir;
+  const auto away = kinwell::app::ParseDuration(awayAfter);
+  if (!away) {
+    fmt::print(stderr, "kinwell: --away-after expects a duration such as 30m, 2h, 1d or 0, got \"{}\"\n",
+               awayAfter);
+    return 2;
+  }
 
   if (serve->parsed()) {
     if (forgetDevices) {
@@ -141,6 +159,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     serveOptions.desktopNotifications = !noDesktop;
+    serveOptions.awayAfter = *away;
     if (serveOptions.lan && serve->get_option("--host")->count() == 0)
       serveOptions.host = "0.0.0.0";
     for (size_t pos = 0; pos < localPeers.size();) {
@@ -183,5 +202,5 @@ int main(int argc, char** argv) {
   }
   auto session = Open(options);
   if (!session) return 1;
-  return kinwell::app::RunScript(*session, file == "-" ? std::cin : in, std::cout);
+  return kinwell::app::RunScript(*session, file == "-" ? std::cin : in, std::cout, *away);
 }

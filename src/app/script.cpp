@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -94,7 +95,30 @@ void ScriptAdvance(ScriptContext& ctx, const ScriptArgs& a) {
     ctx.session.Virtual()->Advance(engine::TimeSpan::FromSeconds(*s));
     return;
   }
-  ctx.session.Advance(*s);
+  if (!ctx.visits) return ctx.session.Advance(*s);
+  // The page's visits are looked at before every frame, as `serve` does.
+  const long frames = std::lround(std::ceil(*s / Session::kFrame - 1e-6));
+  for (long i = 0; i < frames && ctx.session.IsOpen(); ++i) {
+    ctx.visits->Step();
+    ctx.session.Frame(Session::kFrame);
+  }
+}
+
+void ScriptPage(ScriptContext& ctx, const ScriptArgs& a) {
+  if (a.empty() || a.size() > 2 || (a[0].text != "visible" && a[0].text != "hidden"))
+    return ctx.Error("expected page visible|hidden [NAME]");
+  const std::string page = a.size() == 2 ? a[1].text : "page";
+  if (!IsPageId(page))
+    return ctx.Error(fmt::format("'{}' is not a page name (letters, digits, - or _)", page));
+  if (!ctx.visits) {
+    Session& session = ctx.session;
+    ctx.visits = std::make_unique<VisitKeeper>(session, ctx.awayAfter, [&session] {
+      session.Quit();
+      session.Launch();
+    });
+  }
+  if (a[0].text == "hidden") return ctx.visits->Hide(page);
+  if (ctx.visits->Show(page)) ctx.Print("page visible: the app starts again");
 }
 
 void ScriptLaunch(ScriptContext& ctx, const ScriptArgs& a) {
@@ -244,6 +268,10 @@ constexpr Command kCommands[] = {
     {"notifications", "notifications",
      "the scheduler's notifications: ID STATUS FIRE-TIME \"TITLE\" \"TEXT\" intent=DATA",
      &ScriptNotifications},
+    {"page", "page visible|hidden [NAME]",
+     "the page (or the page NAME) is shown or hidden; a page shown after none was for the "
+     "--away-after time starts the app again, one visible over midnight gets the day's work",
+     &ScriptPage},
     {"service", "service NAME KEY VALUE...",
      "a stand-in's outcome setting (listed below); works with the app open or closed",
      &ScriptService},
@@ -394,8 +422,9 @@ std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
   return ScriptTarget{info->self(live[0]), info};
 }
 
-int RunScript(Session& session, std::istream& in, std::ostream& out) {
+int RunScript(Session& session, std::istream& in, std::ostream& out, engine::TimeSpan awayAfter) {
   ScriptContext ctx(session, out);
+  ctx.awayAfter = awayAfter;
   std::string line;
   while (std::getline(in, line)) {
     ++ctx.line;
@@ -415,6 +444,8 @@ int RunScript(Session& session, std::istream& in, std::ostream& out) {
     }
     std::vector<Token> args(tokens->begin() + 1, tokens->end());
     try {
+      // An input or a look after the clock moved meets the app as a frame would.
+      if (ctx.visits) ctx.visits->Step();
       command->run(ctx, args);
     } catch (const std::exception& e) {
       ctx.Error(e.what());

@@ -1,11 +1,13 @@
 #pragma once
 // `kinwell script`: a headless session on a virtual clock, driven one command a line.
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/session.h"
+#include "app/visits.h"
 
 namespace kinwell::app {
 
@@ -25,6 +27,9 @@ class ScriptContext {
   std::ostream& out;
   int line = 0;
   bool failed = false;
+  // The page's visits, once a `page` command has spoken of one; until then none are kept.
+  engine::TimeSpan awayAfter = kDefaultAwayAfter;
+  std::unique_ptr<VisitKeeper> visits;
   void Print(const std::string& text);
   void Error(const std::string& reason);
 };
@@ -45,7 +50,9 @@ engine::Arg TokenToArg(const Token& t);
 std::string QuoteText(const std::string& text);
 
 // Runs every line of `in`; returns the exit status (1 if any line failed).
-int RunScript(Session& session, std::istream& in, std::ostream& out);
+// `awayAfter`: the time without a visible page after which `page visible` starts the app again.
+int RunScript(Session& session, std::istream& in, std::ostream& out,
+              engine::TimeSpan awayAfter = kDefaultAwayAfter);
 
 // "YYYY-MM-DD" and "HH:MM:SS" as a local date and time, or nothing when either is not exact.
 std::optional<engine::DateTime> ParseClock(const std::string& date, const std::string& time);

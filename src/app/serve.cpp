@@ -20,6 +20,7 @@
 #include "app/scene_diff.h"
 #include "app/desktop_notify.h"
 #include "app/web_api.h"
+#include "app/visits.h"
 #include "app/web_guard.h"
 #include "core/AppManager.h"
 #include "engine/input.h"
@@ -70,7 +71,23 @@ struct Shared {
   // Launches of the app since the server started: a restart asked for by a view that saw
   // launch N happens once, however often it is asked.
   uint64_t launch = 1;
+  PageFeeds feeds;                       // which pages still have their feed (any thread)
+  std::unique_ptr<VisitKeeper> visits;   // main thread only
 };
+
+// Closes and opens the app, as a user would (the side panel's restart); on the main thread
+// between frames.
+void RestartApp(Session& session, Shared& sh) {
+  {
+    std::lock_guard lock(sh.mu);
+    sh.loop = nullptr;  // nothing is posted to a loop that is going away
+    ++sh.launch;
+  }
+  session.Quit();
+  session.Launch();
+}
+
+const char* const kBadPageId = "'page' must be a page id (1 to 64 letters, digits, - or _)";
 
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
@@ -241,6 +258,19 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     } catch (const std::exception&) {
       return Refuse(res, "'after' and 'sounds' must be whole numbers");
     }
+    // The page's feed is open while this request waits: a page without one is gone.
+    const std::string page = req.has_param("page") ? req.get_param_value("page") : "";
+    if (req.has_param("page") && !IsPageId(page)) return Refuse(res, kBadPageId);
+    struct FeedOpen {
+      PageFeeds& feeds;
+      const std::string& page;
+      FeedOpen(PageFeeds& f, const std::string& p) : feeds(f), page(p) {
+        if (!page.empty()) feeds.Feed(page, true);
+      }
+      ~FeedOpen() {
+        if (!page.empty()) feeds.Feed(page, false);
+      }
+    } open(sh.feeds, page);
     std::string scene, failure;
     uint64_t version, failures;
     bool busy = false;
@@ -398,12 +428,36 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
       {
         std::lock_guard lock(sh.mu);
         if (seen && *seen != sh.launch) return;  // that launch was already restarted
-        ++sh.launch;
       }
       if (aspect) session.Runtime().viewAspect = *aspect;
-      session.Quit();
-      session.Launch();
+      RestartApp(session, sh);
       restarted = true;
+    });
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    if (!r->empty()) return Refuse(res, *r, 500);
+    std::lock_guard lock(sh.mu);
+    Reply(res, 200, json{{"ok", true}, {"restarted", restarted}, {"launch", sh.launch}});
+  });
+
+  // {"page": ID, "visible": true|false}: a page was shown or hidden (or closed, when it can
+  // say so). A page shown after no page was for a while starts the app again, as a phone does.
+  server.Post("/api/page", [&](const httplib::Request& req, httplib::Response& res) {
+    auto j = Body(req, res);
+    if (!j) return;
+    if (!j->contains("page") || !(*j)["page"].is_string() ||
+        !IsPageId((*j)["page"].get<std::string>()))
+      return Refuse(res, kBadPageId);
+    if (!j->contains("visible") || !(*j)["visible"].is_boolean())
+      return Refuse(res, "'visible' must be true or false");
+    const std::string page = (*j)["page"].get<std::string>();
+    const bool visible = (*j)["visible"].get<bool>();
+    // A page that reports and then never opens its feed is gone after the grace.
+    sh.feeds.Feed(page, true);
+    sh.feeds.Feed(page, false);
+    bool restarted = false;
+    auto r = RunBetweenFrames(sh, [&] {
+      if (visible) restarted = sh.visits->Show(page);
+      else sh.visits->Hide(page);
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     if (!r->empty()) return Refuse(res, *r, 500);
@@ -460,17 +514,23 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
     if (!(hours > 0 && hours <= 24 * 366))
       return Refuse(res, "give 'hours' or 'days' above 0 (a year at most)");
     std::string now;
-    auto r = RunOnMain(sh, [&session, hours, &now] {
+    auto r = RunOnMain(sh, [&session, &sh, hours, &now] {
       if (auto why = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !why.empty())
         return why;
-      session.Virtual()->Advance(engine::TimeSpan::FromHours(hours));
-      // The page shows the jump at once, not at the app's next minute.
-      if (AppManager::instance) AppManager::instance->KeepTimesCurrent();
+      const auto step = engine::TimeSpan::FromHours(hours);
+      session.Virtual()->Advance(step);
+      // The page shows the jump at once, not at the app's next minute; a jump that counts as
+      // time away starts the app again instead, just below.
+      if (AppManager::instance && !sh.visits->IsAway(step))
+        AppManager::instance->KeepTimesCurrent();
       now = session.Clock().Now().ToStored();
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     if (!r->empty()) return Refuse(res, *r);
+    // The visits rule sees the jump before the answer: a restart, or the new day's work.
+    if (!RunBetweenFrames(sh, [&sh] { sh.visits->Step(); }))
+      return Refuse(res, "the app did not answer", 503);
     if (sh.notifications) sh.notifications->Poke();
     Reply(res, 200, json{{"ok", true}, {"now", now}});
   });
@@ -592,6 +652,8 @@ int Serve(Session& session, const ServeOptions& options) {
   server.set_write_timeout(kSocketTimeoutSeconds);
   server.set_keep_alive_timeout(kSocketTimeoutSeconds);
   Shared sh;
+  sh.visits = std::make_unique<VisitKeeper>(session, options.awayAfter,
+                                            [&session, &sh] { RestartApp(session, sh); });
   const bool desktop =
       options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
   NotificationWatcher watcher(desktop ? "notify-send" : "",
@@ -686,6 +748,15 @@ int Serve(Session& session, const ServeOptions& options) {
       }
       if (done) done->set_value(err);
       watcher.Poke();  // a launch delivers what fell due while the app was closed
+      Publish(session, sh);
+      last = Clock::now();
+      continue;
+    }
+    // Pages whose feed is gone count as hidden; before the frame (and the input it runs), a
+    // clock that jumped while a page looked, or a new day, is seen to.
+    for (const auto& page : sh.feeds.TakeGone()) sh.visits->Hide(page);
+    if (sh.visits->Step()) {
+      watcher.Poke();
       Publish(session, sh);
       last = Clock::now();
       continue;

@@ -182,6 +182,7 @@ void Session::Launch() {
   engine::BuildScene(layout_, *scene);  // a layout error leaves the app closed
   scene_ = std::move(scene);
   rt_.scene = scene_.get();
+  ++launches_;
   for (auto& s : services_) s->OnLaunch();
   // Every start-up handler is a step of its own: one that fails leaves nothing behind and
   // the others still run. A launch, its first frame included, reloads nothing, so a failing

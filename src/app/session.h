@@ -77,6 +77,8 @@ class Session {
   // Closes the app: routines and delayed actions drop, objects are destroyed.
   void Quit();
   bool IsOpen() const { return scene_ != nullptr; }
+  // Launches so far, however they came (a restart, a reload after a failure).
+  uint64_t Launches() const { return launches_; }
 
   // One frame of `dt` seconds; the virtual clock moves with it.
   void Frame(double dt);
@@ -145,6 +147,7 @@ class Session {
   void Failed(const std::string& name, const engine::SaveResult& result);
   void Report(const std::string& message);
   void Reload();
+  uint64_t launches_ = 0;
   bool launching_ = false;
   bool closing_ = false;
   bool ticking_ = false;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "achievements/AchievementsHelper.h"
 #include "achievements/AchievementsManager.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "engine/runtime.h"
@@ -180,6 +181,23 @@ void AppManager::InitNotifications() {
   notificationsManager->SetupNotifications();
   if (auto* adapter = notificationsManager->Notification) adapter->CheckNotificationReward();
   notificationsManager->ConfigureMissNotifications();
+}
+
+void AppManager::NewDayWhileOpen() {
+  MemoryManager_Addon_1_Endorphins::RecordEndorphinsOldValues();
+  const bool animated = MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New();
+  MemoryManager_Addon_1_Endorphins::OnNewDayStart_ResolveEndorphinBorders();
+  if (UI_endorphins) UI_endorphins->ManageEndorphinsBar(animated);
+  // A launch checks the row of days after signing in; an open app is signed in already.
+  if (auto* games = PlayGamesPlatform(); games && games->IsLocalUserAuthenticated())
+    Helper::CheckLogInAchievement();
+  KeepTimesCurrent();
+  MemoryManager_Addon_2_Achievements::CheckAchievements();
+  if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+}
+
+void AppManager::MoveMissYouSeries() {
+  if (notificationsManager) notificationsManager->ConfigureMissNotifications();
 }
 
 void AppManager::CheckFirstDifficultyChoiceAndStartDataInitProcess() {

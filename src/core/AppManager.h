@@ -96,6 +96,11 @@ class AppManager : public kinwell::engine::Component, public AppSignals {
   // Each minute while the app is open: time texts are counted again, and a deadline or week
   // end that has passed gets the launch's rules at once (the task fails, the week closes).
   void KeepTimesCurrent();
+  // A new day begun while the app stays open: what a launch on that day would do (the meter's
+  // decay and cap, the streak, overdue tasks and the week, achievements), the screens kept.
+  void NewDayWhileOpen();
+  // The miss-you series from now: the person is here, or has just left.
+  void MoveMissYouSeries();
   void CheckFirstDifficultyChoiceAndStartDataInitProcess();
   void InvokableInitAchievements();
   void CreateFloatingText(const std::string& text);
