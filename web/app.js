@@ -9,6 +9,8 @@ const statusLine = document.getElementById('status');
 const toast = document.getElementById('toast');
 const elements = new Map(); // node id -> element
 let version = 0;
+// This page, to the server: its feed and its visibility (visits.js) carry it.
+const pageId = Array.from(crypto.getRandomValues(new Uint8Array(12)), (b) => b.toString(16).padStart(2, '0')).join('');
 let soundNext = null;
 let scale = 1;
 
@@ -783,7 +785,7 @@ async function feed() {
   for (;;) {
     try {
       // Reduced motion draws whole scenes where they come to rest, so it asks for whole scenes.
-      const q = `after=${version}` + (version && !reducedMotion.matches ? '&diff=1' : '') + (soundNext === null ? '' : `&sounds=${soundNext}`);
+      const q = `after=${version}` + (version && !reducedMotion.matches ? '&diff=1' : '') + (soundNext === null ? '' : `&sounds=${soundNext}`) + `&page=${pageId}`;
       const res = await fetch('/api/scene?' + q);
       if (!res.ok) throw new Error('scene ' + res.status);
       const data = await res.json();

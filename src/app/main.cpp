@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
   options.layoutDir = layoutDir;
   const auto away = kinwell::app::ParseDuration(awayAfter);
   if (!away) {
-    fmt::print(stderr, "kinwell: --away-after expects a duration such as 30m, 2h, 1d or 0, got \"{}\"\n",
+    fmt::print(stderr,
+               "kinwell: --away-after expects a duration such as 30m, 2h, 1d or 0, got \"{}\"\n",
                awayAfter);
     return 2;
   }

@@ -71,8 +71,8 @@ struct Shared {
   // Launches of the app since the server started: a restart asked for by a view that saw
   // launch N happens once, however often it is asked.
   uint64_t launch = 1;
-  PageFeeds feeds;                       // which pages still have their feed (any thread)
-  std::unique_ptr<VisitKeeper> visits;   // main thread only
+  PageFeeds feeds;                      // which pages still have their feed (any thread)
+  std::unique_ptr<VisitKeeper> visits;  // main thread only
 };
 
 // Closes and opens the app, as a user would (the side panel's restart); on the main thread

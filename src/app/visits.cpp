@@ -21,11 +21,20 @@ std::optional<TimeSpan> ParseDuration(const std::string& text) {
   if (ec != std::errc() || stop != end || n < 0) return std::nullopt;
   int64_t unit = 0;
   switch (text.back()) {
-    case 's': unit = TimeSpan::kTicksPerSecond; break;
-    case 'm': unit = TimeSpan::kTicksPerMinute; break;
-    case 'h': unit = TimeSpan::kTicksPerHour; break;
-    case 'd': unit = TimeSpan::kTicksPerDay; break;
-    default: return std::nullopt;
+    case 's':
+      unit = TimeSpan::kTicksPerSecond;
+      break;
+    case 'm':
+      unit = TimeSpan::kTicksPerMinute;
+      break;
+    case 'h':
+      unit = TimeSpan::kTicksPerHour;
+      break;
+    case 'd':
+      unit = TimeSpan::kTicksPerDay;
+      break;
+    default:
+      return std::nullopt;
   }
   if (n > 3660 * TimeSpan::kTicksPerDay / unit) return std::nullopt;  // ten years at most
   return TimeSpan(n * unit);
@@ -33,8 +42,8 @@ std::optional<TimeSpan> ParseDuration(const std::string& text) {
 
 bool IsPageId(const std::string& id) {
   return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   });
 }
 
@@ -85,9 +94,11 @@ void PageFeeds::Feed(const std::string& page, bool open, TimePoint now) {
     if (!open) return;  // a close of a page already counted gone
     if (pages_.size() >= kMaxPages) {
       // Ids come from outside: the list stays bounded, the longest silent page goes first.
-      auto oldest = std::min_element(pages_.begin(), pages_.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.second.open, a.second.last) < std::pair(b.second.open, b.second.last);
-      });
+      auto oldest =
+          std::min_element(pages_.begin(), pages_.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.second.open, a.second.last) <
+                   std::pair(b.second.open, b.second.last);
+          });
       pages_.erase(oldest);
     }
     it = pages_.emplace(page, Entry{0, now}).first;
