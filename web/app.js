@@ -781,6 +781,7 @@ async function drawAnew() {
   show(data.scene);
 }
 
+let feedLost = false;
 async function feed() {
   for (;;) {
     try {
@@ -789,6 +790,9 @@ async function feed() {
       const res = await fetch('/api/scene?' + q);
       if (!res.ok) throw new Error('scene ' + res.status);
       const data = await res.json();
+      // Back after a lost connection: the server may have counted this page gone.
+      if (feedLost && window.onFeedBack) window.onFeedBack();
+      feedLost = false;
       if (soundNext !== null) for (const cue of data.sounds) tone(cue);
       if (failuresSeen !== null && data.failures > failuresSeen && data.failure) showToast(data.failure);
       failuresSeen = data.failures;
@@ -805,6 +809,7 @@ async function feed() {
         else refreshNotifications();
       }
     } catch (e) {
+      feedLost = true;
       statusLine.textContent = notAnswering;
       await new Promise((r) => setTimeout(r, 1000));
     }
@@ -820,7 +825,7 @@ function refreshNotifications() {
   notifTimer = setTimeout(async () => {
     const res = await fetch('/api/notifications').catch(() => null);
     if (!res || !res.ok) return;
-    const {notifications} = await res.json();
+    const {notifications, seenSince} = await res.json();
     list.textContent = '';
     if (!notifications.length) {
       const li = document.createElement('li'); li.className = 'empty'; li.textContent = 'None delivered yet.';
@@ -838,7 +843,7 @@ function refreshNotifications() {
       li.appendChild(b);
       list.appendChild(li);
     }
-    if (window.onNotificationsListed) window.onNotificationsListed(notifications);
+    if (window.onNotificationsListed) window.onNotificationsListed(notifications, seenSince);
   }, 300);
 }
 

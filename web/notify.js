@@ -33,11 +33,11 @@
 
   const listElement = document.getElementById('notifications');
   let listings = 0;
-  window.onNotificationsListed = (list) => {
+  window.onNotificationsListed = (list, seenSince) => {
     listElement.dataset.listings = String(++listings);  // tests wait for a fresh list
     const fresh = known ? list.filter((n) => !known.has(n.id)) : [];
     known = new Set(list.map((n) => n.id));
-    if (window.showNotificationBanner) window.showNotificationBanner(fresh);
+    if (window.showNotificationBanner) window.showNotificationBanner(fresh, seenSince);
     if (!enabled()) return;
     // The list is newest first; show them in the order they arrived.
     for (const n of fresh.reverse()) {

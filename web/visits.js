@@ -21,15 +21,21 @@
   window.addEventListener('pagehide', () => report(false, true));
   window.addEventListener('pageshow', (e) => { if (e.persisted) report(seen()); });
   report(seen());
+  window.onFeedBack = () => report(seen());
 
   // A notification delivered while the page is seen: the app's own banner over the phone.
   const banner = document.getElementById('banner');
   let timer = null;
-  window.showNotificationBanner = (fresh) => {
-    if (!fresh.length || !seen()) return;
-    const n = fresh[0];  // the newest
+  // "MM/dd/yyyy HH:mm:ss" in an order that sorts.
+  const sortable = (t) => (t || '').replace(/^(\d\d)\/(\d\d)\/(\d{4})/, '$3-$1-$2');
+  window.showNotificationBanner = (fresh, seenSince) => {
+    // Only what arrived while a page looked: what came while away waits in the list.
+    const during = seenSince ? fresh.filter((n) => sortable(n.time) >= sortable(seenSince)) : [];
+    if (!during.length || !seen()) return;
+    const n = during[0];  // the newest
     banner.children[0].textContent = n.title || 'Kinwell';
     banner.children[1].textContent = n.text || '';
+    banner.setAttribute('aria-label', `${n.title || 'Kinwell'}: ${n.text || ''}`);
     banner.dataset.id = String(n.id);
     banner.hidden = false;
     clearTimeout(timer);

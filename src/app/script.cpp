@@ -82,7 +82,10 @@ void ScriptClock(ScriptContext& ctx, const ScriptArgs& a) {
   std::optional<engine::DateTime> t;
   if (a.size() == 2) t = ParseClock(a[0].text, a[1].text);
   if (!t) return ctx.Error("expected clock YYYY-MM-DD HH:MM:SS");
-  ctx.session.Virtual()->Set(*t);
+  const engine::TimeSpan step = *t - ctx.session.Clock().Now();
+  if (!ctx.visits || step <= engine::TimeSpan()) return ctx.session.Virtual()->Set(*t);
+  // A visible page sits through a short step as through frames.
+  ctx.visits->SitThrough(step, [&ctx](engine::TimeSpan s) { ctx.session.Virtual()->Advance(s); });
 }
 
 void ScriptAdvance(ScriptContext& ctx, const ScriptArgs& a) {

@@ -518,7 +518,8 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
       if (auto why = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !why.empty())
         return why;
       const auto step = engine::TimeSpan::FromHours(hours);
-      session.Virtual()->Advance(step);
+      sh.visits->SitThrough(step,
+                            [&session](engine::TimeSpan s) { session.Virtual()->Advance(s); });
       // The page shows the jump at once, not at the app's next minute; a jump that counts as
       // time away starts the app again instead, just below.
       if (AppManager::instance && !sh.visits->IsAway(step))
@@ -536,13 +537,16 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
   });
 
   server.Get("/api/notifications", [&](const httplib::Request&, httplib::Response& res) {
-    json list = json::array();
-    auto r = RunOnMain(sh, [&session, &list] {
-      list = NotificationList(session);
+    // Shared: a late answer must not write into this handler's frame.
+    auto answer = std::make_shared<json>(json{{"notifications", json::array()}});
+    auto r = RunOnMain(sh, [&session, &sh, answer] {
+      (*answer)["notifications"] = NotificationList(session);
+      // What arrives after this is delivered while a page looks: the page shows it as a banner.
+      if (auto since = sh.visits->SeenSince()) (*answer)["seenSince"] = since->ToStored();
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
-    Reply(res, 200, json{{"notifications", list}});
+    Reply(res, 200, *answer);
   });
 
   server.Post("/api/notifications/open", [&](const httplib::Request& req, httplib::Response& res) {

@@ -48,6 +48,7 @@ bool IsPageId(const std::string& id) {
 }
 
 void Visits::Launched(DateTime now) {
+  launchedAt_ = now;
   day_ = now.Date();
   seriesFrom_ = now;
   lastSeen_ = now;
@@ -59,7 +60,9 @@ void Visits::Launched(DateTime now) {
 std::optional<TimeSpan> Visits::Show(const std::string& page, DateTime now) {
   const bool first = visible_.empty();
   visible_.insert(page);
-  if (!On() || !first) return std::nullopt;
+  if (!first) return std::nullopt;
+  visitFrom_ = now;
+  if (!On()) return std::nullopt;
   lastSeen_ = now;
   const std::optional<DateTime> since = std::exchange(awaySince_, std::nullopt);
   if (since && now - *since >= awayAfter_) return now - *since;
@@ -70,6 +73,11 @@ bool Visits::Hide(const std::string& page, DateTime now) {
   if (!visible_.erase(page) || !visible_.empty()) return false;
   awaySince_ = now;
   return On();
+}
+
+std::optional<DateTime> Visits::SeenSince() const {
+  if (visible_.empty()) return std::nullopt;
+  return std::max(visitFrom_, launchedAt_);
 }
 
 Visits::Due Visits::Step(DateTime now) {
@@ -184,6 +192,22 @@ bool VisitKeeper::Step() {
 
 bool VisitKeeper::IsAway(TimeSpan step) const {
   return visits_.On() && visits_.AnyVisible() && step >= visits_.AwayAfter();
+}
+
+void VisitKeeper::SitThrough(TimeSpan step, const std::function<void(TimeSpan)>& advance) {
+  if (!visits_.On() || !visits_.AnyVisible() || IsAway(step) || !session_.IsOpen())
+    return advance(step);
+  Sync();
+  const TimeSpan piece(Visits::kSeriesRefresh.Ticks() / 2);
+  while (step > TimeSpan()) {
+    const TimeSpan part = std::min(step, piece);
+    advance(part);
+    step = step - part;
+    // Each piece is shorter than the time away: the rule asks at most for the day's work
+    // and a move of the series.
+    const Visits::Due due = visits_.Step(session_.Clock().Now());
+    if (due.moveSeries) MoveSeries();
+  }
 }
 
 }  // namespace kinwell::app

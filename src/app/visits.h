@@ -39,6 +39,8 @@ class Visits {
   bool On() const { return awayAfter_ > engine::TimeSpan(); }
   engine::TimeSpan AwayAfter() const { return awayAfter_; }
   bool AnyVisible() const { return !visible_.empty(); }
+  // Since when a page has looked at this launch without a break; nothing while none does.
+  std::optional<engine::DateTime> SeenSince() const;
 
   // The app was opened at `now`: its day's work and its series are done.
   void Launched(engine::DateTime now);
@@ -62,6 +64,8 @@ class Visits {
   std::set<std::string> visible_;
   std::optional<engine::DateTime> awaySince_;
   engine::DateTime lastSeen_;
+  engine::DateTime visitFrom_;
+  engine::DateTime launchedAt_;
   engine::DateTime day_;
   engine::DateTime seriesFrom_;
 };
@@ -95,6 +99,7 @@ class VisitKeeper {
   VisitKeeper(Session& session, engine::TimeSpan awayAfter, std::function<void()> restart);
   bool On() const { return visits_.On(); }
   bool AnyVisible() const { return visits_.AnyVisible(); }
+  std::optional<engine::DateTime> SeenSince() const { return visits_.SeenSince(); }
   // True when the page's return restarted the app.
   bool Show(const std::string& page);
   void Hide(const std::string& page);
@@ -102,6 +107,10 @@ class VisitKeeper {
   bool Step();
   // Whether a clock jump of `step` now counts as time away (the app will be restarted).
   bool IsAway(engine::TimeSpan step) const;
+  // Moves the clock by `step` through `advance`. A jump a visible page sits through (shorter
+  // than the time away) goes in pieces, the series moved between them as frames would, so
+  // that it does not fire while the person is there. Also inside a frame: it never restarts.
+  void SitThrough(engine::TimeSpan step, const std::function<void(engine::TimeSpan)>& advance);
 
  private:
   void Sync();

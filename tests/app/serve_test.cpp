@@ -373,3 +373,75 @@ TEST(Serve, TheClockPanelCannotMovePastTheCalendar) {
   EXPECT_EQ(near->status, 200);
   EXPECT_NE(near->body.find("12/30/9999 10:00"), std::string::npos) << near->body;
 }
+
+namespace {
+json Post(const Server& server, const std::string& path, const json& body, int* status = nullptr) {
+  auto r = server.Client(15).Post(path, body.dump(), "application/json");
+  EXPECT_TRUE(r) << path;
+  if (!r) return json();
+  if (status) *status = r->status;
+  return json::parse(r->body, nullptr, false);
+}
+uint64_t LaunchOf(const Server& server) {
+  auto r = server.Client().Get("/api/info");
+  EXPECT_TRUE(r);
+  return r ? json::parse(r->body)["launch"].get<uint64_t>() : 0;
+}
+}  // namespace
+
+// A page reports when it is seen: a return after half an hour with no page seen, or the clock
+// moved that far while one looks, is a new start through the restart path; a shorter one is not.
+TEST(Serve, APageShownAfterTheGapStartsTheAppAgainAndAShorterAbsenceDoesNot) {
+  Server server({"--clock-start", "2025-01-06 10:00:00"});
+  int status = 0;
+  for (const json& bad : {json::object(), json{{"page", "a b"}, {"visible", true}},
+                          json{{"page", std::string(65, 'x')}, {"visible", true}},
+                          json{{"page", "tab"}, {"visible", "yes"}}}) {
+    const json r = Post(server, "/api/page", bad, &status);
+    EXPECT_EQ(status, 400) << bad.dump();
+    EXPECT_TRUE(r.contains("error")) << r.dump();
+  }
+  auto feed = server.Client().Get("/api/scene?page=%F0%9F%98%80");
+  ASSERT_TRUE(feed);
+  EXPECT_EQ(feed->status, 400);
+
+  json r = Post(server, "/api/page", {{"page", "tab1"}, {"visible", true}}, &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(r["restarted"], false);
+  EXPECT_EQ(r["launch"], 1);
+  Post(server, "/api/clock", {{"hours", 0.25}}, &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(LaunchOf(server), 1u);  // a quarter of an hour with the page open
+  Post(server, "/api/clock", {{"hours", 1}}, &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(LaunchOf(server), 2u);  // an hour jumped while the page looks: time away
+
+  // Hidden, then an hour passes: the next page shown starts the app again, a second one not.
+  Post(server, "/api/page", {{"page", "tab1"}, {"visible", false}});
+  Post(server, "/api/clock", {{"hours", 1}});
+  EXPECT_EQ(LaunchOf(server), 2u);  // nobody looks: nothing starts
+  r = Post(server, "/api/page", {{"page", "tab2"}, {"visible", true}});
+  EXPECT_EQ(r["restarted"], true);
+  EXPECT_EQ(r["launch"], 3);
+  r = Post(server, "/api/page", {{"page", "tab1"}, {"visible", true}});
+  EXPECT_EQ(r["restarted"], false);
+  EXPECT_EQ(LaunchOf(server), 3u);
+}
+
+TEST(Serve, AwayAfterZeroKeepsOneLaunchAndABadDurationIsRefused) {
+  Server server({"--clock-start", "2025-01-06 10:00:00", "--away-after", "0"});
+  Post(server, "/api/page", {{"page", "tab1"}, {"visible", true}});
+  Post(server, "/api/clock", {{"days", 1}});
+  Post(server, "/api/page", {{"page", "tab1"}, {"visible", false}});
+  Post(server, "/api/clock", {{"days", 1}});
+  const json r = Post(server, "/api/page", {{"page", "tab1"}, {"visible", true}});
+  EXPECT_EQ(r["restarted"], false);
+  EXPECT_EQ(LaunchOf(server), 1u);
+
+  kinwell::test::TempDir tmp{"kinwell-away"};
+  Child bad = Child::Spawn(
+      {KINWELL_BINARY, "serve", "--data", (tmp.path / "d").string(), "--away-after", "30"});
+  const std::string out = bad.ReadUntil("\n");
+  EXPECT_EQ(bad.Wait(), 2);
+  EXPECT_NE(out.find("--away-after expects a duration such as 30m"), std::string::npos) << out;
+}

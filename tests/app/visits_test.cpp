@@ -56,7 +56,8 @@ TEST(Visits, AClockJumpWhileVisibleIsTimeAwayAndMidnightIsANewDay) {
   // The series is moved well before its first notification could come.
   due = v.Step(DateTime(2025, 1, 7, 0, 2, 0) + TimeSpan::FromMinutes(29));
   EXPECT_FALSE(due.moveSeries);
-  for (int m = 30; m <= 120; m += 10) due = v.Step(DateTime(2025, 1, 7, 0, 2, 0) + TimeSpan::FromMinutes(m));
+  for (int m = 30; m <= 120; m += 10)
+    due = v.Step(DateTime(2025, 1, 7, 0, 2, 0) + TimeSpan::FromMinutes(m));
   EXPECT_TRUE(due.moveSeries);
   due = v.Step(DateTime(2025, 1, 8, 10, 0, 0));
   ASSERT_TRUE(due.restart);

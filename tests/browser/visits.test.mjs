@@ -112,3 +112,45 @@ test('three days of visits: closed, a day on, opened again is a new start each t
     await app.stop();
   }
 });
+
+test('a page that stays visible gets no miss-you notification, and a reminder shows as a banner', async () => {
+  // Steps shorter than the time away are sat through by the visible page.
+  const app = await startApp(['--clock-start', '2025-01-06 10:00:00', '--away-after', '2d']);
+  try {
+    const {page} = app;
+    await page.goto(app.url);
+    await page.waitForFunction(() => document.getElementById('now').textContent.length > 0);
+    await passIntro(page);
+    // A task for Mom until Wednesday night: its reminder comes early on Wednesday.
+    await openCreation(page, 'ChoiceSimple');
+    await node(page, 'HugPersonChoiceItem').first().click();
+    await node(page, 'NewTaskCreateButton').click();
+    await node(page, 'SimpleTaskP').waitFor({state: 'visible'});
+    await settle(page);
+    const listings = () => page.evaluate(() => Number(document.getElementById('notifications').dataset.listings || 0));
+    for (const hours of [24, 6, 6, 6, 6]) {
+      const before = await listings();
+      const r = await page.evaluate(async (h) => (await fetch('/api/clock', {method: 'POST',
+        headers: {'Content-Type': 'application/json'}, body: JSON.stringify({hours: h})})).status, hours);
+      assert.equal(r, 200);
+      await page.waitForFunction((n) => Number(document.getElementById('notifications').dataset.listings || 0) > n, before);
+    }
+    const banner = page.locator('#banner');
+    await banner.waitFor({state: 'visible', timeout: 10000});
+    assert.match(await banner.locator('span').innerText(), /^It's time to hug your Mom/);
+    await shot(page, 'visits-banner');
+    // The side panel lists what was delivered: the reminder and nothing of the miss-you series.
+    const titles = await page.locator('#notifications li button span').allInnerTexts();
+    assert.equal(titles.length, 1, `${titles}`);
+    assert.match(titles[0], /^It's time to hug your Mom/);
+    const info = await page.evaluate(async () => (await fetch('/api/info')).json());
+    assert.equal(info.launch, 1, 'no new start while the page looked');
+    // Tapping the banner opens the app from the notification, as the list does.
+    const opened = page.waitForResponse((r) => r.url().endsWith('/api/notifications/open'));
+    await banner.click();
+    assert.equal((await opened).status(), 200);
+    await banner.waitFor({state: 'hidden'});
+  } finally {
+    await app.stop();
+  }
+});
