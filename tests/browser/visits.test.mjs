@@ -29,6 +29,16 @@ async function clockForward(url, body) {
   assert.equal(res.status, 200, await res.text());
 }
 
+// Whether the named node is drawn on the phone (a closed sheet waits beside it).
+function onPhone(page, name) {
+  return page.evaluate((n) => {
+    const el = document.querySelector(`[data-name="${n}"]`);
+    if (!el) return false;
+    const r = el.getBoundingClientRect(), p = document.getElementById('phone').getBoundingClientRect();
+    return r.width > 0 && r.right > p.left && r.left < p.right && r.bottom > p.top && r.top < p.bottom;
+  }, name);
+}
+
 async function openPage(app) {
   const page = await app.browser.newPage({viewport: {width: 900, height: 940}});
   await page.goto(app.url);
@@ -85,8 +95,22 @@ test('three days of visits: closed, a day on, opened again is a new start each t
     reply = answered();
     await hide(true);
     assert.equal((await (await reply).json()).restarted, false);
-    await node(page, 'NewTaskCreateButton').waitFor({state: 'visible'});
+    assert.equal(await onPhone(page, 'NewTaskCreateButton'), true);
     assert.equal(await launch(), first + 2);
+
+    // An hour hidden with the sheet open: the return is a new start, on the main screen.
+    reply = answered();
+    await hide(false);
+    await reply;
+    await clockForward(app.url, {hours: 1});
+    reply = answered();
+    await hide(true);
+    assert.equal((await (await reply).json()).restarted, true);
+    await page.waitForFunction(() => !document.querySelector('[data-name="NewTaskCreateButton"]') ||
+      document.querySelector('[data-name="NewTaskCreateButton"]').getBoundingClientRect().left >=
+        document.getElementById('phone').getBoundingClientRect().right);
+    assert.equal(await onPhone(page, 'CreateTaskButton'), true);
+    assert.equal(await launch(), first + 3);
 
     const drawn = meters[2];
     const out = await stored(app, ['pref LastDayEntryChecked', 'pref EndorphinsAmount',
@@ -95,10 +119,10 @@ test('three days of visits: closed, a day on, opened again is a new start each t
     const amount = Number(/EndorphinsAmount = float (\S+)/.exec(out)[1]);
     const cap = Number(/EndorphinsCap = float (\S+)/.exec(out)?.[1] ?? 100);
     assert.ok(Math.abs(drawn - Math.round((amount / cap) * 100)) <= 1, `drawn ${drawn}, stored ${amount}/${cap}`);
-    // The series counts from Wednesday's return: its first one is three hours or more after it.
+    // The series counts from the last return (11:06): its first one comes three to five hours on.
     const scheduled = out.split('\n').filter((l) => / scheduled /.test(l));
     assert.equal(scheduled.length, 5, out);
-    assert.match(scheduled[0], / scheduled 01\/08\/2025 1[3-5]:/);
+    assert.match(scheduled[0], / scheduled 01\/08\/2025 1[4-6]:/);
     // What was delivered fell due while the page was closed, before Wednesday's return.
     const sortable = (t) => t.replace(/(\d\d)\/(\d\d)\/(\d{4})/, '$3-$1-$2');
     const delivered = out.split('\n').filter((x) => / delivered /.test(x));
