@@ -272,8 +272,7 @@ struct GatedServer::Conn {
   size_t headSize = 0;
 };
 
-GatedServer::GatedServer(GateOptions options)
-    : options_(std::move(options)), owner_(::geteuid()) {
+GatedServer::GatedServer(GateOptions options) : options_(std::move(options)), owner_(::geteuid()) {
   new_task_queue = [] { return new AtOnce; };
   // Without SO_REUSEPORT (the library's default sets it): a second server on a taken port
   // must fail to bind, not share the port's connections.

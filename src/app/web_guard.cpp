@@ -269,8 +269,7 @@ httplib::Server::HandlerResponse WebGuard::Check(const httplib::Request& req,
     // A phone's browser gets a page that says how to pair; the page's requests keep JSON.
     if (OpensPage(req))
       PairingHelpPage(res, 401, "This phone is not paired with this Kinwell yet.");
-    else
-      RefuseJson(res, 401, "pair this device first");
+    else RefuseJson(res, 401, "pair this device first");
     return R::Handled;
   }
   // Only a restored backup may be large; the body is not read yet.

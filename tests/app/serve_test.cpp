@@ -271,8 +271,8 @@ TEST(Serve, WaitingAndIdleClientsDoNotStallTheNextRequestAndSigtermStopsAtOnce) 
 // A program of another account on this machine reaches the loopback address too: it must
 // neither read the store nor change it.
 TEST(Serve, AnotherAccountOnThisMachineIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "acting as another account needs root (this runs as uid "
-                                   << geteuid() << ")";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "acting as another account needs root (this runs as uid " << geteuid() << ")";
   const passwd* nobody = getpwnam("nobody");
   if (!nobody) GTEST_SKIP() << "no account 'nobody' to act as";
   Server server({"--clock-start", "2025-01-06 09:00:00"});
@@ -284,8 +284,7 @@ TEST(Serve, AnotherAccountOnThisMachineIsRefused) {
     const pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-          setuid(nobody->pw_uid) != 0)
+      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
         _exit(2);
       const int s = ConnectFrom("127.0.0.1", "127.0.0.1", server.port);
       const std::string got = s < 0 ? "" : Exchange(s, request);
@@ -329,8 +328,9 @@ TEST(Serve, AnotherAccountOnThisMachineIsRefused) {
 TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
   // 127.0.0.1 is this machine; the other loopback aliases stand for devices on the network.
   Server server({"--lan", "--host", "127.0.0.2", "--local-peers", "127.0.0.1"});
-  const std::string head = "GET /api/info HTTP/1.1\r\nHost: 127.0.0.2:" +
-                           std::to_string(server.port) + "\r\nAccept: */*\r\n\r\n";
+  const std::string head =
+      "GET /api/info HTTP/1.1\r\nHost: 127.0.0.2:" + std::to_string(server.port) +
+      "\r\nAccept: */*\r\n\r\n";
   std::vector<int> drips;
   for (int peer = 3; peer < 8; ++peer)  // 5 peers, 16 each: more than the server's threads
     for (int i = 0; i < 16; ++i) {
@@ -369,9 +369,9 @@ TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
     const auto t = Steady::now();
     const int s = ConnectFrom("127.0.0.1", "127.0.0.2", server.port);
     ASSERT_GE(s, 0);
-    const std::string got = Exchange(
-        s, "GET /api/info HTTP/1.1\r\nHost: 127.0.0.2:" + std::to_string(server.port) +
-               "\r\nConnection: close\r\n\r\n");
+    const std::string got =
+        Exchange(s, "GET /api/info HTTP/1.1\r\nHost: 127.0.0.2:" + std::to_string(server.port) +
+                        "\r\nConnection: close\r\n\r\n");
     close(s);
     EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
     EXPECT_LT(SecondsSince(t), 2.0);
