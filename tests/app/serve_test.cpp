@@ -336,22 +336,16 @@ TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
     for (int i = 0; i < 16; ++i) {
       const int s = ConnectFrom("127.0.0." + std::to_string(peer), "127.0.0.2", server.port);
       ASSERT_GE(s, 0);
+      EXPECT_EQ(send(s, head.data(), 1, MSG_NOSIGNAL), 1);  // the drip begins at once
       drips.push_back(s);
     }
-  // A peer's connection past its share is closed at once.
-  const int extra = ConnectFrom("127.0.0.3", "127.0.0.2", server.port);
-  ASSERT_GE(extra, 0);
-  const std::string refused = Exchange(extra, head, 5);
-  EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0u) << refused;
-  close(extra);
-
   std::atomic<bool> dripping{true};
   std::atomic<int> open{static_cast<int>(drips.size())};
   const auto start = Steady::now();
   double lastClosed = 0;
   std::thread dripper([&] {
     std::vector<bool> closed(drips.size(), false);
-    for (size_t at = 0; dripping && open > 0 && at < 40; ++at) {
+    for (size_t at = 1; dripping && open > 0 && at < 40; ++at) {
       for (size_t i = 0; i < drips.size(); ++i) {
         if (closed[i]) continue;
         const char c = head[at % head.size()];
@@ -364,6 +358,13 @@ TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
     }
   });
+  // A peer's connection past its share is closed at once.
+  const int extra = ConnectFrom("127.0.0.3", "127.0.0.2", server.port);
+  ASSERT_GE(extra, 0);
+  const std::string refused = Exchange(extra, head, 5);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0u) << refused;
+  close(extra);
+
   // The owner's page is answered at once meanwhile.
   for (int i = 0; i < 3; ++i) {
     const auto t = Steady::now();
@@ -387,19 +388,23 @@ TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
 // A second server with its own data on a port that is taken is refused, in one line; before,
 // both listened and the page flipped between the two apps.
 TEST(Serve, ASecondServeOnATakenPortIsRefusedInOneLine) {
-  Server first;
+  Server first({"--clock-start", "2025-01-06 09:00:00"});
   kinwell::test::TempDir other{"kinwell-serve-second"};
   Child second = Child::Spawn({KINWELL_BINARY, "serve", "--data", (other.path / "data").string(),
-                               "--port", std::to_string(first.port)});
-  const std::string said = second.ReadUntil("\n\n");
-  EXPECT_EQ(second.Wait(), 1) << said;
-  EXPECT_EQ(said, "kinwell: cannot listen on 127.0.0.1:" + std::to_string(first.port) +
-                      ": the port is taken (is another kinwell or program using it?)\n");
+                               "--port", std::to_string(first.port), "--clock-start",
+                               "2031-03-03 09:00:00"});
+  // Its whole output once it has exited (or up to its address line, if it runs).
+  const std::string said = second.ReadUntil("running at");
+  // Every request reaches the first app, whose clock is in 2025.
   for (int i = 0; i < 8; ++i) {
     auto r = first.Client().Get("/api/info");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(json::parse(r->body)["now"].get<std::string>().substr(6, 4), "2025") << i;
   }
+  if (said.find("running at") != std::string::npos) kill(second.pid, SIGTERM);
+  EXPECT_EQ(second.Wait(), 1) << said;
+  EXPECT_EQ(said, "kinwell: cannot listen on 127.0.0.1:" + std::to_string(first.port) +
+                      ": the port is taken (is another kinwell or program using it?)\n");
 }
 
 TEST(Serve, ErrorAnswersAreJsonAndARefusedRequestChangesNothing) {
