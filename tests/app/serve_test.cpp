@@ -390,9 +390,9 @@ TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
 TEST(Serve, ASecondServeOnATakenPortIsRefusedInOneLine) {
   Server first({"--clock-start", "2025-01-06 09:00:00"});
   kinwell::test::TempDir other{"kinwell-serve-second"};
-  Child second = Child::Spawn({KINWELL_BINARY, "serve", "--data", (other.path / "data").string(),
-                               "--port", std::to_string(first.port), "--clock-start",
-                               "2031-03-03 09:00:00"});
+  Child second =
+      Child::Spawn({KINWELL_BINARY, "serve", "--data", (other.path / "data").string(), "--port",
+                    std::to_string(first.port), "--clock-start", "2031-03-03 09:00:00"});
   // Its whole output once it has exited (or up to its address line, if it runs).
   const std::string said = second.ReadUntil("running at");
   // Every request reaches the first app, whose clock is in 2025.
