@@ -300,6 +300,12 @@ GatedServer::~GatedServer() {
   ::close(wake_);
 }
 
+bool GatedServer::Bind(const std::string& host, int port) {
+  if (!bind_to_port(host, port)) return false;
+  ::listen(svr_sock_, SOMAXCONN);
+  return true;
+}
+
 void GatedServer::Close() {
   {
     std::lock_guard lock(mu_);

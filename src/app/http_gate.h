@@ -50,6 +50,9 @@ class GatedServer : public httplib::Server {
   GatedServer(const GatedServer&) = delete;
   GatedServer& operator=(const GatedServer&) = delete;
 
+  // bind_to_port with a deep queue of connections not yet accepted (the library asks for 5;
+  // a burst of a page's requests would wait a second for a retried handshake).
+  bool Bind(const std::string& host, int port);
   // After stop() and the end of listen_after_bind(): closes the connections waiting for a
   // head and waits for the workers to finish the requests they hold.
   void Close();

@@ -629,7 +629,7 @@ int Serve(Session& session, const ServeOptions& options) {
     return guard.Check(req, res);
   });
   errno = 0;
-  if (!server.bind_to_port(options.host, options.port)) {
+  if (!server.Bind(options.host, options.port)) {
     const int why = errno;
     fmt::print(stderr, "kinwell: cannot listen on {}:{}: {}\n", options.host, options.port,
                why == EADDRINUSE ? "the port is taken (is another kinwell or program using it?)"

@@ -192,7 +192,8 @@ int ConnectFrom(const std::string& from, const std::string& to, int port) {
 std::string Exchange(int s, const std::string& text, int seconds = 10) {
   timeval tv{seconds, 0};
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  if (write(s, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
+  if (!text.empty() && write(s, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    return "";
   std::string got;
   char buf[4096];
   ssize_t n;
@@ -358,13 +359,6 @@ TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
     }
   });
-  // A peer's connection past its share is closed at once.
-  const int extra = ConnectFrom("127.0.0.3", "127.0.0.2", server.port);
-  ASSERT_GE(extra, 0);
-  const std::string refused = Exchange(extra, head, 5);
-  EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0u) << refused;
-  close(extra);
-
   // The owner's page is answered at once meanwhile.
   for (int i = 0; i < 3; ++i) {
     const auto t = Steady::now();
@@ -377,6 +371,24 @@ TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
     EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
     EXPECT_LT(SecondsSince(t), 2.0);
   }
+  // A peer gets 16 connections; those past its share are answered 503 at once, the rest
+  // (silent) are closed at the deadline.
+  std::vector<int> crowd;
+  for (int i = 0; i < 20; ++i) {
+    const int s = ConnectFrom("127.0.0.8", "127.0.0.2", server.port);
+    ASSERT_GE(s, 0);
+    crowd.push_back(s);
+  }
+  int refused = 0, cut = 0;
+  for (int s : crowd) {
+    const std::string got = Exchange(s, "", 15);
+    refused += got.rfind("HTTP/1.1 503", 0) == 0;
+    cut += got.empty();
+    close(s);
+  }
+  EXPECT_EQ(refused, 4);
+  EXPECT_EQ(cut, 16);
+
   // Every drip is cut off by the head's deadline (a few seconds), not left to go on.
   dripper.join();
   EXPECT_EQ(open, 0);
