@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   std::string localPeers;
   serve->add_option("--local-peers", localPeers,
                     "Comma-separated peer addresses that count as this machine and need no "
-                    "pairing (default: every loopback address)");
+                    "pairing (default: every loopback address); a connection from this machine "
+                    "must still come from this account");
   bool noDesktop = false;
   serve->add_flag("--no-desktop-notifications", noDesktop,
                   "Do not show delivered notifications on the desktop (freedesktop notifications "

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/backup_web.h"
+#include "app/http_gate.h"
 #include "app/http_transfer.h"
 #include "app/scene_diff.h"
 #include "app/desktop_notify.h"
@@ -35,12 +38,12 @@ void OnSignal(int) { g_stop = true; }
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// Each connection holds one of the pool's threads while it is served, so waiting scene
-// requests are held to a few and every socket read or write gives up soon: idle, slow or
-// waiting clients cannot take every thread.
+// A request holds one of the pool's threads while it is served (its head is gathered without
+// one), so waiting scene requests are held to a few and every socket read or write gives up
+// soon: idle, slow or waiting clients cannot take every thread.
 constexpr size_t kPoolThreads = 64;
 constexpr int kMaxWaitingScenes = 8;
-constexpr time_t kSocketTimeoutSeconds = 1;
+constexpr int kSocketTimeoutMs = 1000;
 constexpr auto kSceneWait = std::chrono::seconds(20);
 
 // What the HTTP threads share with the main thread.
@@ -643,7 +646,15 @@ int Serve(Session& session, const ServeOptions& options) {
   if (NeedsPairing(options.host, options.lan))
     guarded.devicesFile = Pairing::DevicesFile(session.DataDir());
   WebGuard guard(guarded);
-  httplib::Server server;
+  GateOptions gate;
+  gate.workers = kPoolThreads;
+  gate.ioTimeoutMs = kSocketTimeoutMs;
+  gate.isLocal = [&guard](const std::string& peer) { return guard.IsLocalPeer(peer); };
+  gate.screen = [&guard](const httplib::Request& req, httplib::Response& res) {
+    return guard.Screen(req, res);
+  };
+  gate.answerHeaders = AnswerHeaders();
+  GatedServer server(gate);
   // Only files under the web folder are served.
   if (!server.set_mount_point("/", webDir)) {
     fmt::print(stderr, "kinwell: cannot serve the web folder {}\n", webDir);
@@ -651,10 +662,6 @@ int Serve(Session& session, const ServeOptions& options) {
   }
   // Small answers go out at once: without this, Nagle's delay holds a changed scene back.
   server.set_tcp_nodelay(true);
-  server.new_task_queue = [] { return new httplib::ThreadPool(kPoolThreads); };
-  server.set_read_timeout(kSocketTimeoutSeconds);
-  server.set_write_timeout(kSocketTimeoutSeconds);
-  server.set_keep_alive_timeout(kSocketTimeoutSeconds);
   Shared sh;
   sh.visits = std::make_unique<VisitKeeper>(session, options.awayAfter,
                                             [&session, &sh] { RestartApp(session, sh); });
@@ -687,8 +694,13 @@ int Serve(Session& session, const ServeOptions& options) {
   InstallTransferHandlers(server, [&guard](const httplib::Request& req, httplib::Response& res) {
     return guard.Check(req, res);
   });
-  if (!server.bind_to_port(options.host, options.port)) {
-    fmt::print(stderr, "kinwell: cannot listen on {}:{}\n", options.host, options.port);
+  errno = 0;
+  if (!server.Bind(options.host, options.port)) {
+    const int why = errno;
+    fmt::print(stderr, "kinwell: cannot listen on {}:{}: {}\n", options.host, options.port,
+               why == EADDRINUSE ? "the port is taken (is another kinwell or program using it?)"
+               : why != 0        ? std::strerror(why)
+                                 : "the address cannot be used");
     return 1;
   }
   std::thread http([&] { server.listen_after_bind(); });
@@ -698,6 +710,7 @@ int Serve(Session& session, const ServeOptions& options) {
   } catch (const engine::LayoutError& e) {
     server.stop();
     http.join();
+    server.Close();
     fmt::print(stderr, "kinwell: {}\n", e.what());
     return 1;
   }
@@ -780,6 +793,7 @@ int Serve(Session& session, const ServeOptions& options) {
   }
   server.stop();
   http.join();
+  server.Close();
   session.Quit();
   fmt::print("Kinwell stopped.\n");
   return 0;

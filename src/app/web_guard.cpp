@@ -78,11 +78,91 @@ bool ChangesState(const std::string& method) {
   return method != "GET" && method != "HEAD" && method != "OPTIONS";
 }
 
+// A browser opening a page (the address bar, a link, a QR code), not the page's own requests.
+bool OpensPage(const httplib::Request& req) {
+  return (req.method == "GET" || req.method == "HEAD") && req.path.rfind("/api/", 0) != 0 &&
+         req.get_header_value("Accept").find("text/html") != std::string::npos;
+}
+
+// The unpaired page's own style, allowed by its hash: nothing else runs or loads there.
+const char* const kHelpStyle =
+    "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
+    "background:#e9e4f0;color:#2b2340;font-family:\"DejaVu Sans\",system-ui,sans-serif}"
+    "main{max-width:22rem;margin:1.5rem;padding:1.75rem 1.5rem;background:#fff;border-radius:24px;"
+    "box-shadow:0 12px 40px rgba(35,29,51,.18);text-align:center}"
+    ".heart{font-size:3rem;line-height:1;color:#7c5cd6}"
+    "h1{font-size:1.35rem;color:#3b2a66;margin:.75rem 0 .5rem}"
+    "p{color:#4a3d66;line-height:1.45;margin:.6rem 0}"
+    "ol{text-align:left;color:#4a3d66;line-height:1.45;padding-left:1.4rem}"
+    "strong{color:#6a4fc4}";
+
+std::string Base64(const std::string& bytes) {
+  static const char* const kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += kDigits[(v >> s) & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string HexToBytes(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
 }  // namespace
 
 void RefuseJson(httplib::Response& res, int status, const std::string& why) {
   res.status = status;
   res.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
+}
+
+httplib::Headers AnswerHeaders() {
+  return {{"Content-Security-Policy",
+           "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; "
+           "form-action 'none'; frame-ancestors 'none'"},
+          {"X-Frame-Options", "DENY"},
+          {"X-Content-Type-Options", "nosniff"}};
+}
+
+void PairingHelpPage(httplib::Response& res, int status, const std::string& what) {
+  static const std::string policy = fmt::format(
+      "default-src 'none'; style-src 'sha256-{}'; base-uri 'none'; form-action 'none'; "
+      "frame-ancestors 'none'",
+      Base64(HexToBytes(Sha256Hex(kHelpStyle))));
+  res.status = status;
+  res.set_content(
+      fmt::format(
+          "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+          "<title>Pair this phone with Kinwell</title><style>{}</style></head><body><main>"
+          "<div class=\"heart\" aria-hidden=\"true\">&#9829;</div>"
+          "<h1>Pair this phone with Kinwell</h1><p>{}</p><ol>"
+          "<li>On the computer that runs Kinwell, open the side panel and tap "
+          "<strong>Show a pairing code</strong>.</li>"
+          "<li>Scan the QR code with this phone, or open the pairing address it shows.</li>"
+          "</ol><p>A pairing address works once, within 10 minutes.</p></main></body></html>\n",
+          kHelpStyle, what),
+      "text/html; charset=utf-8");
+  // The one policy of this page: several would all apply.
+  res.headers.erase("Content-Security-Policy");
+  res.set_header("Content-Security-Policy", policy);
+  res.set_header("Cache-Control", "no-store");
 }
 
 WebGuard::WebGuard(GuardOptions options) : options_(std::move(options)) {
@@ -119,6 +199,14 @@ std::string WebGuard::NewPairingUrl() {
 }
 
 void WebGuard::Pair(const httplib::Request& req, httplib::Response& res) const {
+  // A paired phone opening its used pairing link again simply gets the app; the secret, if
+  // still unused, stays for another device.
+  if (pairing_->Valid(Pairing::CookieToken(req.get_header_value("Cookie")))) {
+    res.status = 303;
+    res.set_header("Location", "/");
+    return;
+  }
+  const bool page = OpensPage(req);
   std::string token;
   switch (pairing_->Redeem(req.remote_addr, req.get_param_value("code"), &token)) {
     case Pairing::Result::Paired:
@@ -128,9 +216,17 @@ void WebGuard::Pair(const httplib::Request& req, httplib::Response& res) const {
       res.set_header("Location", "/");
       return;
     case Pairing::Result::Invalid:
+      if (page)
+        return PairingHelpPage(res, 401,
+                               "This pairing address has expired or was used: make a new one "
+                               "on the computer.");
       return RefuseJson(
           res, 401, "this pairing address has expired or was used: make a new one on the computer");
     case Pairing::Result::Limited:
+      if (page)
+        return PairingHelpPage(res, 429,
+                               "Too many pairing attempts: wait a minute, then open a fresh "
+                               "pairing address.");
       return RefuseJson(res, 429, "too many pairing attempts: wait a minute");
   }
 }
@@ -169,9 +265,11 @@ httplib::Server::HandlerResponse WebGuard::Check(const httplib::Request& req,
     Pair(req, res);
     return R::Handled;
   }
-  if (!IsLocalPeer(req.remote_addr) &&
-      !(pairing_ && pairing_->Valid(Pairing::CookieToken(req.get_header_value("Cookie"))))) {
-    RefuseJson(res, 401, "pair this device first");
+  if (!IsLocalPeer(req.remote_addr) && !HasSession(req)) {
+    // A phone's browser gets a page that says how to pair; the page's requests keep JSON.
+    if (OpensPage(req))
+      PairingHelpPage(res, 401, "This phone is not paired with this Kinwell yet.");
+    else RefuseJson(res, 401, "pair this device first");
     return R::Handled;
   }
   // Only a restored backup may be large; the body is not read yet.
@@ -190,7 +288,19 @@ httplib::Server::HandlerResponse WebGuard::Check(const httplib::Request& req,
   return R::Unhandled;
 }
 
+bool WebGuard::HasSession(const httplib::Request& req) const {
+  return pairing_ && pairing_->Valid(Pairing::CookieToken(req.get_header_value("Cookie")));
+}
+
+bool WebGuard::Screen(const httplib::Request& req, httplib::Response& res) const {
+  // Pairing itself (its secret, its limit of tries) is left to the guard on a worker.
+  if (IsLocalPeer(req.remote_addr) || (pairing_ && req.path == "/pair") || HasSession(req))
+    return false;
+  return Check(req, res) == httplib::Server::HandlerResponse::Handled;
+}
+
 void InstallGuard(httplib::Server& server, WebGuard& guard) {
+  server.set_default_headers(AnswerHeaders());
   server.set_payload_max_length(std::max(guard.Options().maxBody, guard.Options().maxUpload));
   server.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
     return guard.Check(req, res);

@@ -34,6 +34,10 @@ class WebGuard {
   // page) and for a state change whose Origin is another site's; 401 for a peer that is not
   // this machine and holds no paired session; /pair exchanges a pairing secret for one.
   httplib::Server::HandlerResponse Check(const httplib::Request& req, httplib::Response& res) const;
+  // For a peer that is not this machine, with the request's head only: true with the answer
+  // in `res` when it holds no paired session (and is not pairing), so that it is refused
+  // before it can hold one of the server's threads.
+  bool Screen(const httplib::Request& req, httplib::Response& res) const;
   bool HostAllowed(const std::string& hostHeader) const;
   bool OriginAllowed(const std::string& origin) const;
   bool IsLocalPeer(const std::string& address) const;
@@ -48,6 +52,7 @@ class WebGuard {
 
  private:
   void Pair(const httplib::Request& req, httplib::Response& res) const;
+  bool HasSession(const httplib::Request& req) const;
 
   GuardOptions options_;
   std::set<std::string> names_;
@@ -68,5 +73,13 @@ std::string PairingBanner(const std::string& url);
 
 // A JSON error answer: {"error": why}.
 void RefuseJson(httplib::Response& res, int status, const std::string& why);
+
+// Headers of every answer: no other site may frame the page, the browser takes each file as
+// the type it is sent as, and the page runs only its own scripts and styles.
+httplib::Headers AnswerHeaders();
+
+// A page in the app's look for a phone that cannot use the app yet: what happened (`what`)
+// and how to pair.
+void PairingHelpPage(httplib::Response& res, int status, const std::string& what);
 
 }  // namespace kinwell::app

@@ -144,6 +144,18 @@ TEST(Pairing, OnTheNetworkOnlyAPairedDeviceReachesTheApp) {
   auto guess = stranger.Get("/pair?code=0123");
   EXPECT_EQ(guess->status, 401);
   EXPECT_EQ(now(), before);
+  // A phone's browser opening the app is told how to pair, in a page; the page's own
+  // requests keep JSON.
+  const httplib::Headers browser = {{"Accept", "text/html,application/xhtml+xml,*/*;q=0.8"}};
+  auto help = stranger.Get("/", browser);
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->status, 401);
+  EXPECT_EQ(help->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(help->body.find("Pair this phone with Kinwell"), std::string::npos) << help->body;
+  EXPECT_NE(help->body.find("not paired"), std::string::npos);
+  EXPECT_EQ(help->body.find("id=\"stage\""), std::string::npos) << "nothing of the app";
+  auto apiFromBrowser = stranger.Get("/api/info", browser);
+  EXPECT_EQ(apiFromBrowser->get_header_value("Content-Type"), "application/json");
 
   auto paired = phone.Get(pairPath);
   ASSERT_TRUE(paired);
@@ -159,6 +171,15 @@ TEST(Pairing, OnTheNetworkOnlyAPairedDeviceReachesTheApp) {
   EXPECT_EQ(moved->status, 200) << moved->body;
   EXPECT_NE(now(), before);
   EXPECT_EQ(stranger.Get(pairPath)->status, 401) << "the secret is used up";
+  auto usedPage = stranger.Get(pairPath, browser);
+  EXPECT_EQ(usedPage->status, 401);
+  EXPECT_NE(usedPage->body.find("expired or was used"), std::string::npos) << usedPage->body;
+  // The paired phone opening its used link again gets the app.
+  httplib::Headers sessionPage = browser;
+  sessionPage.emplace("Cookie", session);
+  auto reopened = phone.Get(pairPath, sessionPage);
+  EXPECT_EQ(reopened->status, 303);
+  EXPECT_EQ(reopened->get_header_value("Location"), "/");
   EXPECT_EQ(phone.Post("/api/pairing", withSession, "{}", "application/json")->status, 403)
       << "new devices are paired from the computer";
   auto fresh = local.Post("/api/pairing", "{}", "application/json");

@@ -4,12 +4,15 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -166,6 +169,38 @@ double SecondsSince(Steady::time_point t) {
   return std::chrono::duration<double>(Steady::now() - t).count();
 }
 
+// A socket from the loopback alias `from` to `to`:`port`, or -1.
+int ConnectFrom(const std::string& from, const std::string& to, int port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, to.c_str(), &a.sin_addr);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Sends `text` and reads the answer until the server closes (or `seconds` pass).
+std::string Exchange(int s, const std::string& text, int seconds = 10) {
+  timeval tv{seconds, 0};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (!text.empty() && write(s, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    return "";
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(s, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  return got;
+}
+
 }  // namespace
 
 TEST(Serve, ASecondAppOnTheSameDataDirectoryExitsNamingTheHolder) {
@@ -192,11 +227,14 @@ TEST(Serve, WaitingAndIdleClientsDoNotStallTheNextRequestAndSigtermStopsAtOnce) 
   const uint64_t version = server.Scene()["version"].get<uint64_t>();
   // Twenty waiting scene requests (more than the server lets wait) and twenty idle sockets.
   std::vector<std::thread> waiting;
-  std::atomic<int> answered{0};
+  std::atomic<int> answered{0}, busy{0};
   for (int i = 0; i < 20; ++i)
     waiting.emplace_back([&] {
       auto c = server.Client(30);
-      if (c.Get("/api/scene?after=" + std::to_string(version))) ++answered;
+      auto r = c.Get("/api/scene?after=" + std::to_string(version));
+      if (!r) return;
+      if (json::parse(r->body).value("busy", false)) ++busy;
+      ++answered;
     });
   std::vector<int> idle;
   for (int i = 0; i < 20; ++i) idle.push_back(server.Connect());
@@ -211,6 +249,14 @@ TEST(Serve, WaitingAndIdleClientsDoNotStallTheNextRequestAndSigtermStopsAtOnce) 
   // the bounds leave room for a loaded machine, far below that.
   EXPECT_LT(SecondsSince(t), 5.0);
 
+  // Every scene request is in the server before it is stopped: the ones past the limit are
+  // answered busy at once, and each of those saw the rest waiting. (A scene change on the
+  // way answers the waiting ones instead; then all twenty come back.)
+  const auto until = Steady::now() + std::chrono::seconds(60);
+  while (busy + 8 < 20 && answered < 20 && Steady::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(busy + 8 >= 20 || answered == 20) << busy << " busy, " << answered << " answered";
+
   t = Steady::now();
   kill(server.child.pid, SIGTERM);
   EXPECT_EQ(server.child.Wait(), 0);
@@ -221,6 +267,156 @@ TEST(Serve, WaitingAndIdleClientsDoNotStallTheNextRequestAndSigtermStopsAtOnce) 
   EXPECT_EQ(answered, 20);
   for (int s : idle) close(s);
   close(slow);
+}
+
+// A program of another account on this machine reaches the loopback address too: it must
+// neither read the store nor change it.
+TEST(Serve, AnotherAccountOnThisMachineIsRefused) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "acting as another account needs root (this runs as uid " << geteuid() << ")";
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "no account 'nobody' to act as";
+  Server server({"--clock-start", "2025-01-06 09:00:00"});
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port) + "\r\n";
+  // Each request runs in a child that has become `nobody`; its answer comes back on a pipe.
+  auto asNobody = [&](const std::string& request) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+        _exit(2);
+      const int s = ConnectFrom("127.0.0.1", "127.0.0.1", server.port);
+      const std::string got = s < 0 ? "" : Exchange(s, request);
+      if (write(fds[1], got.data(), got.size()) < 0) _exit(3);
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return got;
+  };
+  const std::string backup = asNobody("GET /api/backup HTTP/1.1\r\n" + host + "\r\n");
+  EXPECT_EQ(backup.rfind("HTTP/1.1 403", 0), 0u) << backup.substr(0, 300);
+  EXPECT_NE(backup.find("only the account that runs Kinwell"), std::string::npos) << backup;
+  EXPECT_EQ(backup.find("kinwell-backup"), std::string::npos);
+  const std::string day = R"({"days":1})";
+  const std::string moved =
+      asNobody("POST /api/clock HTTP/1.1\r\n" + host +
+               "Content-Type: application/json\r\nContent-Length: " + std::to_string(day.size()) +
+               "\r\n\r\n" + day);
+  EXPECT_EQ(moved.rfind("HTTP/1.1 403", 0), 0u) << moved.substr(0, 300);
+  // This account's own requests go through as before, and nothing was changed.
+  auto c = server.Client();
+  auto info = c.Get("/api/info");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(json::parse(info->body)["now"].get<std::string>().substr(0, 10), "01/06/2025");
+  auto own = c.Get("/api/backup");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 200);
+}
+
+// Sockets from the network that drip their request head a byte at a time (each byte within
+// the read timeout) neither hold the server's threads nor stay open past the head's deadline;
+// a peer gets only a few connections.
+TEST(Serve, SlowHeaderDripsFromTheNetworkDoNotHoldTheServer) {
+  // 127.0.0.1 is this machine; the other loopback aliases stand for devices on the network.
+  Server server({"--lan", "--host", "127.0.0.2", "--local-peers", "127.0.0.1"});
+  const std::string head =
+      "GET /api/info HTTP/1.1\r\nHost: 127.0.0.2:" + std::to_string(server.port) +
+      "\r\nAccept: */*\r\n\r\n";
+  std::vector<int> drips;
+  for (int peer = 3; peer < 8; ++peer)  // 5 peers, 16 each: more than the server's threads
+    for (int i = 0; i < 16; ++i) {
+      const int s = ConnectFrom("127.0.0." + std::to_string(peer), "127.0.0.2", server.port);
+      ASSERT_GE(s, 0);
+      EXPECT_EQ(send(s, head.data(), 1, MSG_NOSIGNAL), 1);  // the drip begins at once
+      drips.push_back(s);
+    }
+  std::atomic<bool> dripping{true};
+  std::atomic<int> open{static_cast<int>(drips.size())};
+  const auto start = Steady::now();
+  double lastClosed = 0;
+  std::thread dripper([&] {
+    std::vector<bool> closed(drips.size(), false);
+    for (size_t at = 1; dripping && open > 0 && at < 40; ++at) {
+      for (size_t i = 0; i < drips.size(); ++i) {
+        if (closed[i]) continue;
+        const char c = head[at % head.size()];
+        if (send(drips[i], &c, 1, MSG_NOSIGNAL) != 1) {
+          closed[i] = true;
+          --open;
+          lastClosed = SecondsSince(start);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+  });
+  // The owner's page is answered at once meanwhile.
+  for (int i = 0; i < 3; ++i) {
+    const auto t = Steady::now();
+    const int s = ConnectFrom("127.0.0.1", "127.0.0.2", server.port);
+    ASSERT_GE(s, 0);
+    const std::string got =
+        Exchange(s, "GET /api/info HTTP/1.1\r\nHost: 127.0.0.2:" + std::to_string(server.port) +
+                        "\r\nConnection: close\r\n\r\n");
+    close(s);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
+    EXPECT_LT(SecondsSince(t), 2.0);
+  }
+  // A peer gets 16 connections; those past its share are answered 503 at once, the rest
+  // (silent) are closed at the deadline.
+  std::vector<int> crowd;
+  for (int i = 0; i < 20; ++i) {
+    const int s = ConnectFrom("127.0.0.8", "127.0.0.2", server.port);
+    ASSERT_GE(s, 0);
+    crowd.push_back(s);
+  }
+  int refused = 0, cut = 0;
+  for (int s : crowd) {
+    const std::string got = Exchange(s, "", 15);
+    refused += got.rfind("HTTP/1.1 503", 0) == 0;
+    cut += got.empty();
+    close(s);
+  }
+  EXPECT_EQ(refused, 4);
+  EXPECT_EQ(cut, 16);
+
+  // Every drip is cut off by the head's deadline (a few seconds), not left to go on.
+  dripper.join();
+  EXPECT_EQ(open, 0);
+  EXPECT_LT(lastClosed, 15.0);
+  dripping = false;
+  for (int s : drips) close(s);
+}
+
+// A second server with its own data on a port that is taken is refused, in one line; before,
+// both listened and the page flipped between the two apps.
+TEST(Serve, ASecondServeOnATakenPortIsRefusedInOneLine) {
+  Server first({"--clock-start", "2025-01-06 09:00:00"});
+  kinwell::test::TempDir other{"kinwell-serve-second"};
+  Child second =
+      Child::Spawn({KINWELL_BINARY, "serve", "--data", (other.path / "data").string(), "--port",
+                    std::to_string(first.port), "--clock-start", "2031-03-03 09:00:00"});
+  // Its whole output once it has exited (or up to its address line, if it runs).
+  const std::string said = second.ReadUntil("running at");
+  // Every request reaches the first app, whose clock is in 2025.
+  for (int i = 0; i < 8; ++i) {
+    auto r = first.Client().Get("/api/info");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(json::parse(r->body)["now"].get<std::string>().substr(6, 4), "2025") << i;
+  }
+  if (said.find("running at") != std::string::npos) kill(second.pid, SIGTERM);
+  EXPECT_EQ(second.Wait(), 1) << said;
+  EXPECT_EQ(said, "kinwell: cannot listen on 127.0.0.1:" + std::to_string(first.port) +
+                      ": the port is taken (is another kinwell or program using it?)\n");
 }
 
 TEST(Serve, ErrorAnswersAreJsonAndARefusedRequestChangesNothing) {

@@ -99,3 +99,42 @@ TEST(WebGuard, ServerRefusesForeignHostsOriginsAndBadBodiesAndChangesNothing) {
   ASSERT_TRUE(viaName);
   EXPECT_EQ(viaName->status, 200);
 }
+
+// No other site may frame the app or have a file taken for another type: every answer says
+// so, the server's own refusals and the page for an unpaired phone included.
+TEST(WebGuard, EveryAnswerForbidsFramingAndSniffing) {
+  ServedApp app({"--lan", "--host", "127.0.0.2", "--local-peers", "127.0.0.1"}, "127.0.0.2");
+  ASSERT_TRUE(app.Running()) << app.Output();
+  auto local = app.Client("127.0.0.1");
+  auto phone = app.Client("127.0.0.3");
+  const httplib::Headers page = {{"Accept", "text/html"}};
+  struct Case {
+    const char* what;
+    httplib::Result r;
+    int status;
+  } cases[] = {
+      {"the page", local.Get("/"), 200},
+      {"a script", local.Get("/app.js"), 200},
+      {"an API answer", local.Get("/api/info"), 200},
+      {"an unknown file", local.Get("/nothing.txt"), 404},
+      {"a foreign Host", local.Get("/", {{"Host", "evil.example:" + std::to_string(app.Port())}}),
+       403},
+      {"an unpaired phone's request", phone.Get("/api/info"), 401},
+      {"an unpaired phone's page", phone.Get("/", page), 401},
+  };
+  for (auto& c : cases) {
+    ASSERT_TRUE(c.r) << c.what;
+    EXPECT_EQ(c.r->status, c.status) << c.what;
+    EXPECT_EQ(c.r->get_header_value("X-Frame-Options"), "DENY") << c.what;
+    EXPECT_EQ(c.r->get_header_value("X-Content-Type-Options"), "nosniff") << c.what;
+    EXPECT_EQ(c.r->get_header_value_count("Content-Security-Policy"), 1u) << c.what;
+    const std::string csp = c.r->get_header_value("Content-Security-Policy");
+    EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << c.what << ": " << csp;
+    EXPECT_EQ(csp.find("unsafe"), std::string::npos) << c.what << ": " << csp;
+  }
+  // The app's page runs only its own files; the unpaired page nothing but its own style.
+  EXPECT_NE(cases[0].r->get_header_value("Content-Security-Policy").find("default-src 'self'"),
+            std::string::npos);
+  EXPECT_NE(cases[6].r->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+            std::string::npos);
+}

@@ -54,7 +54,9 @@ export async function startApp(extraArgs = [], {seed} = {}) {
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await chromium.launch({executablePath: findChromium(), headless: true, args});
-  const page = await browser.newPage({viewport: {width: 900, height: 940}});
+  // The journeys' own scripts (axe-core, waitForFunction) run inside the page, which its
+  // policy would refuse; fortress.test.mjs checks the page under that policy.
+  const page = await browser.newPage({viewport: {width: 900, height: 940}, bypassCSP: true});
   return {
     url, page, browser, proc, data,
     async stop() {
