@@ -40,7 +40,7 @@ function onPhone(page, name) {
 }
 
 async function openPage(app) {
-  const page = await app.browser.newPage({viewport: {width: 900, height: 940}});
+  const page = await app.browser.newPage({viewport: {width: 900, height: 940}, bypassCSP: true});
   await page.goto(app.url);
   await page.waitForFunction(() => document.getElementById('now').textContent.length > 0);
   await node(page, 'CreateTaskButton').waitFor({state: 'visible'});
