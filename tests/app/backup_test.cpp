@@ -651,6 +651,7 @@ TEST(Backup, DailyCopiesOfADamagedStoreAreNotMadeAndPushNoGoodOneOut) {
     auto s = OpenStore(dir);
     Fill(*s);
   }
+  auto live = OpenStore(dir);  // as the running app holds it
   const fs::path folder = dir.path / "backups";
   engine::Logger log;
   log.SetStderr(false);
@@ -661,6 +662,11 @@ TEST(Backup, DailyCopiesOfADamagedStoreAreNotMadeAndPushNoGoodOneOut) {
   }
   EXPECT_EQ(daily.TakeNotice(), "");
   Scribble(Store(dir), 2 * 4096);  // the key index
+  // What the person is told when a write meets the damage.
+  live->BeginAction();
+  live->SetInt("TasksCount", 9);
+  EXPECT_EQ(engine::SaveFailureMessage(live->EndAction()),
+            "Could not save: the store is damaged; restore a copy (kinwell restore)");
   const auto good = Names(folder, "");
   for (int day = 4; day <= 11; ++day) {
     daily.Tick(engine::DateTime(2025, 1, day, 9, 0, 0));

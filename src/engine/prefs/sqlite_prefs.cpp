@@ -371,6 +371,8 @@ class SqlitePrefStore final : public PrefStore {
       kind = SaveError::Full;
     } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
       kind = SaveError::Locked;
+    } else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+      kind = SaveError::Damaged;
     }
     return {kind, what + ": " + reason};
   }
