@@ -726,6 +726,10 @@ std::optional<CopySummary> CheckCopy(const std::string& copy, const std::string&
     *problem = "there is no file " + copy;
     return std::nullopt;
   }
+  if (std::ifstream in(copy, std::ios::binary); in.peek() == '{') {
+    *problem = "this is a backup file, not a copy of the store: kinwell import reads it";
+    return std::nullopt;
+  }
   bool damaged = false;
   // A copy with a log of its own (a store set aside with its -wal) is read with it; any
   // other is read as immutable, so nothing is left beside it.

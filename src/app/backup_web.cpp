@@ -99,6 +99,9 @@ void InstallBackupRoutes(httplib::Server& server, Session& session, BackupRoutes
       Upload upload(session.StorePath(), req.body);
       if (upload.path.empty())
         return Answer(res, 500, json{{"error", "Could not read the copy: " + upload.error}});
+      // A bad copy is refused before the app is closed for it.
+      if (!backup::CheckCopy(upload.path, upload.path + ".checked", &problem))
+        return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
       bool refused = false;
       auto error = hooks.relaunch([&]() -> std::string {
         return session.SwapStore([&]() -> std::string {

@@ -629,6 +629,12 @@ TEST(Backup, ACopyThatCannotBeRestoredChangesNothing) {
        },
        "the copy is damaged"},
       {"the store itself", [&] { return Store(dir); }, "the store itself"},
+      {"a backup file",
+       [&] {
+         WriteFile(bad, Document(*OpenStore(dir)));
+         return bad.string();
+       },
+       "kinwell import reads it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
