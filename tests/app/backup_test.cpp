@@ -694,6 +694,32 @@ TEST(Backup, DailyCopiesOfADamagedStoreAreNotMadeAndPushNoGoodOneOut) {
             (folder / "prefs-2025-01-02.sqlite3").string());
 }
 
+TEST(Backup, AnAppOnADamagedStoreIsToldWhichCopyIsTheLatestGoodOne) {
+  test::HeadlessDir dir;
+  {
+    Session s(test::HeadlessOptions(dir));
+    s.Launch();
+    s.Frame(Session::kFrame);
+  }
+  ASSERT_TRUE(fs::exists(fs::path(dir.Data()) / "backups" / "prefs-2025-01-06.sqlite3"));
+  ASSERT_FALSE(fs::exists(Store(dir) + "-wal"));  // a clean stop: no check at the next open
+  Scribble(Store(dir), 2 * 4096);
+  auto options = test::HeadlessOptions(dir);
+  options.clockStart = engine::DateTime(2025, 1, 7, 9, 0, 0);
+  Session s(options);
+  s.Launch();
+  s.Frame(Session::kFrame);
+  s.Frame(Session::kFrame);
+  std::string told;
+  for (const auto& f : s.TakeFailures()) told += f + "\n";
+  EXPECT_NE(told.find("is damaged"), std::string::npos) << told;
+  EXPECT_NE(told.find("The latest good copy is " +
+                      (fs::path(dir.Data()) / "backups" / "prefs-2025-01-06.sqlite3").string()),
+            std::string::npos)
+      << told;
+  EXPECT_FALSE(fs::exists(fs::path(dir.Data()) / "backups" / "prefs-2025-01-07.sqlite3"));
+}
+
 // The safety copy's name had second resolution: a second restore in the same second
 // replaced it, and the state before the first was gone.
 TEST(Backup, TwoRestoresInOneSecondEachKeepTheStoreBeforeThem) {
