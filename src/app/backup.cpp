@@ -763,7 +763,8 @@ bool SwapInStore(const std::string& checked, const std::string& storePath,
   const bool hadStore = fs::exists(storePath, ec);
   for (const char* suffix : {"", "-wal", "-shm"}) {
     const std::string from = storePath + suffix;
-    if (!fs::exists(from, ec)) continue;
+    // A log without its store holds nothing that can be opened; it is only removed below.
+    if (!hadStore || !fs::exists(from, ec)) continue;
     fs::create_hard_link(from, keepAs + suffix, ec);
     if (ec) fs::copy_file(from, keepAs + suffix, ec);
     if (ec) {
@@ -777,6 +778,8 @@ bool SwapInStore(const std::string& checked, const std::string& storePath,
   services::SyncDirectory(dir.empty() ? "." : dir);
   *keptOld = hadStore;
   // A log left beside the new file would be replayed onto it: it goes before the file comes.
+  // A crash between the two leaves the old file without its last commits in place, and the
+  // whole of it aside.
   fs::remove(storePath + "-wal", ec);
   if (ec) {
     *error = "cannot remove the old store's log: " + ec.message();

@@ -74,8 +74,8 @@ std::string ProtectDataDir(const std::string& dir) {
   constexpr auto kOthers = fs::perms::group_all | fs::perms::others_all;
   const fs::perms was = fs::status(dir, ec).permissions();
   if (ec) return "";
-  bool tightened = (was & kOthers) != fs::perms::none;
-  if (tightened) fs::permissions(dir, kOthers, fs::perm_options::remove, ec);
+  const bool open = (was & kOthers) != fs::perms::none;
+  if (open) fs::permissions(dir, kOthers, fs::perm_options::remove, ec);
   // What an earlier version left readable inside; links are not followed out of it.
   for (auto it = fs::recursive_directory_iterator(dir, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -84,9 +84,9 @@ std::string ProtectDataDir(const std::string& dir) {
     if ((st.permissions() & kOthers) == fs::perms::none) continue;
     std::error_code chmod;
     fs::permissions(it->path(), kOthers, fs::perm_options::remove, chmod);
-    tightened = tightened || !chmod;
   }
-  if (!existed || !tightened) return "";
+  // Behind a closed directory loose files were out of reach: only an open one is news.
+  if (!existed || !open) return "";
   return fmt::format(
       "the data directory {} could be read by other accounts (mode {:04o}); it and the files in it "
       "are now this account's only",
