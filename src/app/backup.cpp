@@ -919,9 +919,7 @@ int RestoreCommand(const std::string& dataDirIn, const std::string& copy) {
     engine::OpenSqlitePrefStore(path);
     fmt::print(stderr, "Restored {} preferences and {} hugs from {}.{}\n", summary->prefs,
                summary->hugs, copy,
-               kept.empty()
-                   ? std::string()
-                   : " The store as it was (with its -wal and -shm) is kept as " + kept + ".");
+               kept.empty() ? std::string() : " The store as it was is kept as " + kept + ".");
     return 0;
   } catch (const std::exception& e) {
     fmt::print(stderr, "kinwell: {}\n", e.what());
