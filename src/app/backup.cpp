@@ -939,16 +939,18 @@ std::string DailyBackups::TakeNotice() {
 }
 
 std::string DailyBackups::LatestGoodCopy(const std::string& dir) {
-  std::vector<fs::path> copies;
+  // Newest by when it was made, then by name: a copy named after a day in the future (the
+  // clock stood there) is not newer for its name.
+  std::vector<std::pair<fs::file_time_type, fs::path>> copies;
   std::error_code e;
   for (const auto& entry : fs::directory_iterator(dir, e)) {
     const std::string n = entry.path().filename().string();
     if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3")
-      copies.push_back(entry.path());
+      copies.emplace_back(fs::last_write_time(entry.path(), e), entry.path());
   }
   std::sort(copies.rbegin(), copies.rend());
   for (const auto& c : copies)
-    if (CheckCopyFile(c.string()) == "ok") return c.string();
+    if (CheckCopyFile(c.second.string()) == "ok") return c.second.string();
   return "";
 }
 

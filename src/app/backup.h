@@ -104,7 +104,8 @@ class DailyBackups {
   // What the person must be told (the store is damaged, and the latest good copy), once;
   // empty when there is nothing.
   std::string TakeNotice();
-  // The newest daily copy in `dir` that passes the check; empty when none does.
+  // The newest daily copy in `dir` (by when it was made) that passes the check; empty when
+  // none does.
   static std::string LatestGoodCopy(const std::string& dir);
 
  private:
