@@ -94,7 +94,9 @@ test('a daily copy of the store is restored from the page, the store before it k
   await pickRestoreFile(page, copy);
   assert.match(await page.locator('#restore-message').innerText(),
                /replaces everything Kinwell keeps now with its \d+ settings and 0 logged hugs/);
+  // The toast of the restore above may still be showing: the dialog closing is this one's end.
   await page.locator('#restore-confirm').click();
+  await page.locator('#restore-dialog').waitFor({state: 'hidden'});
   await page.locator('#toast', {hasText: 'Restored'}).waitFor();
   assert.equal(await launchNumber(page), launchBefore + 1);
   // The app runs on the copy: it is back before the intro.
