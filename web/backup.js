@@ -9,7 +9,7 @@
   const message = document.getElementById('restore-message');
   const confirmButton = document.getElementById('restore-confirm');
   const cancelButton = document.getElementById('restore-cancel');
-  let chosen = null;  // the text of the file waiting for a confirm
+  let chosen = null;  // the file waiting for a confirm
 
   pageActions['web-backup'] = () => {
     const a = document.createElement('a');
@@ -21,10 +21,11 @@
   };
   pageActions['web-restore'] = () => { picker.value = ''; picker.click(); };
 
-  async function upload(path, text) {
+  // Sent as it is on disk: a backup document, or a daily copy of the store (a binary file).
+  async function upload(path, file) {
     let res;
     try {
-      res = await fetch(path, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: text});
+      res = await fetch(path, {method: 'POST', headers: {'Content-Type': 'application/octet-stream'}, body: file});
     } catch (e) {
       return {ok: false, error: notAnswering, data: {}};
     }
@@ -47,10 +48,9 @@
     if (!file) return;
     chosen = null;
     if (file.size > MAX_BYTES) { ask('This file cannot be restored: the file is larger than 50 MB', false); return; }
-    const text = await file.text();
-    const r = await upload('/api/restore/check', text);
+    const r = await upload('/api/restore/check', file);
     if (!r.ok) { ask(r.error, false); return; }
-    chosen = text;
+    chosen = file;
     ask(`Restore "${file.name}"? It replaces everything Kinwell keeps now with its ` +
         `${r.data.prefs} settings and ${r.data.hugs} logged hugs, and the app starts again. ` +
         'A copy of what you have now is kept beside the store.', true);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -457,7 +458,95 @@ std::optional<Contents> Parse(std::string_view text, std::string* problem, bool*
   }
 }
 
-bool CopyStore(const std::string& from, const std::string& to, std::string* error) {
+namespace {
+
+// "ok", or what SQLite's quick check found, on one line.
+std::string QuickCheck(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &s, nullptr) != SQLITE_OK)
+    return sqlite3_errmsg(db);
+  std::string out;
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    const std::string line = t ? t : "";
+    if (line.rfind("***", 0) == 0) continue;
+    out += (out.empty() ? "" : "; ") + line;
+  }
+  if (rc != SQLITE_DONE) out += (out.empty() ? "" : "; ") + std::string(sqlite3_errmsg(db));
+  sqlite3_finalize(s);
+  return out;
+}
+
+// A copy is never written again, so it is read as immutable: no lock, and no -wal or -shm
+// left beside it by the read.
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : fs::absolute(path).string()) {
+    if (c == '?' || c == '#' || c == '%' || c < 0x20) {
+      uri += fmt::format("%{:02X}", c);
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+std::string CheckCopyFile(const std::string& path) {
+  const std::string uri = ImmutableUri(path);
+  sqlite3* db = nullptr;
+  std::string verdict;
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+      SQLITE_OK) {
+    verdict = db ? sqlite3_errmsg(db) : "out of memory";
+  } else {
+    verdict = QuickCheck(db);
+  }
+  sqlite3_close(db);
+  return verdict;
+}
+
+std::mutex& RestoreMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+constexpr const char* kKeptKinds[] = {".before-import-", ".before-restore-"};
+
+// The time and sequence number of a safety copy's name, or nothing for any other file.
+std::optional<std::pair<std::string, int>> KeptStamp(const std::string& storeName,
+                                                     const std::string& name) {
+  for (const char* kind : kKeptKinds) {
+    const std::string prefix = storeName + kind;
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    if (rest.size() < 15 || rest[8] != '-') return std::nullopt;
+    const std::string stamp = rest.substr(0, 15);
+    if (!std::all_of(stamp.begin(), stamp.end(),
+                     [](char c) { return c == '-' || std::isdigit(c); }))
+      return std::nullopt;
+    if (rest.size() == 15) return std::make_pair(stamp, 1);
+    const std::string seq = rest.substr(15);
+    if (seq.size() < 2 || seq[0] != '-' || seq.size() > 6 ||
+        !std::all_of(seq.begin() + 1, seq.end(), [](char c) { return std::isdigit(c); }))
+      return std::nullopt;
+    return std::make_pair(stamp, std::stoi(seq.substr(1)));
+  }
+  return std::nullopt;
+}
+
+void RemoveStoreFiles(const fs::path& p) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(p.string() + suffix, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// CopyStore, with the source opened as `openName` (a plain path or a URI with `flags`).
+bool CopyFrom(const std::string& from, const std::string& openName, int flags,
+              const std::string& to, std::string* error, bool* damaged) {
   const std::string tmp = to + ".tmp";
   sqlite3* src = nullptr;
   sqlite3* dst = nullptr;
@@ -467,9 +556,11 @@ bool CopyStore(const std::string& from, const std::string& to, std::string* erro
     sqlite3_close(dst);
     std::error_code ec;
     fs::remove(tmp, ec);
+    fs::remove(tmp + "-journal", ec);
     return false;
   };
-  if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+  if (damaged) *damaged = false;
+  if (sqlite3_open_v2(openName.c_str(), &src, SQLITE_OPEN_READONLY | flags, nullptr) != SQLITE_OK)
     return fail("cannot open " + from, src);
   std::error_code ec;
   fs::remove(tmp, ec);
@@ -490,24 +581,77 @@ bool CopyStore(const std::string& from, const std::string& to, std::string* erro
   }
   sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE) return fail("cannot copy " + from, dst);
+  // The copy is one file: read-only opens of a WAL file would leave a -wal and -shm beside it.
+  if (sqlite3_exec(dst, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail("cannot finish " + tmp, dst);
+  if (damaged) {
+    // The pages came over as they were, so a damaged store gives a damaged copy: it must not
+    // become one of the copies, nor push a good one out.
+    const std::string verdict = QuickCheck(dst);
+    if (verdict != "ok") {
+      fail("", nullptr);
+      *damaged = true;
+      *error = verdict;
+      return false;
+    }
+  }
   if (sqlite3_close(dst) != SQLITE_OK) return fail("cannot finish " + tmp, dst);
   dst = nullptr;
   sqlite3_close(src);
   src = nullptr;
+  fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, ec);
   fs::rename(tmp, to, ec);
   if (ec) return fail("cannot rename " + tmp + ": " + ec.message(), nullptr);
   services::SyncDirectory(fs::path(to).parent_path().string());
   return true;
 }
 
-std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when) {
-  return storePath + fmt::format(".before-import-{:04}{:02}{:02}-{:02}{:02}{:02}", when.Year(),
-                                 when.Month(), when.Day(), when.Hour(), when.Minute(),
-                                 when.Second());
+}  // namespace
+
+bool CopyStore(const std::string& from, const std::string& to, std::string* error, bool* damaged) {
+  return CopyFrom(from, from, 0, to, error, damaged);
+}
+
+std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when,
+                          const char* kind) {
+  const std::string base =
+      storePath + fmt::format(".before-{}-{:04}{:02}{:02}-{:02}{:02}{:02}", kind, when.Year(),
+                              when.Month(), when.Day(), when.Hour(), when.Minute(), when.Second());
+  // Two restores in one second each keep their own copy.
+  std::string name = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(name, ec) || fs::exists(name + "-wal", ec); ++n)
+    name = fmt::format("{}-{}", base, n);
+  return name;
+}
+
+int PruneKeptStores(const std::string& storePath, const engine::DateTime& now, size_t keepLast,
+                    int keepDays) {
+  const fs::path dir = fs::path(storePath).parent_path();
+  const std::string storeName = fs::path(storePath).filename().string();
+  std::vector<std::pair<std::pair<std::string, int>, fs::path>> kept;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
+    if (auto stamp = KeptStamp(storeName, entry.path().filename().string()))
+      kept.emplace_back(*stamp, entry.path());
+  }
+  std::sort(kept.begin(), kept.end());
+  const engine::DateTime young = now - engine::TimeSpan::FromDays(keepDays);
+  const std::string youngStamp =
+      fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", young.Year(), young.Month(), young.Day(),
+                  young.Hour(), young.Minute(), young.Second());
+  int removed = 0;
+  for (size_t i = 0; i + keepLast < kept.size(); ++i) {
+    if (kept[i].first.first >= youngStamp) continue;
+    RemoveStoreFiles(kept[i].second);
+    ++removed;
+  }
+  return removed;
 }
 
 engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
                            const std::string& storePath, const std::string& keepAs) {
+  std::lock_guard lock(RestoreMutex());
   std::string error;
   if (fs::exists(storePath) && !CopyStore(storePath, keepAs, &error))
     return {engine::SaveError::IoError, "cannot keep a copy of the old store: " + error};
@@ -575,6 +719,105 @@ class ReadOnlySnapshot {
 
 }  // namespace
 
+std::optional<CopySummary> CheckCopy(const std::string& copy, const std::string& work,
+                                     std::string* problem) {
+  std::error_code ec;
+  if (!fs::is_regular_file(copy, ec)) {
+    *problem = "there is no file " + copy;
+    return std::nullopt;
+  }
+  if (std::ifstream in(copy, std::ios::binary); in.peek() == '{') {
+    *problem = "this is a backup file, not a copy of the store: kinwell import reads it";
+    return std::nullopt;
+  }
+  bool damaged = false;
+  // A copy with a log of its own (a store set aside with its -wal) is read with it; any
+  // other is read as immutable, so nothing is left beside it.
+  const bool ownLog = fs::exists(copy + "-wal", ec);
+  if (!CopyFrom(copy, ownLog ? copy : ImmutableUri(copy), ownLog ? 0 : SQLITE_OPEN_URI, work,
+                problem, &damaged)) {
+    if (damaged) *problem = "the copy is damaged: " + *problem;
+    return std::nullopt;
+  }
+  try {
+    // Opening it as the app does checks its tables and every value (and brings an older
+    // schema up to date) before it takes the store's place.
+    auto store = engine::OpenSqlitePrefStore(work);
+    CopySummary summary{store->Sorted().size(), store->AllHugs().size()};
+    return summary;
+  } catch (const engine::PrefsOpenError& e) {
+    RemoveStoreFiles(work);
+    const std::string what = e.what();
+    const std::string prefix = "cannot open preference store " + work + ": ";
+    *problem = what.rfind(prefix, 0) == 0 ? what.substr(prefix.size()) : what;
+    return std::nullopt;
+  }
+}
+
+bool SwapInStore(const std::string& checked, const std::string& storePath,
+                 const std::string& keepAs, bool* keptOld, std::string* error) {
+  std::error_code ec;
+  *keptOld = false;
+  // The old store, its log and its index go aside together, as links first: until the new
+  // file is in place the old ones still stand where they were.
+  const bool hadStore = fs::exists(storePath, ec);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string from = storePath + suffix;
+    // A log without its store holds nothing that can be opened; it is only removed below.
+    if (!hadStore || !fs::exists(from, ec)) continue;
+    fs::create_hard_link(from, keepAs + suffix, ec);
+    if (ec) fs::copy_file(from, keepAs + suffix, ec);
+    if (ec) {
+      *error =
+          fmt::format("cannot set the old store aside as {}: {}", keepAs + suffix, ec.message());
+      RemoveStoreFiles(keepAs);
+      return false;
+    }
+  }
+  const std::string dir = fs::path(storePath).parent_path().string();
+  services::SyncDirectory(dir.empty() ? "." : dir);
+  *keptOld = hadStore;
+  // A log left beside the new file would be replayed onto it: it goes before the file comes.
+  // A crash between the two leaves the old file without its last commits in place, and the
+  // whole of it aside.
+  fs::remove(storePath + "-wal", ec);
+  if (ec) {
+    *error = "cannot remove the old store's log: " + ec.message();
+    return false;
+  }
+  fs::remove(storePath + "-shm", ec);
+  fs::rename(checked, storePath, ec);
+  if (ec) {
+    *error = "cannot put the copy in place: " + ec.message();
+    return false;
+  }
+  services::SyncDirectory(dir.empty() ? "." : dir);
+  return true;
+}
+
+std::optional<CopySummary> RestoreCopy(const std::string& copy, const std::string& storePath,
+                                       const engine::DateTime& when, std::string* kept,
+                                       std::string* problem) {
+  std::lock_guard lock(RestoreMutex());
+  std::error_code ec;
+  if (fs::exists(storePath, ec) && fs::equivalent(copy, storePath, ec)) {
+    *problem = "that is the store itself, not a copy of it";
+    return std::nullopt;
+  }
+  const std::string work = storePath + ".restoring";
+  auto summary = CheckCopy(copy, work, problem);
+  if (!summary) return std::nullopt;
+  const std::string keepAs = KeptStoreName(storePath, when, "restore");
+  bool keptOld = false;
+  if (!SwapInStore(work, storePath, keepAs, &keptOld, problem)) {
+    RemoveStoreFiles(work);
+    return std::nullopt;
+  }
+  *kept = keptOld ? keepAs : std::string();
+  PruneKeptStores(storePath, when);
+  return summary;
+}
+
 int ExportCommand(const std::string& dataDirIn, const std::string& file) {
   const std::string dataDir = dataDirIn.empty() ? DefaultDataDir() : dataDirIn;
   try {
@@ -636,11 +879,8 @@ int ImportCommand(const std::string& dataDirIn, const std::string& file) {
     return 1;
   }
   try {
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec)
-      throw std::runtime_error(
-          fmt::format("cannot create directory {}: {}", dataDir, ec.message()));
+    if (const std::string warning = ProtectDataDir(dataDir); !warning.empty())
+      fmt::print(stderr, "kinwell: {}\n", warning);
     DataDirLock lock(dataDir);
     const std::string path = StoreFileIn(dataDir);
     const bool had = fs::exists(path);
@@ -654,6 +894,32 @@ int ImportCommand(const std::string& dataDirIn, const std::string& file) {
     }
     fmt::print(stderr, "Imported {} preferences and {} hugs from {}.{}\n", prefs, hugs, name,
                had ? " The old store is kept as " + kept + "." : std::string());
+    PruneKeptStores(path, engine::RealClock().Now());
+    return 0;
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "kinwell: {}\n", e.what());
+    return 1;
+  }
+}
+
+int RestoreCommand(const std::string& dataDirIn, const std::string& copy) {
+  const std::string dataDir = dataDirIn.empty() ? DefaultDataDir() : dataDirIn;
+  try {
+    if (const std::string warning = ProtectDataDir(dataDir); !warning.empty())
+      fmt::print(stderr, "kinwell: {}\n", warning);
+    DataDirLock lock(dataDir);
+    const std::string path = StoreFileIn(dataDir);
+    std::string kept, problem;
+    const auto summary = RestoreCopy(copy, path, engine::RealClock().Now(), &kept, &problem);
+    if (!summary) {
+      fmt::print(stderr, "kinwell: cannot restore {}: {}; nothing was changed\n", copy, problem);
+      return 1;
+    }
+    // The store in place is opened as the next start will open it.
+    engine::OpenSqlitePrefStore(path);
+    fmt::print(stderr, "Restored {} preferences and {} hugs from {}.{}\n", summary->prefs,
+               summary->hugs, copy,
+               kept.empty() ? std::string() : " The store as it was is kept as " + kept + ".");
     return 0;
   } catch (const std::exception& e) {
     fmt::print(stderr, "kinwell: {}\n", e.what());
@@ -663,7 +929,30 @@ int ImportCommand(const std::string& dataDirIn, const std::string& file) {
 
 struct DailyBackups::Job {
   std::atomic<bool> running{false};
+  std::mutex mu;
+  std::string notice;  // for the person, taken by the frame
 };
+
+std::string DailyBackups::TakeNotice() {
+  std::lock_guard lock(job_->mu);
+  return std::exchange(job_->notice, {});
+}
+
+std::string DailyBackups::LatestGoodCopy(const std::string& dir) {
+  // Newest by when it was made, then by name: a copy named after a day in the future (the
+  // clock stood there) is not newer for its name.
+  std::vector<std::pair<fs::file_time_type, fs::path>> copies;
+  std::error_code e;
+  for (const auto& entry : fs::directory_iterator(dir, e)) {
+    const std::string n = entry.path().filename().string();
+    if (n.rfind("prefs-", 0) == 0 && entry.path().extension() == ".sqlite3")
+      copies.emplace_back(fs::last_write_time(entry.path(), e), entry.path());
+  }
+  std::sort(copies.rbegin(), copies.rend());
+  for (const auto& c : copies)
+    if (CheckCopyFile(c.second.string()) == "ok") return c.second.string();
+  return "";
+}
 
 DailyBackups::DailyBackups(std::string storePath, std::string dir, int keep, engine::Logger* log)
     : storePath_(std::move(storePath)),
@@ -691,9 +980,24 @@ void DailyBackups::Tick(const engine::DateTime& now) {
         std::error_code e;
         fs::create_directories(dir, e);
         std::string error;
-        if (!CopyStore(from, target.string(), &error)) {
+        bool damaged = false;
+        if (!CopyStore(from, target.string(), &error, &damaged)) {
+          std::string line = "daily backup failed: " + error;
+          if (damaged) {
+            // No copy is made and none is removed: the good ones are all that is left.
+            const std::string good = LatestGoodCopy(dir);
+            line = fmt::format(
+                "The store {} is damaged ({}); no daily copy was made and none was removed. {}",
+                from, error,
+                good.empty() ? "There is no good copy in " + dir + "."
+                             : fmt::format("The latest good copy is {}: stop the app and run "
+                                           "`kinwell restore {}`.",
+                                           good, good));
+            std::lock_guard lock(job->mu);
+            job->notice = line;
+          }
           // The logger is shared with the frame; it takes its own lock.
-          if (log) log->Error("daily backup failed: " + error);
+          if (log) log->Error(line);
         } else {
           std::vector<fs::path> copies;
           // A copy dated after today was made while the clock stood in the future: it is

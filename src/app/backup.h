@@ -4,6 +4,7 @@
 // daily copies of the store in <data>/backups.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,19 +41,50 @@ std::optional<Contents> Parse(std::string_view text, std::string* problem,
 std::optional<std::string> MeaningProblem(const Contents& contents);
 
 // Copies a store file through SQLite's backup API (a consistent picture while the app
-// writes), to a temporary file first, synced, then renamed over `to`.
-bool CopyStore(const std::string& from, const std::string& to, std::string* error);
+// writes), to a temporary file first, synced, then renamed over `to`. With `damaged` the
+// copy is checked first (quick_check): a damaged one is not kept and sets `*damaged`, with
+// what was found in `error`.
+bool CopyStore(const std::string& from, const std::string& to, std::string* error,
+               bool* damaged = nullptr);
 
 // Keeps a copy of the store at `keepAs`, then replaces everything in it with `contents` in
-// one transaction. Not inside an action.
+// one transaction. Not inside an action. Restores of a process run one at a time.
 engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
                            const std::string& storePath, const std::string& keepAs);
-// "<store>.before-import-YYYYMMDD-HHMMSS" for the given time.
-std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when);
+// "<store>.before-KIND-YYYYMMDD-HHMMSS" for the given time, with "-2", "-3"... when that name
+// is taken, so that two restores in one second each keep their own.
+std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when,
+                          const char* kind = "import");
+// Removes the oldest of those copies beside the store, keeping the last `keepLast` and every
+// one younger than `keepDays` at `now`; returns how many went.
+int PruneKeptStores(const std::string& storePath, const engine::DateTime& now, size_t keepLast = 5,
+                    int keepDays = 7);
+
+// What a copy of the store holds.
+struct CopySummary {
+  size_t prefs = 0;
+  size_t hugs = 0;
+};
+// Copies a store file (a daily copy, a safety copy) to `work` and checks it as the app would
+// open it: nothing on failure, with `problem` naming it in one line. `copy` is only read.
+std::optional<CopySummary> CheckCopy(const std::string& copy, const std::string& work,
+                                     std::string* problem);
+// Puts the checked file `checked` in the store's place. The old store, its -wal and -shm are
+// set aside together as `keepAs` (+ "-wal", "-shm"), so no old log is ever replayed onto the
+// copy. No connection may have the store open. `keptOld` says whether there was one.
+bool SwapInStore(const std::string& checked, const std::string& storePath,
+                 const std::string& keepAs, bool* keptOld, std::string* error);
+// CheckCopy, then SwapInStore with a new "before-restore" name (in `kept`, empty when there
+// was no store), then PruneKeptStores.
+std::optional<CopySummary> RestoreCopy(const std::string& copy, const std::string& storePath,
+                                       const engine::DateTime& when, std::string* kept,
+                                       std::string* problem);
 
 // The `kinwell export` / `kinwell import` commands; print their result or one error line.
 int ExportCommand(const std::string& dataDir, const std::string& file);
 int ImportCommand(const std::string& dataDir, const std::string& file);
+// `kinwell restore COPY`: puts a copy of the store (a daily copy or a safety copy) back.
+int RestoreCommand(const std::string& dataDir, const std::string& copy);
 
 // One copy of the store per day in a folder, the newest `keep` kept. Tick runs on the frame
 // and only starts the copy; a worker makes it.
@@ -69,6 +101,12 @@ class DailyBackups {
   // Blocks until a copy in flight is done (tests, quitting).
   void Wait();
   static std::string FileName(const std::string& date) { return "prefs-" + date + ".sqlite3"; }
+  // What the person must be told (the store is damaged, and the latest good copy), once;
+  // empty when there is nothing.
+  std::string TakeNotice();
+  // The newest daily copy in `dir` (by when it was made) that passes the check; empty when
+  // none does.
+  static std::string LatestGoodCopy(const std::string& dir);
 
  private:
   struct Job;

@@ -136,7 +136,22 @@ int main(int argc, char** argv) {
       "running on the data directory (the page's \"Restore from a file\" does it in a "
       "running app).");
 
+  std::string copyFile;
+  auto* restoreCmd = app.add_subcommand(
+      "restore",
+      "Put a copy of the store back: a daily copy (<data>/backups/prefs-YYYY-MM-DD.sqlite3) or "
+      "a copy kept before an import or restore");
+  restoreCmd->add_option("--data", options.dataDir, "Data directory");
+  restoreCmd->add_option("COPY", copyFile, "The copy to restore")->required();
+  restoreCmd->footer(
+      "The copy is checked first and only read; a bad one changes nothing. The store as it was, "
+      "with its -wal and -shm, is set aside together as prefs.sqlite3.before-restore-"
+      "YYYYMMDD-HHMMSS, so no old log is ever replayed onto the copy. The app must not be "
+      "running on the data directory (the page's \"Restore from a file\" also takes a daily "
+      "copy). Never copy store files by hand.");
+
   CLI11_PARSE(app, argc, argv);
+  if (restoreCmd->parsed()) return kinwell::app::backup::RestoreCommand(options.dataDir, copyFile);
   if (exportCmd->parsed()) return kinwell::app::backup::ExportCommand(options.dataDir, backupFile);
   if (importCmd->parsed()) return kinwell::app::backup::ImportCommand(options.dataDir, backupFile);
   options.layoutDir = layoutDir;

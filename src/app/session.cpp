@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -37,7 +38,7 @@ std::string SettingsFile(const engine::LayoutFiles& layout) {
 // so a crash never leaves the directory locked.
 int LockDataDir(const std::string& dir) {
   const std::string path = (fs::path(dir) / "kinwell.lock").string();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0)
     throw StartupError(fmt::format("cannot open the lock file {}: {}", path, std::strerror(errno)));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -62,6 +63,36 @@ int LockDataDir(const std::string& dir) {
 
 }  // namespace
 
+std::string ProtectDataDir(const std::string& dir) {
+  // Every file the app makes (the store and its -wal and -shm, the copies, the stand-ins'
+  // files, the log) is then the owner's alone, whichever part of it makes the file.
+  ::umask(077);
+  std::error_code ec;
+  const bool existed = fs::exists(dir, ec);
+  fs::create_directories(dir, ec);
+  if (ec) throw StartupError(fmt::format("cannot create directory {}: {}", dir, ec.message()));
+  constexpr auto kOthers = fs::perms::group_all | fs::perms::others_all;
+  const fs::perms was = fs::status(dir, ec).permissions();
+  if (ec) return "";
+  const bool open = (was & kOthers) != fs::perms::none;
+  if (open) fs::permissions(dir, kOthers, fs::perm_options::remove, ec);
+  // What an earlier version left readable inside; links are not followed out of it.
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec || fs::is_symlink(st)) continue;
+    if ((st.permissions() & kOthers) == fs::perms::none) continue;
+    std::error_code chmod;
+    fs::permissions(it->path(), kOthers, fs::perm_options::remove, chmod);
+  }
+  // Behind a closed directory loose files were out of reach: only an open one is news.
+  if (!existed || !open) return "";
+  return fmt::format(
+      "the data directory {} could be read by other accounts (mode {:04o}); it and the files in it "
+      "are now this account's only",
+      dir, static_cast<unsigned>(was) & 0777);
+}
+
 std::string DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
     return (fs::path(xdg) / "kinwell").string();
@@ -74,6 +105,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
   if (options_.cloudDir.empty())
     options_.cloudDir = (fs::path(options_.dataDir) / "cloud").string();
+  const std::string tightened = ProtectDataDir(options_.dataDir);
   for (const auto& dir : {options_.dataDir, options_.cloudDir}) {
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -83,6 +115,11 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   log_.SetStderr(options_.logToStderr);
   log_.SetRotation(options_.logMaxKiB * 1024, options_.logKeep);
   log_.OpenFile((fs::path(options_.dataDir) / "kinwell.log").string());
+  if (!tightened.empty()) {
+    log_.Warning(tightened);
+    // Also where a person running the app sees it, when the log is not shown there.
+    if (!options_.logToStderr) fmt::print(stderr, "kinwell: {}\n", tightened);
+  }
 
   if (options_.virtualClock) {
     auto vc = std::make_unique<engine::VirtualClock>(
@@ -303,8 +340,28 @@ void Session::Frame(double dt) {
   loop_->DrainPosted([this](const std::function<void()>& fn) { Act("worker answer", fn); });
   Act("frame", [&] { loop_->FinishFrame(); });
   ticking_ = false;
-  if (backups_) backups_->Tick(clock_->Now());
+  if (backups_) {
+    backups_->Tick(clock_->Now());
+    if (std::string notice = backups_->TakeNotice(); !notice.empty()) Report(notice);
+  }
   if (reloadPending_) Reload();
+}
+
+std::string Session::SwapStore(const std::function<std::string()>& swap) {
+  engine::RuntimeScope scope(&rt_);
+  if (IsOpen()) return "the app is open";
+  if (backups_) backups_->Wait();  // a daily copy reads the store
+  rt_.prefs = nullptr;
+  prefs_.reset();
+  std::string error = swap();
+  try {
+    prefs_ = engine::OpenSqlitePrefStore(StorePath());
+  } catch (const engine::PrefsOpenError& e) {
+    // Nothing can run without a store; the person is told what it is, as at a start.
+    throw StartupError(e.what());
+  }
+  rt_.prefs = prefs_.get();
+  return error;
 }
 
 std::string StoreFileIn(const std::string& dataDir) {

@@ -39,6 +39,11 @@ struct SessionOptions {
 std::string DefaultDataDir();
 // The preference store's file in a data directory.
 std::string StoreFileIn(const std::string& dataDir);
+// Only this account may read what the app keeps: sets the process's umask to 077, makes the
+// directory 0700 (created when missing) and takes the group's and others' rights off what is
+// already in it. Returns a warning for the person when it had to tighten anything, else "".
+// Throws StartupError when the directory cannot be made.
+std::string ProtectDataDir(const std::string& dir);
 
 // Thrown when the session cannot start (store, layout, or the data directory is in use by
 // another app); main prints it and exits 1.
@@ -123,6 +128,9 @@ class Session {
   const std::string& DataDir() const { return options_.dataDir; }
   const std::string& CloudDir() const { return options_.cloudDir; }
   std::string StorePath() const;
+  // With the app closed: closes the store, runs `swap` on its files (a restore of a copy)
+  // and opens the store again. Returns the error text of `swap`, or of the reopening.
+  std::string SwapStore(const std::function<std::string()>& swap);
   std::vector<std::unique_ptr<services::Service>>& Services() { return services_; }
   services::Service* FindService(const std::string& name);
 

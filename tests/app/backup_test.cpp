@@ -1,6 +1,9 @@
 #include "app/backup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <limits>
 #include <thread>
 #include <tuple>
@@ -527,6 +532,294 @@ TEST(Backup, ARunningAppCopiesItsStoreOnItsFirstFrame) {
   s.Frame(Session::kFrame);
   engine::WaitForWorkers();
   EXPECT_TRUE(fs::exists(fs::path(dir.Data()) / "backups" / "prefs-2025-01-06.sqlite3"));
+}
+
+// Writes in a child process that ends without closing the store, as a SIGKILL ends it: its
+// write-ahead log stays behind.
+void WriteAndDie(const std::string& store, const std::function<void(engine::PrefStore&)>& write) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    write(*engine::OpenSqlitePrefStore(store).release());
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+}
+
+std::vector<std::string> Names(const fs::path& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(prefix, 0) == 0)
+      out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void Scribble(const std::string& file, size_t at) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(at));
+  f << std::string(16, '\xff');
+}
+
+// Copying a daily copy over prefs.sqlite3 by hand let a crashed run's log be replayed onto
+// it. The restore sets the old store, its -wal and its -shm aside together.
+TEST(Backup, RestoringACopyNeverReplaysTheOldStoresLog) {
+  test::HeadlessDir dir;
+  {
+    auto s = OpenStore(dir);
+    Fill(*s);
+  }
+  const fs::path folder = dir.path / "backups";
+  {
+    DailyBackups daily(Store(dir), folder.string(), 7);
+    daily.Tick(engine::DateTime(2025, 1, 6, 9, 0, 0));
+  }
+  const fs::path copy = folder / "prefs-2025-01-06.sqlite3";
+  const std::string copied = Document(*engine::OpenSqlitePrefStore(copy.string()));
+  WriteAndDie(Store(dir), [](engine::PrefStore& s) {
+    s.SetInt("TasksCount", 3074);
+    s.AppendHug(Hug(kJan6 + 5000, 1, "newer"));
+  });
+  ASSERT_TRUE(fs::exists(Store(dir) + "-wal"));
+
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(RestoreCommand(dir.Data(), copy.string()), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Restored 7 preferences and 2 hugs from " + copy.string()), std::string::npos)
+      << said;
+  EXPECT_EQ(Document(*OpenStore(dir)), copied);  // the copy, nothing of the newer run
+  // The store as it was is kept whole: opened with its own log, it has the newer run.
+  const auto kept = Names(dir.Data(), "prefs.sqlite3.before-restore-");
+  ASSERT_GE(kept.size(), 2u) << "the log went with the store";
+  auto old = engine::OpenSqlitePrefStore((fs::path(dir.Data()) / kept[0]).string());
+  EXPECT_EQ(old->GetInt("TasksCount", 0), 3074);
+  EXPECT_EQ(old->AllHugs().size(), 3u);
+  // The copy itself was only read.
+  EXPECT_EQ(Names(folder, ""), std::vector<std::string>{"prefs-2025-01-06.sqlite3"});
+}
+
+TEST(Backup, ACopyThatCannotBeRestoredChangesNothing) {
+  test::HeadlessDir dir;
+  {
+    auto s = OpenStore(dir);
+    Fill(*s);
+  }
+  const std::string before = Document(*OpenStore(dir));
+  const fs::path bad = dir.path / "bad.sqlite3";
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;
+    const char* problem;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [&] { return (dir.path / "nope.sqlite3").string(); }, "there is no file"},
+      {"not a database",
+       [&] {
+         WriteFile(bad, std::string(8192, 'x'));
+         return bad.string();
+       },
+       "file is not a database"},
+      {"damaged",
+       [&] {
+         fs::remove(bad);
+         fs::copy_file(Store(dir), bad);
+         Scribble(bad.string(), 2 * 4096);
+         return bad.string();
+       },
+       "the copy is damaged"},
+      {"the store itself", [&] { return Store(dir); }, "the store itself"},
+      {"a backup file",
+       [&] {
+         WriteFile(bad, Document(*OpenStore(dir)));
+         return bad.string();
+       },
+       "kinwell import reads it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.make();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RestoreCommand(dir.Data(), file), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.problem), std::string::npos) << said;
+    EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+    EXPECT_EQ(Document(*OpenStore(dir)), before);
+    EXPECT_EQ(Names(dir.Data(), "prefs.sqlite3.").size(), 0u);
+  }
+}
+
+// Damage after a clean stop is not seen at open; each day's copy then copied it, and a week
+// of launches pushed every good copy out.
+TEST(Backup, DailyCopiesOfADamagedStoreAreNotMadeAndPushNoGoodOneOut) {
+  test::HeadlessDir dir;
+  {
+    auto s = OpenStore(dir);
+    Fill(*s);
+  }
+  auto live = OpenStore(dir);  // as the running app holds it
+  const fs::path folder = dir.path / "backups";
+  engine::Logger log;
+  log.SetStderr(false);
+  DailyBackups daily(Store(dir), folder.string(), 7, &log);
+  for (int day = 1; day <= 3; ++day) {
+    daily.Tick(engine::DateTime(2025, 1, day, 9, 0, 0));
+    daily.Wait();
+  }
+  EXPECT_EQ(daily.TakeNotice(), "");
+  Scribble(Store(dir), 2 * 4096);  // the key index
+  // What the person is told when a write meets the damage.
+  live->BeginAction();
+  live->SetInt("TasksCount", 9);
+  EXPECT_EQ(engine::SaveFailureMessage(live->EndAction()),
+            "Could not save: the store is damaged; restore a copy (kinwell restore)");
+  const auto good = Names(folder, "");
+  for (int day = 4; day <= 11; ++day) {
+    daily.Tick(engine::DateTime(2025, 1, day, 9, 0, 0));
+    daily.Wait();
+  }
+  EXPECT_EQ(Names(folder, ""), good);
+  const std::string latest = (folder / "prefs-2025-01-03.sqlite3").string();
+  const std::string notice = daily.TakeNotice();
+  EXPECT_NE(notice.find("is damaged"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("The latest good copy is " + latest), std::string::npos) << notice;
+  EXPECT_NE(notice.find("kinwell restore " + latest), std::string::npos) << notice;
+  EXPECT_EQ(daily.TakeNotice(), "");  // told once per check
+  const auto lines = log.Drain();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("is damaged"), std::string::npos) << lines.back();
+  // A copy that was itself damaged is passed over for the one before.
+  Scribble(latest, 2 * 4096);
+  EXPECT_EQ(DailyBackups::LatestGoodCopy(folder.string()),
+            (folder / "prefs-2025-01-02.sqlite3").string());
+}
+
+TEST(Backup, AnAppOnADamagedStoreIsToldWhichCopyIsTheLatestGoodOne) {
+  test::HeadlessDir dir;
+  {
+    Session s(test::HeadlessOptions(dir));
+    s.Launch();
+    s.Frame(Session::kFrame);
+  }
+  ASSERT_TRUE(fs::exists(fs::path(dir.Data()) / "backups" / "prefs-2025-01-06.sqlite3"));
+  ASSERT_FALSE(fs::exists(Store(dir) + "-wal"));  // a clean stop: no check at the next open
+  Scribble(Store(dir), 2 * 4096);
+  auto options = test::HeadlessOptions(dir);
+  options.clockStart = engine::DateTime(2025, 1, 7, 9, 0, 0);
+  Session s(options);
+  s.Launch();
+  s.Frame(Session::kFrame);
+  s.Frame(Session::kFrame);
+  std::string told;
+  for (const auto& f : s.TakeFailures()) told += f + "\n";
+  EXPECT_NE(told.find("is damaged"), std::string::npos) << told;
+  EXPECT_NE(told.find("The latest good copy is " +
+                      (fs::path(dir.Data()) / "backups" / "prefs-2025-01-06.sqlite3").string()),
+            std::string::npos)
+      << told;
+  EXPECT_FALSE(fs::exists(fs::path(dir.Data()) / "backups" / "prefs-2025-01-07.sqlite3"));
+}
+
+// The safety copy's name had second resolution: a second restore in the same second
+// replaced it, and the state before the first was gone.
+TEST(Backup, TwoRestoresInOneSecondEachKeepTheStoreBeforeThem) {
+  test::HeadlessDir dir;
+  {
+    auto s = OpenStore(dir);
+    s->SetInt("Step", 0);
+  }
+  const fs::path copy1 = dir.path / "one.sqlite3", copy2 = dir.path / "two.sqlite3";
+  for (const auto& [file, step] : {std::pair{copy1, 1}, std::pair{copy2, 2}}) {
+    test::HeadlessDir other;
+    OpenStore(other)->SetInt("Step", step);
+    ASSERT_TRUE(fs::copy_file(Store(other), file));
+  }
+  const engine::DateTime when(2025, 1, 6, 10, 0, 0);
+  // Two at once (two tabs): one after the other, each with its own safety copy.
+  std::string kept1, kept2, p1, p2;
+  std::thread a([&] { RestoreCopy(copy1.string(), Store(dir), when, &kept1, &p1); });
+  std::thread b([&] { RestoreCopy(copy2.string(), Store(dir), when, &kept2, &p2); });
+  a.join();
+  b.join();
+  ASSERT_EQ(p1 + p2, "");
+  ASSERT_NE(kept1, kept2);
+  // A backup document restored in the same second too.
+  {
+    auto s = OpenStore(dir);
+    const std::string kept3 = KeptStoreName(Store(dir), when);
+    ASSERT_TRUE(Restore(*s, Collect(*s), Store(dir), kept3).ok());
+    EXPECT_EQ(KeptStoreName(Store(dir), when), kept3 + "-2");
+  }
+  std::set<int> steps;
+  for (const auto& name : Names(dir.Data(), "prefs.sqlite3.before-"))
+    steps.insert(
+        engine::OpenSqlitePrefStore((fs::path(dir.Data()) / name).string())->GetInt("Step", -1));
+  EXPECT_EQ(steps, (std::set<int>{0, 1, 2}));  // the state before each restore is there
+}
+
+TEST(Backup, OldSafetyCopiesArePrunedKeepingTheLastFiveAndTheLastWeek) {
+  test::HeadlessDir dir;
+  fs::create_directories(dir.Data());
+  const std::string store = Store(dir);
+  const std::vector<std::string> made = {"import-20241101-100000",    "restore-20241102-100000",
+                                         "import-20241103-100000",    "restore-20241104-100000",
+                                         "restore-20241104-100000-2", "import-20241105-100000",
+                                         "import-20241106-100000",    "restore-20241231-100000",
+                                         "import-20250101-120000",    "restore-20250101-120000-3"};
+  for (const auto& m : made) WriteFile(store + ".before-" + m, "x");
+  WriteFile(store + ".before-restore-20241101-100000-wal", "x");  // goes with its store
+  WriteFile(store + ".before-restore-20241101-100000", "x");
+  WriteFile(store + ".before-import-notes.txt", "mine");  // not a copy's name: left alone
+  EXPECT_EQ(PruneKeptStores(store, engine::DateTime(2025, 1, 6, 10, 0, 0)), 6);
+  EXPECT_EQ(Names(dir.Data(), "prefs.sqlite3.before-"),
+            (std::vector<std::string>{
+                "prefs.sqlite3.before-import-20241105-100000",
+                "prefs.sqlite3.before-import-20241106-100000",
+                "prefs.sqlite3.before-import-20250101-120000",
+                "prefs.sqlite3.before-import-notes.txt",
+                "prefs.sqlite3.before-restore-20241231-100000",
+                "prefs.sqlite3.before-restore-20250101-120000-3",
+            }));
+  // More than five from the last week: all of them stay, the older ones go.
+  for (const char* m : {"import-20250102-100000", "import-20250103-100000",
+                        "restore-20250105-100000", "restore-20250106-095959"})
+    WriteFile(store + ".before-" + m, "x");
+  EXPECT_EQ(PruneKeptStores(store, engine::DateTime(2025, 1, 6, 10, 0, 0)), 2);
+  EXPECT_EQ(Names(dir.Data(), "prefs.sqlite3.before-").size(), 8u);  // seven young, and the notes
+  EXPECT_FALSE(fs::exists(store + ".before-import-20241106-100000"));
+}
+
+// With umask 022 the directory was 0755 and every file 0644: another account read the log.
+TEST(Backup, OnlyTheOwnerCanReadTheDataWhateverTheUmask) {
+  test::HeadlessDir dir;
+  const mode_t saved = ::umask(022);
+  // An existing directory of an earlier version, open to others.
+  fs::create_directories(dir.Data());
+  fs::permissions(dir.Data(), fs::perms(0755));
+  WriteFile(fs::path(dir.Data()) / "old.txt", "x");
+  fs::permissions(fs::path(dir.Data()) / "old.txt", fs::perms(0644));
+  {
+    Session s(test::HeadlessOptions(dir));
+    s.Launch();
+    s.Frame(Session::kFrame);
+    engine::WaitForWorkers();
+    ASSERT_TRUE(RunLines(s, "pref-set X int 1\n").status == 0);
+    bool warned = false;
+    for (const auto& l : s.Logger().Peek())
+      warned = warned || l.find("could be read by other accounts (mode 0755)") != std::string::npos;
+    EXPECT_TRUE(warned);
+    std::vector<std::string> seen;
+    for (const auto& e : fs::recursive_directory_iterator(dir.Data())) {
+      const auto mode = static_cast<unsigned>(e.status().permissions()) & 0777;
+      seen.push_back(fs::relative(e.path(), dir.Data()).string());
+      EXPECT_EQ(mode, e.is_directory() ? 0700u : 0600u) << seen.back();
+    }
+    for (const char* name : {"prefs.sqlite3", "prefs.sqlite3-wal", "notifications.db",
+                             "kinwell.log", "backups/prefs-2025-01-06.sqlite3"})
+      EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
+  }
+  EXPECT_EQ(static_cast<unsigned>(fs::status(dir.Data()).permissions()) & 0777, 0700u);
+  ::umask(saved);
 }
 
 }  // namespace

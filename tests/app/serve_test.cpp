@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -555,6 +556,63 @@ TEST(Serve, AnInputFromAnUnknownVersionGetsNoDiffAndABadVersionIsRefused) {
     EXPECT_FALSE(answer.contains("diff")) << r->body;
     EXPECT_TRUE(answer["version"].is_number_unsigned()) << r->body;
   }
+}
+
+// Two tabs restoring a daily copy at once: one restore after the other, each keeping the
+// store before it under a name of its own; a damaged copy is refused without a restart. Run
+// under umask 022, the data directory and every file in it are still the owner's only.
+TEST(Serve, TwoTabsRestoringADailyCopyKeepEachStoreBeforeThem) {
+  const mode_t saved = ::umask(022);
+  Server server;
+  ::umask(saved);
+  const fs::path data = server.dir / "data";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  fs::path copy;
+  while (copy.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(data / "backups", ec))
+      if (e.path().extension() == ".sqlite3") copy = e.path();
+    if (copy.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(copy.empty()) << "no daily copy";
+  const std::string bytes = kinwell::test::ReadFile(copy.string());
+  auto launch = [&] { return json::parse(server.Client().Get("/api/info")->body)["launch"]; };
+  const json before = launch();
+
+  std::string damaged = bytes;
+  damaged.replace(2 * 4096, 16, std::string(16, '\xff'));
+  auto bad = server.Client().Post("/api/restore", damaged, "application/octet-stream");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_NE(bad->body.find("the copy is damaged"), std::string::npos) << bad->body;
+  EXPECT_EQ(launch(), before);
+
+  int ok[2] = {0, 0};
+  std::thread tabs[2];
+  for (int i = 0; i < 2; ++i) {
+    tabs[i] = std::thread([&, i] {
+      auto r = server.Client(30).Post("/api/restore", bytes, "application/octet-stream");
+      ok[i] = r ? r->status : -1;
+    });
+  }
+  for (auto& t : tabs) t.join();
+  EXPECT_EQ(ok[0], 200);
+  EXPECT_EQ(ok[1], 200);
+  EXPECT_EQ(launch(), before.get<int>() + 2);
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(data)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("prefs.sqlite3.before-restore-", 0) == 0 && n.find("-wal") == std::string::npos &&
+        n.find("-shm") == std::string::npos)
+      kept.push_back(n);
+    EXPECT_EQ(n.find(".upload-"), std::string::npos) << n;
+  }
+  EXPECT_EQ(kept.size(), 2u);
+  for (const auto& e : fs::recursive_directory_iterator(data)) {
+    const auto mode = static_cast<unsigned>(e.status().permissions()) & 0777;
+    EXPECT_EQ(mode, e.is_directory() ? 0700u : 0600u) << e.path();
+  }
+  EXPECT_EQ(static_cast<unsigned>(fs::status(data).permissions()) & 0777, 0700u);
 }
 
 TEST(Serve, TheClockPanelCannotMovePastTheCalendar) {

@@ -79,3 +79,32 @@ test('the profile page backs the data up to a file and restores it after a confi
   const kept = fs.readdirSync(app.data).filter((n) => n.startsWith('prefs.sqlite3.before-import-'));
   assert.equal(kept.length, 1);
 });
+
+test('a daily copy of the store is restored from the page, the store before it kept whole', async () => {
+  const {page} = app;
+  const folder = path.join(app.data, 'backups');
+  const copies = fs.readdirSync(folder);
+  assert.equal(copies.length, 1);  // made on the first frame, before the intro was passed
+  assert.match(copies[0], /^prefs-\d{4}-\d\d-\d\d\.sqlite3$/);
+  const copy = path.join(folder, copies[0]);
+  const bytes = fs.readFileSync(copy);
+  // The profile page is still open from the restore above.
+  await node(page, 'ProfileTitle').waitFor({state: 'visible'});
+  const launchBefore = await launchNumber(page);
+  await pickRestoreFile(page, copy);
+  assert.match(await page.locator('#restore-message').innerText(),
+               /replaces everything Kinwell keeps now with its \d+ settings and 0 logged hugs/);
+  // The toast of the restore above may still be showing: the dialog closing is this one's end.
+  await page.locator('#restore-confirm').click();
+  await page.locator('#restore-dialog').waitFor({state: 'hidden'});
+  await page.locator('#toast', {hasText: 'Restored'}).waitFor();
+  assert.equal(await launchNumber(page), launchBefore + 1);
+  // The app runs on the copy: it is back before the intro.
+  await node(page, 'IntroContinue').waitFor({state: 'visible'});
+  // The copy was only read; the store it replaced is kept beside it.
+  assert.deepEqual(fs.readdirSync(folder), copies);
+  assert.ok(fs.readFileSync(copy).equals(bytes));
+  const kept = fs.readdirSync(app.data).filter((n) => /^prefs\.sqlite3\.before-restore-\d{8}-\d{6}$/.test(n));
+  assert.equal(kept.length, 1);
+  assert.deepEqual(fs.readdirSync(app.data).filter((n) => n.includes('.upload-') || n.endsWith('.restoring')), []);
+});

@@ -250,6 +250,42 @@ TEST_F(PrefsSqlite, OnlyARunThatDidNotCloseLeavesTheLogBehind) {
   EXPECT_EQ(OpenSqlitePrefStore(path_)->GetInt("a", 0), 1);
 }
 
+// A refused store stays refused: closing the refused connection used to checkpoint the
+// crash's log into the damaged file and delete it, so the second start skipped the check.
+TEST_F(PrefsSqlite, ADamagedStoreWithAKilledRunsLogStaysRefusedAndUntouched) {
+  OpenSqlitePrefStore(path_)->SetInt("a", 1);
+  {
+    // Page 3 holds the key index; the killed run below writes only the hug log's pages.
+    std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * 4096);
+    f << std::string(16, '\xff');
+  }
+  ASSERT_EQ(InChild([&]() -> std::string {
+              kinwell::engine::HugLogRow row;
+              row.atMs = 1;
+              row.kind = "simple";
+              row.label = "Mom";
+              // Never closed: the process ends as a SIGKILL would end it.
+              if (OpenSqlitePrefStore(path_).release()->AppendHug(row) == 0) return "no hug";
+              return "";
+            }),
+            "");
+  const std::string wal = path_ + "-wal";
+  ASSERT_TRUE(fs::exists(wal));
+  const std::string store = kinwell::test::ReadFile(path_), log = kinwell::test::ReadFile(wal);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    try {
+      OpenSqlitePrefStore(path_);
+      ADD_FAILURE() << "a damaged store opened";
+    } catch (const PrefsOpenError& e) {
+      EXPECT_NE(std::string(e.what()).find("database is damaged"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(kinwell::test::ReadFile(path_) == store) << "the store changed";
+    EXPECT_TRUE(kinwell::test::ReadFile(wal) == log) << "the log changed or went";
+  }
+}
+
 TEST_F(PrefsSqlite, BrokenStoresRefuseToOpenAndAreLeftAlone) {
   struct Case {
     const char* name;

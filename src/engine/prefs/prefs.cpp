@@ -41,6 +41,9 @@ std::string SaveFailureMessage(const SaveResult& r) {
       return "Could not save: the store is locked by another program";
     case SaveError::IoError:
       return "Could not save: the store cannot be written";
+    case SaveError::Damaged:
+      // Nothing can be saved until a copy is restored; the daily copies name the latest good one.
+      return "Could not save: the store is damaged; restore a copy (kinwell restore)";
   }
   return "";
 }

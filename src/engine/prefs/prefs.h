@@ -23,7 +23,7 @@ class PrefsOpenError : public std::runtime_error {
 };
 
 // Why an action's writes did not land.
-enum class SaveError { None, Thrown, Full, Locked, IoError };
+enum class SaveError { None, Thrown, Full, Locked, IoError, Damaged };
 
 struct SaveResult {
   SaveError error = SaveError::None;

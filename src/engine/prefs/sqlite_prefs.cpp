@@ -143,6 +143,9 @@ class SqlitePrefStore final : public PrefStore {
     const int rc =
         sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw OpenFailure(DbReason(db_));
+    // Until the store is accepted, closing it must not checkpoint: that would fold a crash's
+    // log into a damaged file and delete it, and the next start would skip the check.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_extended_result_codes(db_, 1);
     // SQLite quietly falls back to read-only when it may not write the file.
     if (sqlite3_db_readonly(db_, "main") == 1) throw OpenFailure("file is read-only");
@@ -179,6 +182,7 @@ class SqlitePrefStore final : public PrefStore {
     // Everything is read and checked before the first write, so a store that is refused
     // is left exactly as it was found.
     if (hasTable) Load();
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     std::string mode;
     Query("PRAGMA journal_mode = WAL", [&](sqlite3_stmt* s) {
@@ -367,6 +371,8 @@ class SqlitePrefStore final : public PrefStore {
       kind = SaveError::Full;
     } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
       kind = SaveError::Locked;
+    } else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+      kind = SaveError::Damaged;
     }
     return {kind, what + ": " + reason};
   }
