@@ -803,7 +803,7 @@ TEST(Backup, OnlyTheOwnerCanReadTheDataWhateverTheUmask) {
     s.Launch();
     s.Frame(Session::kFrame);
     engine::WaitForWorkers();
-    ASSERT_TRUE(RunLines(s, "pref-set X int 1\n").status == 0);
+    ASSERT_TRUE(kinwell::test::RunLines(s, "pref-set X int 1\n").status == 0);
     bool warned = false;
     for (const auto& l : s.Logger().Peek())
       warned = warned || l.find("could be read by other accounts (mode 0755)") != std::string::npos;
