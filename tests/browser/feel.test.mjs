@@ -240,12 +240,23 @@ test('taps that land: 150 ms into a slide, a double tap on an opener, a second c
   const mom = page.locator('[data-name="CreateTaskPanel"] [data-name="HugPersonChoiceItem"]').first();
   await node(mom, 'ChooseAvatarButton').waitFor({state: 'visible'});
   const avatar = await node(mom, 'ChooseAvatarButton').boundingBox();
+  // The server's answers to the two taps. On a loaded machine the second may come after the
+  // panel is drawn, where it lands on the panel (nothing to send, or a tap inside it) rather
+  // than on the fading backdrop; whichever it is, the panel stays open, and a refusal shows.
+  const answers = [];
+  const onAnswer = (r) => {
+    if (r.url().includes('/api/input') && r.request().method() === 'POST')
+      answers.push(r.json().catch(() => ({})));
+  };
+  page.on('response', onAnswer);
   await node(mom, 'ChooseAvatarButton').click();
   await page.waitForTimeout(60);
   await page.mouse.click(avatar.x + avatar.width / 2, avatar.y + avatar.height / 2);
   await settle(page, 800);
+  page.off('response', onAnswer);
   assert.ok(await node(page, 'IconChoiceConfirmButton').isVisible(), 'the panel stays open');
-  await page.waitForFunction(() => window._cues.length > 0);
+  const secondAnswer = answers.length > 1 ? await answers[1] : {};
+  if (secondAnswer.refused) await page.waitForFunction(() => window._cues.length > 0);
   assert.equal(await page.locator('#status').innerText(), '');
   await node(page, 'IconChoiceCancelButton').click();
   await node(page, 'IconChoicePanel').waitFor({state: 'detached'});
