@@ -99,16 +99,16 @@ void AnswerWithStream(PageFeed& feed, const httplib::Request& req, httplib::Resp
   res.set_header("Cache-Control", "no-store");
   // The stream ends with its connection: nothing else is sent on it.
   res.set_header("Connection", "close");
-  res.set_content_provider(
-      "text/event-stream",
-      [&feed, addr = req.remote_addr, port = req.remote_port, local = req.local_port, page, held,
-       life](size_t, httplib::DataSink&) {
-        // The head is out; from here the feed writes on the connection. False lets the
-        // library go on to close what it holds, which is no longer the connection.
-        const int fd = TakeConnection(addr, port, local);
-        if (fd >= 0) feed.Adopt(fd, page, held, life);
-        return false;
-      });
+  res.set_content_provider("text/event-stream",
+                           [&feed, addr = req.remote_addr, port = req.remote_port,
+                            local = req.local_port, page, held, life](size_t, httplib::DataSink&) {
+                             // The head is out; from here the feed writes on the connection. False
+                             // lets the library go on to close what it holds, which is no longer
+                             // the connection.
+                             const int fd = TakeConnection(addr, port, local);
+                             if (fd >= 0) feed.Adopt(fd, page, held, life);
+                             return false;
+                           });
 }
 
 // One page's stream, on the feed's thread.
@@ -168,8 +168,8 @@ void PageFeed::Stop() {
 }
 
 void PageFeed::Run() {
-  std::unordered_map<int, Page> pages;               // by descriptor
-  std::unordered_map<std::string, int> byId;         // page id -> descriptor
+  std::unordered_map<int, Page> pages;        // by descriptor
+  std::unordered_map<std::string, int> byId;  // page id -> descriptor
   auto watch = [&](Page& p, bool write) {
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP | (write ? EPOLLOUT : 0u);

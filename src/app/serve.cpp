@@ -394,9 +394,12 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     size_t next = 0;
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
-    json meta{{"version", version},   {"sounds", cues},
-              {"soundNext", next},   {"busy", busy},
-              {"failures", failures}, {"failure", failure},
+    json meta{{"version", version},
+              {"sounds", cues},
+              {"soundNext", next},
+              {"busy", busy},
+              {"failures", failures},
+              {"failure", failure},
               {"notifications", notifications}};
     if (diff) meta["diff"] = std::move(*diff);
     std::string body = engine::DumpJson(meta);
@@ -430,10 +433,10 @@ void EventsRoute(httplib::Server& server, Shared& sh, PageFeed& feed, const WebG
                          return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
                        });
     if (!named) return Refuse(res, "'page' must be up to 64 letters, digits, '-' or '_'");
-    const auto life = guard.IsLocalPeer(req.remote_addr)
-                          ? std::chrono::steady_clock::duration::zero()
-                          : std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                kRemoteStreamLife);
+    const auto life =
+        guard.IsLocalPeer(req.remote_addr)
+            ? std::chrono::steady_clock::duration::zero()
+            : std::chrono::duration_cast<std::chrono::steady_clock::duration>(kRemoteStreamLife);
     AnswerWithStream(feed, req, res, page, held, life);
   });
 }
@@ -806,11 +809,12 @@ int Serve(Session& session, const ServeOptions& options) {
   sh.visits = std::make_unique<VisitKeeper>(session, options.awayAfter,
                                             [&session, &sh] { RestartApp(session, sh); });
   sh.run = RandomHex(8);
-  PageFeed feed([&session, &sh](const PageFeed::Held& held) { return FeedUpdate(session, sh, held); },
-                // Where a page's arrival and leaving are followed: the visits rule's record of
-                // which pages still have their feed.
-                PageFeed::Hooks{[&sh](const std::string& page) { sh.feeds.Feed(page, true); },
-                                [&sh](const std::string& page) { sh.feeds.Feed(page, false); }});
+  PageFeed feed(
+      [&session, &sh](const PageFeed::Held& held) { return FeedUpdate(session, sh, held); },
+      // Where a page's arrival and leaving are followed: the visits rule's record of
+      // which pages still have their feed.
+      PageFeed::Hooks{[&sh](const std::string& page) { sh.feeds.Feed(page, true); },
+                      [&sh](const std::string& page) { sh.feeds.Feed(page, false); }});
   sh.feed = &feed;
   const bool desktop =
       options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
