@@ -54,7 +54,7 @@ async function startServer() {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'kinwell-pagesbench-'));
   const port = await freePort();
   const proc = spawn(binary, ['serve', '--data', data, '--port', String(port), '--no-desktop-notifications'],
-                     {stdio: ['ignore', 'pipe', 'ignore']});
+                     {stdio: ['ignore', 'pipe', process.env.KINWELL_BENCH_DEBUG ? 'inherit' : 'ignore']});
   await new Promise((resolve, reject) => {
     let out = '';
     proc.stdout.on('data', (d) => { out += d; if (/running at/.test(out)) resolve(); });

@@ -811,8 +811,8 @@ int Serve(Session& session, const ServeOptions& options) {
   sh.run = RandomHex(8);
   PageFeed feed(
       [&session, &sh](const PageFeed::Held& held) { return FeedUpdate(session, sh, held); },
-      // Where a page's arrival and leaving are followed: the visits rule's record of
-      // which pages still have their feed.
+      // The one place that follows pages coming and going (by page id, on the feed's
+      // thread): the visits rule's record of which pages still have their feed.
       PageFeed::Hooks{[&sh](const std::string& page) { sh.feeds.Feed(page, true); },
                       [&sh](const std::string& page) { sh.feeds.Feed(page, false); }});
   sh.feed = &feed;
