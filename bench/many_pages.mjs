@@ -220,7 +220,11 @@ async function measure(feed, count) {
   try {
     for (let i = 0; i < count; ++i) pages.push(new Page(server.port, feed, i));
     for (const p of pages) p.start();
-    await Promise.all(pages.map((p) => p.ready));
+    let timer;
+    const ready = await Promise.race([Promise.all(pages.map((p) => p.ready)).then(() => true),
+                                      new Promise((r) => { timer = setTimeout(() => r(false), 60000); })]);
+    clearTimeout(timer);
+    if (!ready) throw new Error(`${pages.filter((p) => !p.version).length} of ${count} pages got nothing in a minute`);
     // A tap comes after a pause longer than the server keeps an idle connection (1 s): each
     // one opens a connection of its own, as a person's tap does.
     const tap = (body) => new Conn(server.port).request('POST', '/api/input', body);

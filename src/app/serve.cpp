@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include <fmt/format.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -90,6 +92,7 @@ struct Shared {
   // This run of the server: a page that saw another run's versions is sent the whole scene.
   std::string run;
   bool feedSceneAsked = false;  // a whole scene for the feed is being made
+  bool feedSceneMade = false;   // and it was made: used once, even if a frame moved since
   bool feedWantsScene = false;  // one was wanted while the app had no loop: asked again
 };
 
@@ -201,6 +204,7 @@ void AskSceneForFeed(Shared& sh) {
       sh.sceneVersion = sh.version;
       ++sh.scenesMade;
       sh.feedSceneAsked = false;
+      sh.feedSceneMade = true;
       sh.cv.notify_all();
     }
     sh.feed->Wake();
@@ -225,14 +229,18 @@ PageFeed::Update FeedUpdate(Session& session, Shared& sh, const PageFeed::Held& 
   {
     std::lock_guard lock(sh.mu);
     if (!diff) {
-      if (sh.sceneVersion < sh.drawnChanged) {
+      // A text made for the feed is sent with its version even when something has moved
+      // since (the page catches up by diffs): while something moves, waiting for a current
+      // one would never end.
+      const bool fresh = sh.sceneVersion >= sh.drawnChanged;
+      if (!fresh && !std::exchange(sh.feedSceneMade, false)) {
         AskSceneForFeed(sh);
         u.state = PageFeed::Update::Later;
         return u;
       }
       // Versions that changed only sounds or failures show the same scene.
-      sh.sceneVersion = sh.version;
-      u.version = sh.version;
+      if (fresh) sh.sceneVersion = sh.version;
+      u.version = sh.sceneVersion;
       scene = sh.scene;
     } else {
       u.version = (*diff)["version"].get<uint64_t>();
