@@ -220,7 +220,9 @@ void PageFeed::Run() {
   epoll_event events[64];
   bool dirty = true;
   while (!stop_) {
-    const int n = epoll_wait(epoll_, events, 64, 1000);
+    // After a pass that sent updates, another at once: an update may leave a page behind
+    // the latest (a whole scene made a few frames ago).
+    const int n = epoll_wait(epoll_, events, 64, dirty ? 0 : 1000);
     for (int i = 0; i < n; ++i) {
       const int fd = events[i].data.fd;
       if (fd == wake_) {
@@ -283,6 +285,7 @@ void PageFeed::Run() {
     const auto now = Clock::now();
     std::map<std::tuple<uint64_t, size_t, bool>, std::shared_ptr<Update>> made;
     std::vector<int> gone;
+    bool sentAny = false;
     for (auto& [fd, p] : pages) {
       if (now >= p.ends || (p.out && now - p.lastSent > kStalled)) {
         gone.push_back(fd);
@@ -296,6 +299,7 @@ void PageFeed::Run() {
           if (u->state == Update::Ready) u->data = "data: " + u->data + "\n\n";
         }
         if (u->state == Update::Ready) {
+          sentAny = true;
           p.held.version = u->version;
           p.held.soundNext = u->soundNext;
           // The page's text is shared with the others sent the same.
@@ -306,7 +310,7 @@ void PageFeed::Run() {
       if (now - p.lastSent >= kPingEvery && !queue(p, ping)) gone.push_back(fd);
     }
     for (int fd : gone) drop(fd);
-    dirty = false;
+    dirty = sentAny;
   }
   while (!pages.empty()) drop(pages.begin()->first);
 }

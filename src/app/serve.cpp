@@ -232,8 +232,10 @@ PageFeed::Update FeedUpdate(Session& session, Shared& sh, const PageFeed::Held& 
       // A text made for the feed is sent with its version even when something has moved
       // since (the page catches up by diffs): while something moves, waiting for a current
       // one would never end.
+      // Only the text made for this ask, and only a few frames behind (its diffs are held).
       const bool fresh = sh.sceneVersion >= sh.drawnChanged;
-      if (!fresh && !std::exchange(sh.feedSceneMade, false)) {
+      const bool made = std::exchange(sh.feedSceneMade, false) && sh.version - sh.sceneVersion < 60;
+      if (!fresh && !made) {
         AskSceneForFeed(sh);
         u.state = PageFeed::Update::Later;
         return u;

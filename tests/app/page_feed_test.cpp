@@ -25,6 +25,7 @@ struct Fake {
   uint64_t version = 1;
   size_t padding = 0;              // bytes added to each update
   bool ready = true;               // false: updates are not made yet
+  bool stepwise = false;           // each update brings a page one version on, not to the latest
   int madeCount = 0;               // updates made
   std::vector<std::string> hooks;  // "+id" / "-id"
 
@@ -38,11 +39,11 @@ struct Fake {
     }
     ++madeCount;
     u.state = PageFeed::Update::Ready;
-    u.version = version;
+    u.version = stepwise ? held.version + 1 : version;
     u.soundNext = 0;
     u.data =
         nlohmann::json{
-            {"from", held.version}, {"version", version}, {"pad", std::string(padding, 'x')}}
+            {"from", held.version}, {"version", u.version}, {"pad", std::string(padding, 'x')}}
             .dump();
     return u;
   }
@@ -205,4 +206,23 @@ TEST(PageFeed, StopEndsEveryStreamAndTakesNoMore) {
   Pair late;
   EXPECT_FALSE(feed.Adopt(late.feed, "late", {1, 0, false}));
   EXPECT_TRUE(late.Next().is_null());  // its end was closed
+}
+
+// An update that leaves a page behind the latest (a whole scene made a few frames ago) is
+// followed by the rest without another change to wake the feed.
+TEST(PageFeed, APageLeftBehindByAnUpdateIsBroughtOnWithoutAnotherChange) {
+  Fake fake;
+  {
+    std::lock_guard lock(fake.mu);
+    fake.stepwise = true;
+    fake.version = 4;
+  }
+  PageFeed feed([&](const PageFeed::Held& h) { return fake.Make(h); }, fake.Hooks());
+  Pair page;
+  ASSERT_TRUE(feed.Adopt(page.feed, "behind", {1, 0, false}));
+  for (uint64_t want = 2; want <= 4; ++want) {
+    auto e = page.Next();
+    ASSERT_FALSE(e.is_null()) << "stopped at " << want - 1;
+    EXPECT_EQ(e["version"], want);
+  }
 }
