@@ -9,4 +9,4 @@ cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINWELL
 cmake --build "$tsan_build" -j "${JOBS:-3}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   "$(cd "$tsan_build" && pwd)/tests/kinwell_tests" \
-  --gtest_filter='LoopFixture.*:PrefCache.ConcurrentReaders*:AnalyticsTest.*:BootstrapTest.*:FailingFirebase.*:RemoteConfigTest.*:AnalyticsThreads.*:DeepLinkQuery.*'
+  --gtest_filter='LoopFixture.*:PrefCache.ConcurrentReaders*:AnalyticsTest.*:BootstrapTest.*:FailingFirebase.*:RemoteConfigTest.*:AnalyticsThreads.*:DeepLinkQuery.*:PageFeed.*'

@@ -67,7 +67,7 @@ async function send(node, kind, extra, cue) {
   if (r.ok && r.data.refused) showRefused(cue || elements.get(node));
   const d = r.ok && r.data.diff;
   if (d && d.version !== version && applyUpdate(d)) {
-    if (!version) drawAnew().catch(() => {});  // else the feed draws it
+    if (!version) openFeed();  // it did not fit: the feed starts again with the whole scene
     refreshNotifications();
   }
   return r;
@@ -771,50 +771,75 @@ function applyUpdate(d) {
   return true;
 }
 
-// The whole scene, at once (a diff that did not fit what is drawn).
-async function drawAnew() {
-  const res = await fetch('/api/scene');
-  if (!res.ok) return;
-  const data = await res.json();
-  if (version) return;  // the feed came first
-  version = data.version;
-  show(data.scene);
+// One event stream per page brings each change (/api/events). A stream that ends is opened
+// again at once from the version drawn; one that cannot be opened says so on the page and is
+// tried again each second. A stream that brings a diff from another version (an input's
+// answer came first) is opened again from the version drawn.
+let stream = null, streamRetry = null, run = '', notificationsMark = null, heard = 0, feedLost = false;
+
+function openFeed(delay = 0) {
+  clearTimeout(streamRetry);
+  if (stream) stream.close();
+  stream = null;
+  if (delay) { streamRetry = setTimeout(openFeed, delay); return; }
+  const q = new URLSearchParams({page: pageId, after: String(version)});
+  if (run) q.set('run', run);
+  if (soundNext !== null) q.set('sounds', String(soundNext));
+  // Reduced motion draws whole scenes where they come to rest, so it asks for whole scenes.
+  if (reducedMotion.matches) q.set('whole', '1');
+  const es = new EventSource('/api/events?' + q);
+  let opened = 0;
+  stream = es;
+  heard = performance.now();
+  es.onopen = () => {
+    opened = heard = performance.now();
+    // Back after a lost connection: the server may have counted this page gone.
+    if (feedLost && window.onFeedBack) window.onFeedBack();
+    feedLost = false;
+    if (statusLine.textContent === notAnswering) statusLine.textContent = '';
+  };
+  es.addEventListener('ping', () => { heard = performance.now(); });
+  es.onmessage = (e) => {
+    if (stream !== es) return;
+    heard = performance.now();
+    onFeed(JSON.parse(e.data));
+  };
+  es.onerror = () => {
+    if (stream !== es) return;
+    feedLost = true;
+    if (!opened) statusLine.textContent = notAnswering;
+    // A stream that ends soon after it opened is not opened again at once, so that a server
+    // that lets it go each time is not asked in a loop.
+    openFeed(opened && performance.now() - opened > 2000 ? 0 : 1000);
+  };
 }
 
-let feedLost = false;
-async function feed() {
-  for (;;) {
-    try {
-      // Reduced motion draws whole scenes where they come to rest, so it asks for whole scenes.
-      const q = `after=${version}` + (version && !reducedMotion.matches ? '&diff=1' : '') + (soundNext === null ? '' : `&sounds=${soundNext}`) + `&page=${pageId}`;
-      const res = await fetch('/api/scene?' + q);
-      if (!res.ok) throw new Error('scene ' + res.status);
-      const data = await res.json();
-      // Back after a lost connection: the server may have counted this page gone.
-      if (feedLost && window.onFeedBack) window.onFeedBack();
-      feedLost = false;
-      if (soundNext !== null) for (const cue of data.sounds) tone(cue);
-      if (failuresSeen !== null && data.failures > failuresSeen && data.failure) showToast(data.failure);
-      failuresSeen = data.failures;
-      soundNext = data.soundNext;
-      // The server had no room to wait: ask again after a moment.
-      if (data.busy && data.version === version) await new Promise((r) => setTimeout(r, 1000));
-      if (data.version !== version) {
-        const restarted = data.version < version;
-        if (!data.diff) {
-          version = data.version;
-          show(data.scene);
-        } else if (!applyUpdate(data.diff)) continue;  // asked again from the version held
-        if (restarted) refreshSide();
-        else refreshNotifications();
-      }
-    } catch (e) {
-      feedLost = true;
-      statusLine.textContent = notAnswering;
-      await new Promise((r) => setTimeout(r, 1000));
-    }
+function onFeed(data) {
+  const otherRun = run !== '' && data.run !== run;  // the server was started again
+  run = data.run;
+  if (soundNext !== null) for (const cue of data.sounds) tone(cue);
+  if (failuresSeen !== null && data.failures > failuresSeen && data.failure) showToast(data.failure);
+  failuresSeen = data.failures;
+  soundNext = data.soundNext;
+  if (notificationsMark !== null && data.notifications !== notificationsMark) refreshNotifications();
+  notificationsMark = data.notifications;
+  if (data.version === version && !otherRun) return;
+  const restarted = otherRun || data.version < version;
+  if (!data.diff) {
+    version = data.version;
+    show(data.scene);
+  } else if (!applyUpdate(data.diff)) {
+    openFeed();  // from another version than the one drawn
+    return;
   }
+  if (!version) openFeed();  // the diff did not fit what is drawn: the whole scene comes
+  else if (restarted) refreshSide();
 }
+
+// A stream that has said nothing for longer than the server's pings (15 s) is a connection
+// that went away unnoticed (a phone that changed networks): it is opened again.
+setInterval(() => { if (stream && performance.now() - heard > 40000) openFeed(); }, 5000);
+reducedMotion.addEventListener('change', () => openFeed());
 
 // --- side panel --------------------------------------------------------------------------------
 
@@ -900,5 +925,5 @@ for (const b of document.querySelectorAll('#clock button')) {
   // The running app is joined as it is: its screens keep the shape they were made for.
   await post('/api/view', {aspect: phone.clientWidth / phone.clientHeight}).catch(() => {});
   refreshSide();
-  feed();
+  openFeed();
 })();

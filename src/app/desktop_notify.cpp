@@ -60,6 +60,10 @@ void NotificationWatcher::Poll(Session& session) {
   if (!session.IsOpen()) return;
   // Looking delivers what has fallen due, as the phone's shade would show it.
   const nlohmann::json list = NotificationList(session);
+  if (std::string text = list.dump(); text != lastList_) {
+    lastList_ = std::move(text);
+    ++listChanges_;
+  }
   std::vector<Delivered> fresh;
   std::set<int64_t> inShade;
   for (const auto& n : list) {

@@ -45,6 +45,10 @@ class NotificationWatcher {
   // A request that may have delivered something (clock moved, restart): look at once.
   void Poke() { poked_ = true; }
 
+  // How often the delivered list was seen to differ from the look before (a delivery, one
+  // opened or cleared); main thread.
+  uint64_t ListChanges() const { return listChanges_; }
+
   // What went to the desktop, in order.
   const std::vector<Delivered>& Sent() const { return sent_; }
   // The scheduler's ids taken back from the desktop (they left the shade), in order.
@@ -72,6 +76,8 @@ class NotificationWatcher {
   std::chrono::steady_clock::time_point last_{};
   bool looked_ = false;
   std::set<int64_t> seen_;
+  std::string lastList_;
+  uint64_t listChanges_ = 0;
   std::vector<Delivered> sent_;
   std::vector<int64_t> closed_;
   std::set<int64_t> shown_;                // on the desktop, or on its way there

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include <fmt/format.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +22,8 @@
 #include "app/backup_web.h"
 #include "app/http_gate.h"
 #include "app/http_transfer.h"
+#include "app/page_feed.h"
+#include "app/pairing.h"
 #include "app/scene_diff.h"
 #include "app/desktop_notify.h"
 #include "app/web_api.h"
@@ -40,11 +44,15 @@ using Clock = std::chrono::steady_clock;
 
 // A request holds one of the pool's threads while it is served (its head is gathered without
 // one), so waiting scene requests are held to a few and every socket read or write gives up
-// soon: idle, slow or waiting clients cannot take every thread.
+// soon: idle, slow or waiting clients cannot take every thread. Pages follow
+// the scene over the page feed, which holds no thread of the pool.
 constexpr size_t kPoolThreads = 64;
 constexpr int kMaxWaitingScenes = 8;
 constexpr int kSocketTimeoutMs = 1000;
 constexpr auto kSceneWait = std::chrono::seconds(20);
+// A paired device's stream ends after this, so that its next one passes the pairing check
+// again (a forgotten device is refused then).
+constexpr auto kRemoteStreamLife = std::chrono::seconds(30);
 
 // What the HTTP threads share with the main thread.
 struct Shared {
@@ -76,6 +84,16 @@ struct Shared {
   uint64_t launch = 1;
   PageFeeds feeds;                      // which pages still have their feed (any thread)
   std::unique_ptr<VisitKeeper> visits;  // main thread only
+  // Changes of the delivered notifications' list seen so far: a page asks for the list when
+  // this grows.
+  uint64_t notificationsMark = 0;
+  // The page feed: woken when a version is published. Set before the server starts.
+  PageFeed* feed = nullptr;
+  // This run of the server: a page that saw another run's versions is sent the whole scene.
+  std::string run;
+  bool feedSceneAsked = false;  // a whole scene for the feed is being made
+  bool feedSceneMade = false;   // and it was made: used once, even if a frame moved since
+  bool feedWantsScene = false;  // one was wanted while the app had no loop: asked again
 };
 
 // Closes and opens the app, as a user would (the side panel's restart); on the main thread
@@ -167,6 +185,86 @@ std::string WholeScene(Shared& sh, uint64_t& version) {
   if (fresh()) sh.sceneVersion = sh.version;
   version = sh.sceneVersion;
   return sh.scene;
+}
+
+// Under sh.mu: has the whole scene's text made on the main thread for the feed, which is
+// woken once it is (the feed never waits for the main thread).
+void AskSceneForFeed(Shared& sh) {
+  if (sh.feedSceneAsked) return;
+  if (!sh.loop || sh.stopping) {
+    sh.feedWantsScene = true;  // asked again once the new loop publishes
+    return;
+  }
+  sh.feedSceneAsked = true;
+  sh.loop->Post([&sh] {
+    std::string text = sh.tracker.Snapshot();
+    {
+      std::lock_guard l(sh.mu);
+      sh.scene = std::move(text);
+      sh.sceneVersion = sh.version;
+      ++sh.scenesMade;
+      sh.feedSceneAsked = false;
+      sh.feedSceneMade = true;
+      sh.cv.notify_all();
+    }
+    sh.feed->Wake();
+  });
+}
+
+// What the feed sends a page that holds `held`: the diff from its version, else the whole
+// scene, with the sound cues it has not played and the failures; on the feed's thread.
+PageFeed::Update FeedUpdate(Session& session, Shared& sh, const PageFeed::Held& held) {
+  PageFeed::Update u;
+  std::optional<SceneHistory> history;
+  {
+    std::lock_guard lock(sh.mu);
+    if (held.version == sh.version) return u;
+    // A version above the latest is another run's: it gets the whole scene.
+    if (!held.whole && held.version > 0 && held.version < sh.version)
+      history = sh.history.Since(held.version);
+  }
+  std::optional<json> diff = history ? history->DiffFrom(held.version) : std::nullopt;
+  std::string scene;
+  json meta;
+  {
+    std::lock_guard lock(sh.mu);
+    if (!diff) {
+      // A text made for the feed is sent with its version even when something has moved
+      // since (the page catches up by diffs): while something moves, waiting for a current
+      // one would never end.
+      // Only the text made for this ask, and only a few frames behind (its diffs are held).
+      const bool fresh = sh.sceneVersion >= sh.drawnChanged;
+      const bool made = std::exchange(sh.feedSceneMade, false) && sh.version - sh.sceneVersion < 60;
+      if (!fresh && !made) {
+        AskSceneForFeed(sh);
+        u.state = PageFeed::Update::Later;
+        return u;
+      }
+      // Versions that changed only sounds or failures show the same scene.
+      if (fresh) sh.sceneVersion = sh.version;
+      u.version = sh.sceneVersion;
+      scene = sh.scene;
+    } else {
+      u.version = (*diff)["version"].get<uint64_t>();
+    }
+    meta = {{"version", u.version},
+            {"failures", sh.failures},
+            {"failure", sh.failure},
+            {"notifications", sh.notificationsMark},
+            {"run", sh.run}};
+  }
+  auto cues = session.Sound().Since(held.soundNext == SIZE_MAX ? 0 : held.soundNext, &u.soundNext);
+  if (held.soundNext == SIZE_MAX) cues.clear();
+  meta["sounds"] = std::move(cues);
+  meta["soundNext"] = u.soundNext;
+  if (diff) meta["diff"] = std::move(*diff);
+  u.data = engine::DumpJson(meta);
+  if (!diff) {
+    u.data.pop_back();
+    u.data += ",\"scene\":" + scene + "}";
+  }
+  u.state = PageFeed::Update::Ready;
+  return u;
 }
 
 // Runs `fn` on the main thread between two frames (a restart) and waits for it; one asked
@@ -275,7 +373,7 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       }
     } open(sh.feeds, page);
     std::string scene, failure;
-    uint64_t version, failures;
+    uint64_t version, failures, notifications;
     bool busy = false;
     std::optional<SceneHistory> history;
     {
@@ -291,6 +389,7 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       version = sh.version;
       failures = sh.failures;
       failure = sh.failure;
+      notifications = sh.notificationsMark;
       if (req.has_param("diff") && after > 0) history = sh.history.Since(after);
     }
     // A page that holds `after` gets only what changed since (nothing, when nothing did),
@@ -305,8 +404,13 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     size_t next = 0;
     auto cues = session.Sound().Since(soundsFrom == SIZE_MAX ? 0 : soundsFrom, &next);
     if (soundsFrom == SIZE_MAX) cues.clear();
-    json meta{{"version", version}, {"sounds", cues},       {"soundNext", next},
-              {"busy", busy},       {"failures", failures}, {"failure", failure}};
+    json meta{{"version", version},
+              {"sounds", cues},
+              {"soundNext", next},
+              {"busy", busy},
+              {"failures", failures},
+              {"failure", failure},
+              {"notifications", notifications}};
     if (diff) meta["diff"] = std::move(*diff);
     std::string body = engine::DumpJson(meta);
     if (!diff) {
@@ -314,6 +418,36 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       body += ",\"scene\":" + scene + "}";
     }
     res.set_content(body, "application/json");
+  });
+}
+
+// The page's stream of scene updates (server-sent events): each event is what /api/scene
+// would answer a page that holds the version the stream sent last. `after` and `sounds` as
+// for /api/scene, `run` the server run they are from, `whole=1` whole scenes only, `page` the
+// page's id (letters, digits, '-' and '_'; a reload is a new page).
+void EventsRoute(httplib::Server& server, Shared& sh, PageFeed& feed, const WebGuard& guard) {
+  server.Get("/api/events", [&](const httplib::Request& req, httplib::Response& res) {
+    static std::atomic<uint64_t> unnamed{0};
+    PageFeed::Held held;
+    try {
+      if (req.has_param("after")) held.version = std::stoull(req.get_param_value("after"));
+      if (req.has_param("sounds")) held.soundNext = std::stoull(req.get_param_value("sounds"));
+    } catch (const std::exception&) {
+      return Refuse(res, "'after' and 'sounds' must be whole numbers");
+    }
+    if (req.get_param_value("run") != sh.run) held.version = 0;
+    held.whole = req.get_param_value("whole") == "1";
+    std::string page = req.get_param_value("page");
+    if (page.empty()) page = fmt::format("page-{}", ++unnamed);
+    const bool named = page.size() <= 64 && std::all_of(page.begin(), page.end(), [](char c) {
+                         return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+                       });
+    if (!named) return Refuse(res, "'page' must be up to 64 letters, digits, '-' or '_'");
+    const auto life =
+        guard.IsLocalPeer(req.remote_addr)
+            ? std::chrono::steady_clock::duration::zero()
+            : std::chrono::duration_cast<std::chrono::steady_clock::duration>(kRemoteStreamLife);
+    AnswerWithStream(feed, req, res, page, held, life);
   });
 }
 
@@ -612,18 +746,37 @@ void Publish(Session& session, Shared& sh) {
   const bool drawn = !changes.Empty();
   size_t sounds = 0;
   session.Sound().Since(SIZE_MAX, &sounds);
-  std::lock_guard lock(sh.mu);
-  if (drawn || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
-    sh.soundCount = sounds;
-    sh.failures = session.FailureCount();
-    sh.failure = session.LastFailure();
-    ++sh.version;
-    if (drawn) sh.drawnChanged = sh.version;
-    sh.history.Add(sh.version, std::nullopt, changes);
+  bool wake = false;
+  {
+    std::lock_guard lock(sh.mu);
+    if (drawn || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
+      sh.soundCount = sounds;
+      sh.failures = session.FailureCount();
+      sh.failure = session.LastFailure();
+      ++sh.version;
+      if (drawn) sh.drawnChanged = sh.version;
+      sh.history.Add(sh.version, std::nullopt, changes);
+      wake = true;
+    }
+    ++sh.frames;
+    sh.loop = &session.Loop();
+    wake = wake || std::exchange(sh.feedWantsScene, false);
+    sh.cv.notify_all();
   }
-  ++sh.frames;
-  sh.loop = &session.Loop();
-  sh.cv.notify_all();
+  if (wake) sh.feed->Wake();
+}
+
+// The delivered notifications' list changed: a version of its own tells the pages.
+void PublishNotifications(Shared& sh, uint64_t mark) {
+  {
+    std::lock_guard lock(sh.mu);
+    if (mark == sh.notificationsMark) return;
+    sh.notificationsMark = mark;
+    ++sh.version;
+    sh.history.Add(sh.version, std::nullopt, engine::SceneTracker::Changes{});
+    sh.cv.notify_all();
+  }
+  sh.feed->Wake();
 }
 
 }  // namespace
@@ -665,12 +818,21 @@ int Serve(Session& session, const ServeOptions& options) {
   Shared sh;
   sh.visits = std::make_unique<VisitKeeper>(session, options.awayAfter,
                                             [&session, &sh] { RestartApp(session, sh); });
+  sh.run = RandomHex(8);
+  PageFeed feed(
+      [&session, &sh](const PageFeed::Held& held) { return FeedUpdate(session, sh, held); },
+      // The one place that follows pages coming and going (by page id, on the feed's
+      // thread): the visits rule's record of which pages still have their feed.
+      PageFeed::Hooks{[&sh](const std::string& page) { sh.feeds.Feed(page, true); },
+                      [&sh](const std::string& page) { sh.feeds.Feed(page, false); }});
+  sh.feed = &feed;
   const bool desktop =
       options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
   NotificationWatcher watcher(desktop ? "notify-send" : "",
                               desktop && CommandAvailable("busctl") ? "busctl" : "");
   sh.notifications = &watcher;
   Routes(server, session, sh, session.Virtual() != nullptr);
+  EventsRoute(server, sh, feed, guard);
   InstallBackupRoutes(
       server, session,
       BackupRoutesHooks{
@@ -731,6 +893,7 @@ int Serve(Session& session, const ServeOptions& options) {
   auto last = Clock::now();
   while (!g_stop) {
     watcher.MaybePoll(session);
+    PublishNotifications(sh, watcher.ListChanges());
     auto& loop = session.Loop();
     const auto due = loop.NextDue();
     auto since = [&] { return std::chrono::duration<double>(Clock::now() - last).count(); };
@@ -757,6 +920,8 @@ int Serve(Session& session, const ServeOptions& options) {
       {
         std::lock_guard lock(sh.mu);
         sh.loop = nullptr;  // nothing is posted to a loop that is going away
+        // What was posted to it for the feed may never run: asked again on the new loop.
+        sh.feedWantsScene = sh.feedWantsScene || std::exchange(sh.feedSceneAsked, false);
       }
       try {
         between();
@@ -791,6 +956,7 @@ int Serve(Session& session, const ServeOptions& options) {
     sh.loop = nullptr;
     sh.cv.notify_all();
   }
+  feed.Stop();
   server.stop();
   http.join();
   server.Close();

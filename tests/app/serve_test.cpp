@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -698,4 +700,142 @@ TEST(Serve, AwayAfterZeroKeepsOneLaunchAndABadDurationIsRefused) {
   const std::string out = bad.ReadUntil("\n");
   EXPECT_EQ(bad.Wait(), 2);
   EXPECT_NE(out.find("--away-after expects a duration such as 30m"), std::string::npos) << out;
+}
+
+namespace {
+
+// A page's event stream on a raw socket, read as it comes: the answer's status and each
+// event's JSON.
+struct Stream {
+  int fd = -1;
+  int status = 0;
+  bool ended = false;
+  std::string buf;
+  std::vector<json> events;
+
+  Stream(const Server& server, const std::string& query) : fd(server.Connect()) {
+    const std::string req = "GET /api/events" + query +
+                            " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
+                            "\r\n\r\n";
+    EXPECT_EQ(write(fd, req.data(), req.size()), static_cast<ssize_t>(req.size()));
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  Stream(Stream&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  ~Stream() {
+    if (fd >= 0) close(fd);
+  }
+  uint64_t Latest() const { return events.empty() ? 0 : events.back()["version"].get<uint64_t>(); }
+  // Takes what has come; the head first, then whole events (pings are left out).
+  void Read() {
+    char chunk[65536];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) buf.append(chunk, static_cast<size_t>(n));
+    if (n == 0) ended = true;
+    if (status == 0) {
+      const size_t head = buf.find("\r\n\r\n");
+      if (head == std::string::npos) return;
+      status = std::stoi(buf.substr(9, 3));
+      buf.erase(0, head + 4);
+    }
+    for (size_t end; (end = buf.find("\n\n")) != std::string::npos;) {
+      const std::string block = buf.substr(0, end);
+      buf.erase(0, end + 2);
+      if (block.rfind("data: ", 0) == 0) events.push_back(json::parse(block.substr(6)));
+    }
+  }
+};
+
+// Reads every stream until `done` holds for each (or a minute has gone: the check then fails).
+template <class Done>
+bool WaitForAll(std::vector<Stream>& streams, Done done) {
+  const auto until = Steady::now() + std::chrono::minutes(1);
+  for (;;) {
+    bool all = true;
+    for (auto& s : streams) {
+      s.Read();
+      all = all && done(s);
+    }
+    if (all) return true;
+    if (Steady::now() > until) return false;
+    std::vector<pollfd> fds;
+    for (auto& s : streams)
+      if (!done(s) && !s.ended) fds.push_back({s.fd, POLLIN, 0});
+    poll(fds.data(), fds.size(), 100);
+  }
+}
+
+// Taps the intro's second pager dot; returns the version the answer names.
+uint64_t TapPagerDot(const Server& server, const json& scene) {
+  std::vector<uint64_t> dots;
+  std::function<void(const json&)> walk = [&](const json& n) {
+    if (n.value("name", "") == "PagerDot") dots.push_back(n["id"].get<uint64_t>());
+    for (const auto& key : {"roots", "children"})
+      if (n.contains(key))
+        for (const auto& c : n[key]) walk(c);
+  };
+  walk(scene);
+  EXPECT_GE(dots.size(), 2u);
+  if (dots.size() < 2) return 0;
+  auto r = server.Client().Post("/api/input", json{{"node", dots[1]}, {"kind", "tap"}}.dump(),
+                                "application/json");
+  EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+  return r && r->status == 200 ? json::parse(r->body)["version"].get<uint64_t>() : 0;
+}
+
+}  // namespace
+
+// Two hundred pages (tabs, phones, a kiosk) each hold a stream: none holds one of the server's
+// 64 threads, so another request is still answered, and a tap reaches every page.
+TEST(Serve, EveryOneOfTwoHundredPagesGetsTheChange) {
+  Server server;
+  std::vector<Stream> pages;
+  for (int i = 0; i < 200; ++i) pages.emplace_back(server, "?page=p" + std::to_string(i));
+  ASSERT_TRUE(WaitForAll(pages, [](const Stream& s) { return !s.events.empty(); }));
+  for (const auto& p : pages) {
+    EXPECT_EQ(p.status, 200);
+    EXPECT_TRUE(p.events[0].contains("scene"));  // a page that holds nothing gets it whole
+  }
+  auto info = server.Client().Get("/api/info");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, 200);
+
+  const uint64_t tapped = TapPagerDot(server, server.Scene()["scene"]);
+  ASSERT_GT(tapped, 0u);
+  EXPECT_TRUE(WaitForAll(pages, [&](const Stream& s) { return s.Latest() >= tapped; }));
+  int reached = 0;
+  for (const auto& p : pages) reached += p.Latest() >= tapped ? 1 : 0;
+  EXPECT_EQ(reached, 200);
+}
+
+// A page that opens its stream again names what it holds: the same run's version gets what
+// changed since, another run's (the server was started again) the whole scene, and
+// `whole=1` whole scenes only. Bad queries are refused with a JSON error.
+TEST(Serve, AStreamStartsFromWhatThePageHoldsAndBadQueriesAreRefused) {
+  Server server;
+  std::vector<Stream> first;
+  first.emplace_back(server, "?page=first");
+  ASSERT_TRUE(WaitForAll(first, [](const Stream& s) { return !s.events.empty(); }));
+  const json& hello = first[0].events[0];
+  const std::string run = hello["run"].get<std::string>();
+  const std::string held = std::to_string(hello["version"].get<uint64_t>());
+  EXPECT_EQ(hello["soundNext"], first[0].events.back()["soundNext"]);
+
+  std::vector<Stream> again;
+  again.emplace_back(server, "?page=same&run=" + run + "&after=" + held);
+  again.emplace_back(server, "?page=other-run&run=0123&after=" + held);
+  again.emplace_back(server, "?page=whole&whole=1&run=" + run + "&after=" + held);
+  const uint64_t tapped = TapPagerDot(server, hello["scene"]);
+  ASSERT_TRUE(WaitForAll(again, [&](const Stream& s) { return s.Latest() >= tapped; }));
+  EXPECT_EQ(again[0].events[0]["diff"]["from"].dump(), held);
+  EXPECT_FALSE(again[0].events[0].contains("scene"));
+  EXPECT_TRUE(again[1].events[0].contains("scene"));
+  for (const auto& e : again[2].events) EXPECT_TRUE(e.contains("scene"));
+
+  for (const std::string& bad : std::vector<std::string>{"?after=x", "?sounds=-", "?page=a%20b",
+                                                         "?page=" + std::string(65, 'p')}) {
+    auto r = server.Client().Get("/api/events" + bad);
+    ASSERT_TRUE(r) << bad;
+    EXPECT_EQ(r->status, 400) << bad;
+    EXPECT_TRUE(json::parse(r->body, nullptr, false).contains("error")) << r->body;
+  }
 }
