@@ -635,6 +635,12 @@ function closeDialog(dialog, backdrop) {
     send(b._node.id, 'tap', backdrop ? {via: backdrop._id} : null, dialogPanel(dialog));
     return true;
   }
+  // No close shown yet: a dialog that takes taps itself (the experience popup runs its count
+  // to the end) gets the tap instead.
+  if (dialog._node && dialog._node.button === 1) {
+    send(dialog._node.id, 'tap');
+    return true;
+  }
   return false;
 }
 // The dialog's own panel, beside its backdrop.
