@@ -57,15 +57,18 @@ function showToast(text) {
 let failuresSeen = null;
 
 // The input goes with the version drawn: its answer brings what it changed, drawn at once
-// (the feed then brings the same version, which is left alone).
+// (the feed then brings the same version, which is left alone). With reduced motion too: a
+// scene held back until the screen rests is drawn first, so that the answer applies to the
+// version it starts from; only motion waits, never a tap.
 // `cue`: where a refusal is shown, when not on the node itself.
 async function send(node, kind, extra, cue) {
   unlockAudio();
   const body = Object.assign({node, kind}, extra || {});
-  if (version && !reducedMotion.matches) body.after = version;
+  if (version) body.after = version;
   const r = await post('/api/input', body);
   if (r.ok && r.data.refused) showRefused(cue || elements.get(node));
   const d = r.ok && r.data.diff;
+  if (r.ok) showHeldNow();
   if (d && d.version !== version && applyUpdate(d)) {
     if (!version) drawAnew().catch(() => {});  // else the feed draws it
     refreshNotifications();
@@ -759,10 +762,13 @@ function show(scene) {
   if (!pendingTimer) pendingSince = now;
   pendingScene = scene;
   clearTimeout(pendingTimer);
-  pendingTimer = setTimeout(() => {
-    pendingTimer = null;
-    draw(pendingScene);
-  }, Math.max(0, Math.min(150, pendingSince + 1000 - now)));
+  pendingTimer = setTimeout(showHeldNow, Math.max(0, Math.min(150, pendingSince + 1000 - now)));
+}
+function showHeldNow() {
+  if (!pendingTimer) return;
+  clearTimeout(pendingTimer);
+  pendingTimer = null;
+  draw(pendingScene);
 }
 
 // --- the feed ----------------------------------------------------------------------------------
