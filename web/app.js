@@ -67,13 +67,16 @@ async function send(node, kind, extra, cue) {
   if (version) body.after = version;
   const r = await post('/api/input', body);
   if (r.ok && r.data.refused) showRefused(cue || elements.get(node));
+  drawAnswer(r);
+  return r;
+}
+function drawAnswer(r) {
   const d = r.ok && r.data.diff;
   if (r.ok) showHeldNow();
   if (d && d.version !== version && applyUpdate(d)) {
     if (!version) drawAnew().catch(() => {});  // else the feed draws it
     refreshNotifications();
   }
-  return r;
 }
 
 // A tap the app refused (what it landed on is covered or moving): the control gives a small
@@ -443,6 +446,7 @@ function cover() {
   for (const el of want) { if (!el.inert) el.inert = true; attr(el, 'aria-hidden', 'true'); }
   inertNow = want;
   moveFocus(top, closed);
+  syncBackEntry();
 }
 
 function focusables(root) {
@@ -726,6 +730,66 @@ function tabInScreenOrder(dialog, e) {
   }
   e.preventDefault();
   if (next) next.focus();
+}
+
+// --- the browser's Back ------------------------------------------------------------------------
+// While a sheet or panel is open the page keeps one history entry of its own: the browser's
+// Back (a phone's back gesture) takes it, and the page asks the app to go back, which closes
+// what is on top as its own close control would. On the main screen there is no such entry,
+// so Back leaves the page.
+
+const BACK_STATE = 'kinwell-open';
+let backEntry = !!(history.state && history.state.kinwell === BACK_STATE);  // kept over a reload
+let backDropping = false;  // the page takes its own entry back: that popstate is no Back
+let backPending = false;   // a Back is with the app
+
+function somethingOpen() {
+  const top = topId === null ? null : elements.get(topId);
+  return !!top && top !== stage.querySelector('[data-role="screen"]');
+}
+function syncBackEntry() {
+  if (backPending) return;
+  const open = somethingOpen();
+  if (open && !backEntry) {
+    history.pushState({kinwell: BACK_STATE}, '');
+    backEntry = true;
+  } else if (!open && backEntry) {
+    // Closed in the app (its own button, another tab): the entry goes, so that the next Back
+    // leaves.
+    backEntry = false;
+    if (history.state && history.state.kinwell === BACK_STATE) {
+      backDropping = true;
+      history.back();
+    }
+  }
+}
+window.addEventListener('popstate', () => {
+  if (backDropping) { backDropping = false; return; }
+  if (!backEntry) return;
+  backEntry = false;
+  goBack();
+});
+async function goBack() {
+  backPending = true;
+  let leave = false;
+  try {
+    // While a sheet still slides the app takes no tap: asked again for up to a second.
+    for (let tries = 0; tries < 12; ++tries) {
+      const body = {};
+      if (topId !== null) body.top = topId;
+      if (version) body.after = version;
+      const r = await post('/api/back', body);
+      if (r.status === 409) { await new Promise((ok) => setTimeout(ok, 100)); continue; }
+      drawAnswer(r);
+      leave = r.ok && !r.data.closed;
+      break;
+    }
+  } finally {
+    backPending = false;
+  }
+  // Nothing the app could close (the first pages of the intro): Back leaves, as it would have.
+  if (leave) history.back();
+  else syncBackEntry();
 }
 
 // --- sound -----------------------------------------------------------------------------------
