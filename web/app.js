@@ -16,10 +16,13 @@ let scale = 1;
 
 function layoutPhone() {
   const w = phone.clientWidth, h = phone.clientHeight;
+  if (!w || !h) return;  // not drawn (a phone held sideways is asked to turn)
   scale = w / STAGE_WIDTH;
   stage.style.width = STAGE_WIDTH + 'px';
   stage.style.height = (h / scale) + 'px';
   stage.style.transform = `scale(${scale})`;
+  // A finger's 44 screen pixels in the stage's pixels: the least size of a control.
+  stage.style.setProperty('--tap-min', (Math.ceil(44 / scale) + 1) + 'px');
 }
 window.addEventListener('resize', layoutPhone);
 layoutPhone();
@@ -454,7 +457,7 @@ function focusables(root) {
 }
 function focusInto(root) {
   const f = focusables(root).find(focusable);
-  if (f) f.focus({preventScroll: true});
+  if (f) f.focus(quietFocus());
 }
 function focusedNodeId() {
   const el = nodeOf(document.activeElement);
@@ -481,7 +484,7 @@ function moveFocus(top, closed) {
     const back = prev === null ? undefined : focusBefore.get(prev);
     focusBefore.delete(prev);
     const el = back === undefined || back === null ? null : elements.get(back);
-    if (focusable(el)) el.focus({preventScroll: true});
+    if (focusable(el)) el.focus(quietFocus());
     else if (top) focusInto(top);
     return;
   }
@@ -491,6 +494,13 @@ function moveFocus(top, closed) {
   if (top && lost && (!a || a === document.body || !focusable(a))) focusInto(top);
 }
 document.addEventListener('focusin', (e) => { if (stage.contains(e.target)) lastFocus = e.target; });
+
+// The focus the page moves itself (into what opens, back to where it was) shows its ring only
+// to a keyboard user: not on load, nor after a tap (a phone shows no ring at all).
+let keyboardUsed = false;
+document.addEventListener('keydown', () => { keyboardUsed = true; }, true);
+document.addEventListener('pointerdown', () => { keyboardUsed = false; }, true);
+function quietFocus() { return {preventScroll: true, focusVisible: keyboardUsed}; }
 
 // --- updates: only what changed ---------------------------------------------------------------
 
