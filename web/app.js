@@ -789,7 +789,7 @@ async function goBack() {
       if (topId !== null) body.top = topId;
       if (version) body.after = version;
       const r = await post('/api/back', body);
-      if (r.status === 409) { await new Promise((ok) => setTimeout(ok, 100)); continue; }
+      if (r.ok && r.data.again) { await new Promise((ok) => setTimeout(ok, 100)); continue; }
       drawAnswer(r);
       leave = r.ok && !r.data.closed;
       break;

@@ -5,6 +5,7 @@
 
 #include "app/web_api.h"
 #include "engine/input.h"
+#include "engine/ref.h"
 
 namespace kinwell::app {
 namespace {
@@ -60,15 +61,17 @@ std::vector<GameObject*> ClosersOf(GameObject& surface, GameObject* backControl,
 BackResult GoBack(engine::Scene& scene, std::optional<uint64_t> seenOnTop) {
   BackResult result;
   BackSurfaces s = FindSurfaces(scene);
-  if (s.shown.empty()) return result;
   GameObject* base = s.base;
   // The page knows what it draws on top (its styles may lift one sheet over another); the
   // surfaces' order in the scene is the fallback.
-  GameObject* top = s.shown.back();
+  // A sheet the page sees on top counts even while a short input block covers it after a
+  // transition: its close control is then refused as a tap would be, and the page asks again.
+  GameObject* top = s.shown.empty() ? nullptr : s.shown.back();
   if (seenOnTop)
-    for (GameObject* n : s.shown)
-      if (n->id == *seenOnTop) top = n;
-  if (top == base) return result;
+    if (GameObject* seen = scene.FindById(*seenOnTop);
+        seen && IsSurface(*seen) && seen->ActiveInHierarchy() && !engine::Doomed(seen))
+      top = seen;
+  if (!top || top == base) return result;
   for (GameObject* closer : ClosersOf(*top, s.backControl, top == base)) {
     bool unreachable = false;
     const std::string why =

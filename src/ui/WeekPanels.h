@@ -120,8 +120,19 @@ class ExpGainPanel : public kinwell::engine::Component {
 
  private:
   // Where the count stands: each stage is what follows one wait of the count.
-  enum class Stage { WeekStart, WeekDelayed, WeekLoop, WeekStep, WeekToLevel, LevelStart,
-                     LevelLoop, LevelStep, LevelUpDone, End, Done };
+  enum class Stage {
+    WeekStart,
+    WeekDelayed,
+    WeekLoop,
+    WeekStep,
+    WeekToLevel,
+    LevelStart,
+    LevelLoop,
+    LevelStep,
+    LevelUpDone,
+    End,
+    Done
+  };
   kinwell::engine::Routine Counting();
   // Runs the count up to its next wait and returns that wait in seconds (negative: done).
   double Advance();

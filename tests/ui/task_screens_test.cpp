@@ -368,8 +368,8 @@ TEST_F(TaskScreens, SkippedPopupEndsAsTheWholeCountWould) {
     SCOPED_TRACE(fmt::format("{}+{} tapped after {} s", c.toWeek, c.toLevel, c.tapAfter));
     size_t cues = 0;
     session->Sound().Since(SIZE_MAX, &cues);
-    ExpGainPanel* whole = Popup(*session, c.toWeek, c.toLevel, c.weekStars, c.weekGoal, levels,
-                                c.level, c.levelExp);
+    ExpGainPanel* whole =
+        Popup(*session, c.toWeek, c.toLevel, c.weekStars, c.weekGoal, levels, c.level, c.levelExp);
     session->Advance(60);
     const std::string counted = PopupEnd(*session, *whole, cues);
     EXPECT_TRUE(whole->buttonOkay->active);
@@ -377,8 +377,8 @@ TEST_F(TaskScreens, SkippedPopupEndsAsTheWholeCountWould) {
     session->Advance(1);
 
     session->Sound().Since(SIZE_MAX, &cues);
-    ExpGainPanel* skipped = Popup(*session, c.toWeek, c.toLevel, c.weekStars, c.weekGoal, levels,
-                                  c.level, c.levelExp);
+    ExpGainPanel* skipped =
+        Popup(*session, c.toWeek, c.toLevel, c.weekStars, c.weekGoal, levels, c.level, c.levelExp);
     session->Advance(c.tapAfter);
     session->Act([&] { skipped->OnClick_SkipCounting(); });
     EXPECT_EQ(PopupEnd(*session, *skipped, cues), counted);
