@@ -752,10 +752,11 @@ const BACK_STATE = 'kinwell-open';
 let backEntry = !!(history.state && history.state.kinwell === BACK_STATE);  // kept over a reload
 let backDropping = false;  // the page takes its own entry back: that popstate is no Back
 let backPending = false;   // a Back is with the app
+let backNothing = null;    // the screen on top for which the app had nothing to close
 
 function somethingOpen() {
   const top = topId === null ? null : elements.get(topId);
-  return !!top && top !== stage.querySelector('[data-role="screen"]');
+  return !!top && top !== stage.querySelector('[data-role="screen"]') && topId !== backNothing;
 }
 function syncBackEntry() {
   if (backPending) return;
@@ -797,9 +798,12 @@ async function goBack() {
   } finally {
     backPending = false;
   }
-  // Nothing the app could close (the first pages of the intro): Back leaves, as it would have.
-  if (leave) history.back();
-  else syncBackEntry();
+  // Nothing the app could close (the first pages of the intro): Back leaves, as it would have,
+  // and that screen gets no entry again (with nothing before the page, Back then closes it).
+  if (leave) {
+    backNothing = topId;
+    history.back();
+  } else syncBackEntry();
 }
 
 // --- sound -----------------------------------------------------------------------------------
