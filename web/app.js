@@ -655,7 +655,7 @@ function closeDialog(dialog, backdrop) {
   // No close shown yet: a dialog that takes taps itself (the experience popup runs its count
   // to the end) gets the tap instead.
   if (dialog._node && dialog._node.button === 1) {
-    send(dialog._node.id, 'tap');
+    send(dialog._node.id, 'tap', backdrop ? {via: backdrop._id} : null, dialogPanel(dialog));
     return true;
   }
   return false;
