@@ -27,11 +27,12 @@ TEST(GoBack, ClosesWhatIsOnTopAndNothingOnTheMainScreen) {
   HeadlessDir dir;
   Session s(HeadlessOptions(dir));
   // Past the intro: a user of a week.
-  ASSERT_EQ(RunLines(s, "pref-set FirstLaunchDate text \"01/05/2025 10:00:00\"\n"
-                        "pref-set WeekEndDate text \"01/11/2025 23:59:59\"\n"
-                        "pref-set CurrentWeekStarsExperience int 30\n"
-                        "pref-set CurrentGlobalExperience int 95\n"
-                        "launch\nadvance 2\n")
+  ASSERT_EQ(RunLines(s,
+                     "pref-set FirstLaunchDate text \"01/05/2025 10:00:00\"\n"
+                     "pref-set WeekEndDate text \"01/11/2025 23:59:59\"\n"
+                     "pref-set CurrentWeekStarsExperience int 30\n"
+                     "pref-set CurrentGlobalExperience int 95\n"
+                     "launch\nadvance 2\n")
                 .status,
             0);
 
