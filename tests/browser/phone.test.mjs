@@ -265,7 +265,7 @@ test('a device set to dark gets a dark look, every text at 4.5:1', async () => {
 
 test('on a touch phone: no focus ring on load or after a tap, and every control at least 44 x 44', async () => {
   const {browser, url} = app;
-  const ctx = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true});
+  const ctx = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true, bypassCSP: true});
   const page = await ctx.newPage();
   try {
     await page.goto(url);
@@ -325,7 +325,7 @@ test('on a touch phone: no focus ring on load or after a tap, and every control 
 
 test('a phone held sideways is asked to turn, in readable text, and gets the app back upright', async () => {
   const {browser, url} = app;
-  const ctx = await browser.newContext({viewport: {width: 844, height: 390}, hasTouch: true, isMobile: true});
+  const ctx = await browser.newContext({viewport: {width: 844, height: 390}, hasTouch: true, isMobile: true, bypassCSP: true});
   const page = await ctx.newPage();
   try {
     await page.goto(url);
