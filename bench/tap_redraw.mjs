@@ -45,6 +45,8 @@ const executablePath = execFileSync('sh', ['-c', 'command -v chromium']).toStrin
 const browser = await chromium.launch({executablePath, headless: true, args});
 try {
   const page = await browser.newPage({viewport: {width: 900, height: 940}});
+  // KINWELL_BENCH_REDUCED_MOTION=1: the page prefers reduced motion.
+  if (process.env.KINWELL_BENCH_REDUCED_MOTION) await page.emulateMedia({reducedMotion: 'reduce'});
   await page.goto(url);
   await page.waitForSelector('[data-name="IntroContinue"], [data-name="CreateTaskButton"]');
   // With a full list the create button may sit under the cards: the intro's last wait is moot.

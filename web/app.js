@@ -16,10 +16,13 @@ let scale = 1;
 
 function layoutPhone() {
   const w = phone.clientWidth, h = phone.clientHeight;
+  if (!w || !h) return;  // not drawn (a phone held sideways is asked to turn)
   scale = w / STAGE_WIDTH;
   stage.style.width = STAGE_WIDTH + 'px';
   stage.style.height = (h / scale) + 'px';
   stage.style.transform = `scale(${scale})`;
+  // A finger's 44 screen pixels in the stage's pixels: the least size of a control.
+  stage.style.setProperty('--tap-min', (Math.ceil(44 / scale) + 1) + 'px');
 }
 window.addEventListener('resize', layoutPhone);
 layoutPhone();
@@ -57,20 +60,26 @@ function showToast(text) {
 let failuresSeen = null;
 
 // The input goes with the version drawn: its answer brings what it changed, drawn at once
-// (the feed then brings the same version, which is left alone).
+// (the feed then brings the same version, which is left alone). With reduced motion too: a
+// scene held back until the screen rests is drawn first, so that the answer applies to the
+// version it starts from; only motion waits, never a tap.
 // `cue`: where a refusal is shown, when not on the node itself.
 async function send(node, kind, extra, cue) {
   unlockAudio();
   const body = Object.assign({node, kind}, extra || {});
-  if (version && !reducedMotion.matches) body.after = version;
+  if (version) body.after = version;
   const r = await post('/api/input', body);
   if (r.ok && r.data.refused) showRefused(cue || elements.get(node));
+  drawAnswer(r);
+  return r;
+}
+function drawAnswer(r) {
   const d = r.ok && r.data.diff;
+  if (r.ok) showHeldNow();
   if (d && d.version !== version && applyUpdate(d)) {
     if (!version) openFeed();  // it did not fit: the feed starts again with the whole scene
     refreshNotifications();
   }
-  return r;
 }
 
 // A tap the app refused (what it landed on is covered or moving): the control gives a small
@@ -440,6 +449,7 @@ function cover() {
   for (const el of want) { if (!el.inert) el.inert = true; attr(el, 'aria-hidden', 'true'); }
   inertNow = want;
   moveFocus(top, closed);
+  syncBackEntry();
 }
 
 function focusables(root) {
@@ -447,7 +457,7 @@ function focusables(root) {
 }
 function focusInto(root) {
   const f = focusables(root).find(focusable);
-  if (f) f.focus({preventScroll: true});
+  if (f) f.focus(quietFocus());
 }
 function focusedNodeId() {
   const el = nodeOf(document.activeElement);
@@ -474,7 +484,7 @@ function moveFocus(top, closed) {
     const back = prev === null ? undefined : focusBefore.get(prev);
     focusBefore.delete(prev);
     const el = back === undefined || back === null ? null : elements.get(back);
-    if (focusable(el)) el.focus({preventScroll: true});
+    if (focusable(el)) el.focus(quietFocus());
     else if (top) focusInto(top);
     return;
   }
@@ -484,6 +494,13 @@ function moveFocus(top, closed) {
   if (top && lost && (!a || a === document.body || !focusable(a))) focusInto(top);
 }
 document.addEventListener('focusin', (e) => { if (stage.contains(e.target)) lastFocus = e.target; });
+
+// The focus the page moves itself (into what opens, back to where it was) shows its ring only
+// to a keyboard user: not on load, nor after a tap (a phone shows no ring at all).
+let keyboardUsed = false;
+document.addEventListener('keydown', () => { keyboardUsed = true; }, true);
+document.addEventListener('pointerdown', () => { keyboardUsed = false; }, true);
+function quietFocus() { return {preventScroll: true, focusVisible: keyboardUsed}; }
 
 // --- updates: only what changed ---------------------------------------------------------------
 
@@ -635,6 +652,12 @@ function closeDialog(dialog, backdrop) {
     send(b._node.id, 'tap', backdrop ? {via: backdrop._id} : null, dialogPanel(dialog));
     return true;
   }
+  // No close shown yet: a dialog that takes taps itself (the experience popup runs its count
+  // to the end) gets the tap instead.
+  if (dialog._node && dialog._node.button === 1) {
+    send(dialog._node.id, 'tap', backdrop ? {via: backdrop._id} : null, dialogPanel(dialog));
+    return true;
+  }
   return false;
 }
 // The dialog's own panel, beside its backdrop.
@@ -719,6 +742,70 @@ function tabInScreenOrder(dialog, e) {
   if (next) next.focus();
 }
 
+// --- the browser's Back ------------------------------------------------------------------------
+// While a sheet or panel is open the page keeps one history entry of its own: the browser's
+// Back (a phone's back gesture) takes it, and the page asks the app to go back, which closes
+// what is on top as its own close control would. On the main screen there is no such entry,
+// so Back leaves the page.
+
+const BACK_STATE = 'kinwell-open';
+let backEntry = !!(history.state && history.state.kinwell === BACK_STATE);  // kept over a reload
+let backDropping = false;  // the page takes its own entry back: that popstate is no Back
+let backPending = false;   // a Back is with the app
+let backNothing = null;    // the screen on top for which the app had nothing to close
+
+function somethingOpen() {
+  const top = topId === null ? null : elements.get(topId);
+  return !!top && top !== stage.querySelector('[data-role="screen"]') && topId !== backNothing;
+}
+function syncBackEntry() {
+  if (backPending) return;
+  const open = somethingOpen();
+  if (open && !backEntry) {
+    history.pushState({kinwell: BACK_STATE}, '');
+    backEntry = true;
+  } else if (!open && backEntry) {
+    // Closed in the app (its own button, another tab): the entry goes, so that the next Back
+    // leaves.
+    backEntry = false;
+    if (history.state && history.state.kinwell === BACK_STATE) {
+      backDropping = true;
+      history.back();
+    }
+  }
+}
+window.addEventListener('popstate', () => {
+  if (backDropping) { backDropping = false; return; }
+  if (!backEntry) return;
+  backEntry = false;
+  goBack();
+});
+async function goBack() {
+  backPending = true;
+  let leave = false;
+  try {
+    // While a sheet still slides the app takes no tap: asked again for up to a second.
+    for (let tries = 0; tries < 12; ++tries) {
+      const body = {};
+      if (topId !== null) body.top = topId;
+      if (version) body.after = version;
+      const r = await post('/api/back', body);
+      if (r.ok && r.data.again) { await new Promise((ok) => setTimeout(ok, 100)); continue; }
+      drawAnswer(r);
+      leave = r.ok && !r.data.closed;
+      break;
+    }
+  } finally {
+    backPending = false;
+  }
+  // Nothing the app could close (the first pages of the intro): Back leaves, as it would have,
+  // and that screen gets no entry again (with nothing before the page, Back then closes it).
+  if (leave) {
+    backNothing = topId;
+    history.back();
+  } else syncBackEntry();
+}
+
 // --- sound -----------------------------------------------------------------------------------
 
 let audio = null;
@@ -753,10 +840,13 @@ function show(scene) {
   if (!pendingTimer) pendingSince = now;
   pendingScene = scene;
   clearTimeout(pendingTimer);
-  pendingTimer = setTimeout(() => {
-    pendingTimer = null;
-    draw(pendingScene);
-  }, Math.max(0, Math.min(150, pendingSince + 1000 - now)));
+  pendingTimer = setTimeout(showHeldNow, Math.max(0, Math.min(150, pendingSince + 1000 - now)));
+}
+function showHeldNow() {
+  if (!pendingTimer) return;
+  clearTimeout(pendingTimer);
+  pendingTimer = null;
+  draw(pendingScene);
 }
 
 // --- the feed ----------------------------------------------------------------------------------

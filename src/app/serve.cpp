@@ -451,6 +451,66 @@ void EventsRoute(httplib::Server& server, Shared& sh, PageFeed& feed, const WebG
   });
 }
 
+// Runs a user's action on the main thread and answers the page. `onMain` finds what to act
+// on and runs it as an action (`session.Act`, its outcome kept); its text is why there was
+// nothing to act on, or why the input was refused (`*unreachable`: no person could make it
+// now). A store another program holds is waited for here, off the frame; the action runs once
+// the lock is gone, or is refused with nothing changed. The answer carries what `more` adds
+// and, for a page that holds version `held`, the diff since.
+using OnMain = std::function<std::string(Session::Outcome& outcome, bool& unreachable)>;
+void ActAndAnswer(Session& session, Shared& sh, httplib::Response& res,
+                  std::optional<uint64_t> held, OnMain onMain,
+                  std::function<void(json&)> more = nullptr) {
+  uint64_t version = 0;
+  const auto until = Clock::now() + std::chrono::duration<double>(Session::kLockWait);
+  for (;;) {
+    auto outcome = std::make_shared<Session::Outcome>();
+    auto unreachable = std::make_shared<bool>(false);
+    auto r = RunOnMain(
+        sh, [onMain, outcome, unreachable] { return onMain(*outcome, *unreachable); }, &version,
+        true);
+    if (!r) return Refuse(res, "the app did not answer", 503);
+    if (!outcome->ran) {
+      const double left = std::chrono::duration<double>(until - Clock::now()).count();
+      if (left > 0 && session.Prefs().WaitWritable(left)) continue;
+      session.Logger().Error("an input was not run: the store stayed locked");
+      return Refuse(res, outcome->message, 503);
+    }
+    if (!outcome->ok) return Refuse(res, outcome->message, 500);
+    // A node no person could touch now is a conflict with the screen, not a bad request.
+    if (!r->empty()) return Refuse(res, *r, *unreachable ? 409 : 400);
+    break;
+  }
+  json answer{{"ok", true}, {"version", version}};
+  if (more) more(answer);
+  // The diff the feed would send a page at `held` (the input's frame is drawn by now); a
+  // version no longer held gets none, and the feed brings the whole scene.
+  if (held) {
+    std::optional<SceneHistory> history;
+    {
+      std::lock_guard lock(sh.mu);
+      history = sh.history.Since(*held);
+    }
+    if (auto diff = history->DiffFrom(*held)) {
+      answer["version"] = (*diff)["version"];
+      answer["diff"] = std::move(*diff);
+    }
+  }
+  Reply(res, 200, answer);
+}
+
+// The scene version a page holds (`after`): the answer then brings what the input changed,
+// so that it is redrawn without waiting for the scene feed.
+bool HeldVersion(const json& j, httplib::Response& res, std::optional<uint64_t>* held) {
+  if (!j.contains("after")) return true;
+  if (!j["after"].is_number_unsigned()) {
+    Refuse(res, "'after' must be a scene version");
+    return false;
+  }
+  *held = j["after"].get<uint64_t>();
+  return true;
+}
+
 // The user's input on a node of the scene.
 void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*virtualClock*/) {
   server.Post("/api/input", [&](const httplib::Request& req, httplib::Response& res) {
@@ -538,6 +598,38 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
       }
     }
     Reply(res, 200, answer);
+  });
+
+  // The browser's Back: {"top": ID} names the sheet the page draws on top. The answer says
+  // what came of it: "closed" (something on top was closed), "again" (the screen moves and
+  // takes no tap yet: the page asks again), or neither: on the main screen there is nothing
+  // to close, and the page leaves.
+  server.Post("/api/back", [&](const httplib::Request& req, httplib::Response& res) {
+    auto j = req.body.empty() ? std::optional<json>(json::object()) : Body(req, res);
+    if (!j) return;
+    std::optional<uint64_t> top, held;
+    if (j->contains("top")) {
+      if (!(*j)["top"].is_number_unsigned()) return Refuse(res, "'top' must be a node id");
+      top = (*j)["top"].get<uint64_t>();
+    }
+    if (!HeldVersion(*j, res, &held)) return;
+    auto back = std::make_shared<BackResult>();
+    ActAndAnswer(
+        session, sh, res, held,
+        [&session, top, back](Session::Outcome& outcome, bool&) {
+          auto* scene = session.Scene();
+          if (!scene) return std::string("the app is not running");
+          outcome = session.Act(
+              "back", [&] { *back = GoBack(*scene, top); }, true);
+          // A close control refused for another reason than the moving screen is a fault of
+          // the layout: said, and the page stays.
+          if (!back->refused.empty() && !back->unreachable) return back->refused;
+          return std::string();
+        },
+        [back](json& answer) {
+          answer["closed"] = back->closed;
+          answer["again"] = !back->closed && !back->refused.empty();
+        });
   });
 }
 

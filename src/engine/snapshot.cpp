@@ -111,8 +111,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 const std::set<std::string>& AccessRoles() {
-  static const std::set<std::string> roles = {"dialog",  "screen",   "backdrop",  "close",
-                                              "stepper", "progress", "decorative"};
+  static const std::set<std::string> roles = {"dialog", "screen",  "backdrop", "close",
+                                              "back",   "stepper", "progress", "decorative"};
   return roles;
 }
 

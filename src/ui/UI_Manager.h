@@ -97,6 +97,8 @@ class UI_Manager : public kinwell::engine::Component {
   // The main button's tap: back from the choice sheet in its back-arrow look, otherwise the
   // menu (the privacy panel for now).
   void OnClick_MainButton();
+  // Whether the main button shows its back arrow (a tap on it goes back).
+  bool MainButtonGoesBack() const { return backState_; }
 
   void Subchoice_ScrollToLeft();
   void Subchoice_ScrollToRight();

@@ -156,7 +156,9 @@ void ExpGainPanel::SetValuesAndStart(int32_t toWeek, int32_t toLevel, int32_t we
   currentLevelExp = static_cast<float>(levelExp);
   startDelay = delay;
   counted = 0;
-  StartRoutine(Counting());
+  stage_ = Stage::WeekStart;
+  StopRoutine(counting_);
+  counting_ = StartRoutine(Counting());
 }
 
 float ExpGainPanel::Requirement(int32_t level) const {
@@ -173,51 +175,88 @@ void ExpGainPanel::Logged(const std::string& line) const {
 }
 
 Routine ExpGainPanel::Counting() {
+  for (double wait = Advance(); wait >= 0; wait = Advance()) co_await WaitSeconds{wait};
+}
+
+double ExpGainPanel::Advance() {
   const float step = oneIterationChange;
-  if (expToWeek > 0) {
-    taskui::SetText(WeekLevelNameAndGain, fmt::format("Week {0}", currentWeek));
-    taskui::SetSprite(person_calendarImage, calendarSprite);
-    taskui::SetText(expTxt, fmt::format("{}", counted));
-    expFrom = currWeekCurrentExp;
-    expFull = currentWeekGoal;
-    taskui::SetFill(progressBar, expFull != 0 ? BarRatio(expFrom / expFull) : 0.f);
-    taskui::Show(decorCircle, false);
-    co_await WaitSeconds{startDelay};
-    startDelay = 0;
-    while (expToWeek > 0) {
-      co_await WaitSeconds{iterationsDelay};
-      expToWeek -= step;
-      counted += step;
-      taskui::SetText(expTxt, std::to_string(static_cast<int>(counted)));
-      expFrom += step;
-      if (expFull <= expFrom) {
-        taskui::Show(weekPassedTxt, true);
-        taskui::Restart(weekPassedAnim);
-      }
-      taskui::SetFill(progressBar, expFull != 0 ? BarRatio(expFrom / expFull) : 0.f);
-    }
-    Logged("Part 1 passed");
-    if (expToLevel > 0) {
-      co_await WaitSeconds{kWeekToLevelPause};
-      taskui::Show(weekPassedTxt, false);
-    }
-  }
-  if (expToLevel > 0) {
-    taskui::SetText(WeekLevelNameAndGain, fmt::format("Level {0}", currentLevel));
-    taskui::SetSprite(person_calendarImage, personProfileSprite);
-    taskui::SetFill(progressBar, BarRatio(currentLevelExp / Requirement(currentLevel)));
-    taskui::Show(decorCircle, true);
-    co_await WaitSeconds{startDelay};
-    while (expToLevel > 0) {
-      co_await WaitSeconds{iterationsDelay};
-      const float req = Requirement(currentLevel);
-      if (currentLevelExp < req) {
-        expToLevel -= step;
-        currentLevelExp += step;
+  for (;;) {
+    switch (stage_) {
+      case Stage::WeekStart:
+        if (expToWeek <= 0) {
+          stage_ = Stage::LevelStart;
+          break;
+        }
+        taskui::SetText(WeekLevelNameAndGain, fmt::format("Week {0}", currentWeek));
+        taskui::SetSprite(person_calendarImage, calendarSprite);
+        taskui::SetText(expTxt, fmt::format("{}", counted));
+        expFrom = currWeekCurrentExp;
+        expFull = currentWeekGoal;
+        taskui::SetFill(progressBar, expFull != 0 ? BarRatio(expFrom / expFull) : 0.f);
+        taskui::Show(decorCircle, false);
+        stage_ = Stage::WeekDelayed;
+        return startDelay;
+      case Stage::WeekDelayed:
+        startDelay = 0;
+        stage_ = Stage::WeekLoop;
+        break;
+      case Stage::WeekLoop:
+        if (expToWeek > 0) {
+          stage_ = Stage::WeekStep;
+          return iterationsDelay;
+        }
+        Logged("Part 1 passed");
+        if (expToLevel > 0) {
+          stage_ = Stage::WeekToLevel;
+          return kWeekToLevelPause;
+        }
+        stage_ = Stage::LevelStart;
+        break;
+      case Stage::WeekStep:
+        expToWeek -= step;
         counted += step;
         taskui::SetText(expTxt, std::to_string(static_cast<int>(counted)));
-        taskui::SetFill(progressBar, BarRatio(currentLevelExp / req));
-      } else {
+        expFrom += step;
+        if (expFull <= expFrom) {
+          taskui::Show(weekPassedTxt, true);
+          taskui::Restart(weekPassedAnim);
+        }
+        taskui::SetFill(progressBar, expFull != 0 ? BarRatio(expFrom / expFull) : 0.f);
+        stage_ = Stage::WeekLoop;
+        break;
+      case Stage::WeekToLevel:
+        taskui::Show(weekPassedTxt, false);
+        stage_ = Stage::LevelStart;
+        break;
+      case Stage::LevelStart:
+        if (expToLevel <= 0) {
+          stage_ = Stage::End;
+          break;
+        }
+        taskui::SetText(WeekLevelNameAndGain, fmt::format("Level {0}", currentLevel));
+        taskui::SetSprite(person_calendarImage, personProfileSprite);
+        taskui::SetFill(progressBar, BarRatio(currentLevelExp / Requirement(currentLevel)));
+        taskui::Show(decorCircle, true);
+        stage_ = Stage::LevelLoop;
+        return startDelay;
+      case Stage::LevelLoop:
+        if (expToLevel > 0) {
+          stage_ = Stage::LevelStep;
+          return iterationsDelay;
+        }
+        stage_ = Stage::End;
+        break;
+      case Stage::LevelStep: {
+        const float req = Requirement(currentLevel);
+        if (currentLevelExp < req) {
+          expToLevel -= step;
+          currentLevelExp += step;
+          counted += step;
+          taskui::SetText(expTxt, std::to_string(static_cast<int>(counted)));
+          taskui::SetFill(progressBar, BarRatio(currentLevelExp / req));
+          stage_ = Stage::LevelLoop;
+          break;
+        }
         ++currentLevel;
         currentLevelExp = 0;
         taskui::SetText(WeekLevelNameAndGain, fmt::format("Level {0}", currentLevel));
@@ -225,15 +264,35 @@ Routine ExpGainPanel::Counting() {
         taskui::Restart(levelPassedAnim);
         taskui::Restart(levelGainedAnim);
         if (auto* app = AppManager::instance) app->MakeLevelUpSound();
-        co_await WaitSeconds{kLevelUpPause};
+        stage_ = Stage::LevelUpDone;
+        return kLevelUpPause;
+      }
+      case Stage::LevelUpDone:
         taskui::SetFill(progressBar, 0);
         taskui::Show(levelPassedTxt, false);
-      }
+        stage_ = Stage::LevelLoop;
+        break;
+      case Stage::End:
+        Logged("Entire experience gain part is over");
+        taskui::Show(buttonOkay, true);
+        taskui::Restart(buttonOkayAnim);
+        stage_ = Stage::Done;
+        return -1;
+      case Stage::Done:
+        return -1;
     }
   }
-  Logged("Entire experience gain part is over");
-  taskui::Show(buttonOkay, true);
-  taskui::Restart(buttonOkayAnim);
+}
+
+void ExpGainPanel::OnClick_SkipCounting() {
+  if (stage_ == Stage::Done || closing) return;
+  StopRoutine(counting_);
+  // A count that does not end (a layout's step of 0) or one of millions of steps goes on
+  // in time from where this left it.
+  constexpr int kMostSteps = 1'000'000;
+  for (int i = 0; i < kMostSteps; ++i)
+    if (Advance() < 0) return;
+  counting_ = StartRoutine(Counting());
 }
 
 void ExpGainPanel::OnClick_ClosePanel() {
@@ -293,6 +352,7 @@ KINWELL_CLASS_TABLE(ExpGainPanel,
                         .Ref("levelPassedTxt", &ExpGainPanel::levelPassedTxt)
                         .Ref("buttonOkay", &ExpGainPanel::buttonOkay)
                         .Ref("decorCircle", &ExpGainPanel::decorCircle)
+                        .Ref("skipArea", &ExpGainPanel::skipArea)
                         .Ref("weekPassedAnim", &ExpGainPanel::weekPassedAnim)
                         .Ref("levelPassedAnim", &ExpGainPanel::levelPassedAnim)
                         .Ref("levelGainedAnim", &ExpGainPanel::levelGainedAnim)
@@ -306,4 +366,5 @@ KINWELL_CLASS_TABLE(ExpGainPanel,
                         .Field("iterationsDelay", &ExpGainPanel::iterationsDelay)
                         .Field("oneIterationChange", &ExpGainPanel::oneIterationChange)
                         .Field("useLogs", &ExpGainPanel::useLogs)
-                        .Action("OnClick_ClosePanel", &ExpGainPanel::OnClick_ClosePanel))
+                        .Action("OnClick_ClosePanel", &ExpGainPanel::OnClick_ClosePanel)
+                        .Action("OnClick_SkipCounting", &ExpGainPanel::OnClick_SkipCounting))

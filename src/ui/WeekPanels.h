@@ -83,6 +83,7 @@ class ExpGainPanel : public kinwell::engine::Component {
   kinwell::engine::Ref<GameObject> levelPassedTxt;
   kinwell::engine::Ref<GameObject> buttonOkay;
   kinwell::engine::Ref<GameObject> decorCircle;
+  kinwell::engine::Ref<GameObject> skipArea;  // the popup's own tap area (OnClick_SkipCounting)
   kinwell::engine::Ref<Animation> weekPassedAnim;
   kinwell::engine::Ref<Animation> levelPassedAnim;
   kinwell::engine::Ref<Animation> levelGainedAnim;
@@ -108,6 +109,9 @@ class ExpGainPanel : public kinwell::engine::Component {
                          const std::vector<int32_t>& levelRequirements, int32_t currentLevel,
                          int32_t currentLevelExp, float startDelay);
   void OnClick_ClosePanel();
+  // A tap on the popup while it counts: the rest of the count runs at once, step by step as
+  // it would have (the same figures, signs and cues), and the okay button shows.
+  void OnClick_SkipCounting();
 
   // A ratio above 0.99 shows as a full bar.
   static float BarRatio(float ratio) { return ratio > 0.99f ? 1.f : ratio; }
@@ -115,6 +119,24 @@ class ExpGainPanel : public kinwell::engine::Component {
   float Requirement(int32_t level) const;
 
  private:
+  // Where the count stands: each stage is what follows one wait of the count.
+  enum class Stage {
+    WeekStart,
+    WeekDelayed,
+    WeekLoop,
+    WeekStep,
+    WeekToLevel,
+    LevelStart,
+    LevelLoop,
+    LevelStep,
+    LevelUpDone,
+    End,
+    Done
+  };
   kinwell::engine::Routine Counting();
+  // Runs the count up to its next wait and returns that wait in seconds (negative: done).
+  double Advance();
   void Logged(const std::string& line) const;
+  Stage stage_ = Stage::Done;
+  kinwell::engine::RoutineId counting_ = 0;
 };

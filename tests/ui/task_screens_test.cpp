@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "app/session.h"
 #include "core/AppManager.h"
 #include "model/MemoryManager_Core.h"
@@ -331,6 +333,63 @@ TEST_F(TaskScreens, PopupWithoutWeekGainWaitsTheStartDelayBeforeTheLevel) {
   session->Advance(0.5);
   EXPECT_EQ(Text(p->expTxt), "3");
   EXPECT_TRUE(p->buttonOkay->active);
+}
+
+// What a popup shows and plays once its count is over, and the cues it played.
+std::string PopupEnd(Session& s, ExpGainPanel& p, size_t cuesFrom) {
+  size_t next = 0;
+  std::string cues;
+  for (const auto& c : s.Sound().Since(cuesFrom, &next)) cues += c + " ";
+  return fmt::format(
+      "{} +{} bar={:.4f} sprite={} week={} level={} okay={} decor={} L{} {} counted={} | {}",
+      p.WeekLevelNameAndGain->text->text, p.expTxt->text->text, p.progressBar->image->fill,
+      p.person_calendarImage->image->sprite, p.weekPassedTxt->active, p.levelPassedTxt->active,
+      p.buttonOkay->active, p.decorCircle->active, p.currentLevel, p.currentLevelExp, p.counted,
+      cues);
+}
+
+// A tap on the popup at any moment of its count ends it as the whole count would: the same
+// figures, signs and cues, only at once.
+TEST_F(TaskScreens, SkippedPopupEndsAsTheWholeCountWould) {
+  struct Case {
+    int toWeek, toLevel, weekStars, weekGoal, level, levelExp;
+    double tapAfter;
+  };
+  const std::vector<int> levels = {100, 104, 108, 112};
+  const Case cases[] = {
+      {10, 0, 5, 35, 1, 0, 0.7},     // the week only, tapped in its first steps
+      {5, 17, 30, 35, 1, 95, 0.7},   // the week passed, then one level-up
+      {5, 17, 30, 35, 1, 95, 1.5},   // tapped in the pause between the week and the level
+      {0, 230, 35, 35, 1, 10, 0.2},  // two level-ups, tapped in the start delay
+      {0, 230, 35, 35, 1, 10, 7.0},  // tapped in the second level-up's pause
+      {0, 0, 35, 35, 1, 0, 0.7},     // nothing to count: the tap is nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{}+{} tapped after {} s", c.toWeek, c.toLevel, c.tapAfter));
+    size_t cues = 0;
+    session->Sound().Since(SIZE_MAX, &cues);
+    ExpGainPanel* whole =
+        Popup(*session, c.toWeek, c.toLevel, c.weekStars, c.weekGoal, levels, c.level, c.levelExp);
+    session->Advance(60);
+    const std::string counted = PopupEnd(*session, *whole, cues);
+    EXPECT_TRUE(whole->buttonOkay->active);
+    session->Act([&] { whole->OnClick_ClosePanel(); });
+    session->Advance(1);
+
+    session->Sound().Since(SIZE_MAX, &cues);
+    ExpGainPanel* skipped =
+        Popup(*session, c.toWeek, c.toLevel, c.weekStars, c.weekGoal, levels, c.level, c.levelExp);
+    session->Advance(c.tapAfter);
+    session->Act([&] { skipped->OnClick_SkipCounting(); });
+    EXPECT_EQ(PopupEnd(*session, *skipped, cues), counted);
+    // Nothing is left to run: later frames change nothing and play nothing.
+    size_t after = 0;
+    session->Sound().Since(SIZE_MAX, &after);
+    session->Advance(60);
+    EXPECT_EQ(PopupEnd(*session, *skipped, after), PopupEnd(*session, *skipped, SIZE_MAX));
+    session->Act([&] { skipped->OnClick_ClosePanel(); });
+    session->Advance(1);
+  }
 }
 
 TEST(ExpGainBar, AboveNinetyNinePercentIsFull) {
