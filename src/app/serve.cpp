@@ -477,9 +477,11 @@ void ActAndAnswer(Session& session, Shared& sh, httplib::Response& res,
       return Refuse(res, outcome->message, 503);
     }
     if (!outcome->ok) return Refuse(res, outcome->message, 500);
-    // A node no person could touch now is a conflict with the screen, not a bad request.
-    if (!r->empty()) return Refuse(res, *r, *unreachable ? 409 : 400);
-    break;
+    if (r->empty()) break;
+    if (!*unreachable) return Refuse(res, *r, 400);
+    // A node no person could touch now (covered, off screen, held while something moves) is
+    // an ordinary answer, not an error: the page shows the refusal where the tap landed.
+    return Reply(res, 200, json{{"ok", false}, {"version", version}, {"refused", *r}});
   }
   json answer{{"ok", true}, {"version", version}};
   if (more) more(answer);
@@ -533,71 +535,26 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     // The scene version the page holds: the answer then brings what the input changed, so
     // that a tap is redrawn without waiting for the scene feed.
     std::optional<uint64_t> held;
-    if (j->contains("after")) {
-      if (!(*j)["after"].is_number_unsigned())
-        return Refuse(res, "'after' must be a scene version");
-      held = (*j)["after"].get<uint64_t>();
-    }
-    uint64_t version = 0;
-    std::string refusal;
-    // A store another program holds is waited for here, off the frame; the input runs once
-    // the lock is gone, or is refused with nothing changed.
-    const auto until = Clock::now() + std::chrono::duration<double>(Session::kLockWait);
-    for (;;) {
-      auto outcome = std::make_shared<Session::Outcome>();
-      auto unreachable = std::make_shared<bool>(false);
-      auto r = RunOnMain(
-          sh,
-          [&session, id, via, input = *in, outcome, unreachable]() -> std::string {
-            auto* scene = session.Scene();
-            if (!scene) return "the app is not running";
-            engine::GameObject* node = scene->FindById(id);
-            if (!node) return fmt::format("no node {}", id);
-            if (const engine::GameObject* backdrop = via ? scene->FindById(via) : nullptr)
-              if (const engine::GameObject* holder = engine::InputGate::HeldBy(*backdrop)) {
-                *unreachable = true;
-                return fmt::format("'{}' waits while '{}' moves", backdrop->name, holder->name);
-              }
-            std::string refused;
-            *outcome = session.Act(
-                fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
-                [&] { refused = engine::ApplyInput(*node, input, unreachable.get()); }, true);
-            return refused;
-          },
-          &version, true);
-      if (!r) return Refuse(res, "the app did not answer", 503);
-      if (!outcome->ran) {
-        const double left = std::chrono::duration<double>(until - Clock::now()).count();
-        if (left > 0 && session.Prefs().WaitWritable(left)) continue;
-        session.Logger().Error("an input was not run: the store stayed locked");
-        return Refuse(res, outcome->message, 503);
-      }
-      if (!outcome->ok) return Refuse(res, outcome->message, 500);
-      // A node no person could touch now (covered, off screen, held while something moves) is
-      // an ordinary answer, not an error: the page shows the refusal where the tap landed.
-      if (!r->empty() && !*unreachable) return Refuse(res, *r, 400);
-      if (!r->empty()) refusal = *r;
-      break;
-    }
-    json answer{{"ok", refusal.empty()}, {"version", version}};
-    if (!refusal.empty()) {
-      answer["refused"] = refusal;
-      return Reply(res, 200, answer);
-    }
-    // The diff the feed would send a page at `held` (the input's frame is drawn by now); a
-    // version no longer held gets none, and the feed brings the whole scene.
-    if (held) {
-      std::optional<SceneHistory> history;
-      {
-        std::lock_guard lock(sh.mu);
-        history = sh.history.Since(*held);
-      }
-      if (auto diff = history->DiffFrom(*held)) {
-        answer["version"] = (*diff)["version"];
-        answer["diff"] = std::move(*diff);
-      }
-    }
-    Reply(res, 200, answer);
+    if (!HeldVersion(*j, res, &held)) return;
+    ActAndAnswer(session, sh, res, held,
+                 [&session, id, via, input = *in](Session::Outcome& outcome,
+                                                  bool& unreachable) -> std::string {
+                   auto* scene = session.Scene();
+                   if (!scene) return "the app is not running";
+                   engine::GameObject* node = scene->FindById(id);
+                   if (!node) return fmt::format("no node {}", id);
+                   if (const engine::GameObject* backdrop = via ? scene->FindById(via) : nullptr)
+                     if (const engine::GameObject* holder = engine::InputGate::HeldBy(*backdrop)) {
+                       unreachable = true;
+                       return fmt::format("'{}' waits while '{}' moves", backdrop->name,
+                                          holder->name);
+                     }
+                   std::string refused;
+                   outcome = session.Act(
+                       fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
+                       [&] { refused = engine::ApplyInput(*node, input, &unreachable); }, true);
+                   return refused;
+                 });
   });
 
   // The browser's Back: {"top": ID} names the sheet the page draws on top. The answer says
