@@ -250,7 +250,8 @@ function accessKey(e, dialog) {
   if (!MOVE_KEYS.has(e.key)) return false;
   const group = item.closest('[data-role="choices"]');
   if (!group) return false;
-  const items = readingOrder(itemsOf(group).filter((i) => i._node.button === 1 && focusable(focusTargetOf(i))));
+  const reachable = (t) => t.isConnected && !t.closest('[inert]') && t.getClientRects().length > 0;
+  const items = readingOrder(itemsOf(group).filter((i) => i._node.button === 1 && reachable(focusTargetOf(i))));
   const at = items.indexOf(item);
   if (at < 0) return false;
   e.preventDefault();
@@ -285,11 +286,26 @@ function rowNeighbour(items, item, dir) {
   return best;
 }
 
+// A control the keyboard moves to is scrolled into its box whole: the browser's own scroll on
+// focus leaves one that is partly shown (the second card of a row) where it is.
+let keyAt = -Infinity;
+document.addEventListener('keydown', () => { keyAt = performance.now(); }, true);
 document.addEventListener('focusin', (e) => {
   const item = choiceItemOf(e.target);
   const group = item && item.closest('[data-role="choices"]');
   if (group) { group._rovedTo = item; rove(group, itemsOf(group)); }
+  if (performance.now() - keyAt < 500 && stage.contains(e.target) && !wholeInView(e.target))
+    e.target.scrollIntoView({block: 'nearest', inline: 'nearest'});
 });
+function wholeInView(el) {
+  const r = el.getBoundingClientRect();
+  for (let a = el.parentElement; a && a !== stage; a = a.parentElement) {
+    if (!a._node || !a._node.scroll) continue;
+    const b = a.getBoundingClientRect();
+    if (r.left < b.left - 1 || r.right > b.right + 1 || r.top < b.top - 1 || r.bottom > b.bottom + 1) return false;
+  }
+  return true;
+}
 
 // --- the shapes of text: a field's limit ------------------------------------------------------
 

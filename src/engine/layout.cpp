@@ -58,10 +58,10 @@ bool AnyText(const GameObject& n) {
 
 const std::set<std::string>& NodeKeys() {
   static const std::set<std::string> keys = {
-      "name",        "active",     "class",    "rect",   "position",  "scale", "alpha",
-      "text",        "image",      "button",   "slider", "toggle",    "input", "scroll",
-      "layoutGroup", "group",      "drag",     "label",  "valueText", "role",  "checked",
-      "live",        "components", "children", "comment"};
+      "name",  "active", "class",     "rect",   "position",   "scale",    "alpha",       "text",
+      "image", "button", "slider",    "toggle", "input",      "scroll",   "layoutGroup", "group",
+      "drag",  "label",  "valueText", "role",   "checked",    "live",     "liveWhen",
+      "components", "children", "comment"};
   return keys;
 }
 
@@ -328,6 +328,8 @@ struct Builder {
     obj.live = Str(j, "live", "", here);
     if (!obj.live.empty() && obj.live != "polite" && obj.live != "assertive")
       Fail(here, "'live' must be \"polite\" or \"assertive\"");
+    obj.liveWhen = Str(j, "liveWhen", "", here);
+    if (!obj.liveWhen.empty()) names.push_back(PendingName{obj.liveWhen, here + " liveWhen"});
   }
 
   // A bound button, a switch, a slider, an input field or a drag area that shows no text.

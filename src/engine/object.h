@@ -202,8 +202,9 @@ class GameObject : public Trackable {
   std::string label, valueText, role;
   // A choice's state: chosen while the nearest node named `checkedBy` is shown, or while its
   // own picture is `checkedSprite`. `live` ("polite", "assertive") has what the node shows
-  // said when it appears or its words change.
-  std::string checkedBy, checkedSprite, live;
+  // said when it appears or its words change; with `liveWhen`, only while the nearest node of
+  // that name is shown (a popup's result, once its count has run).
+  std::string checkedBy, checkedSprite, live, liveWhen;
   std::optional<ScrollPart> scroll;
   std::optional<GroupPart> group;
   std::optional<LayoutGroupPart> layoutGroup;

@@ -245,9 +245,11 @@ bool SourceTexts(const std::vector<const GameObject*>& sources, std::vector<std:
 // Brings `l` up to the node; whether anything in it moved.
 bool Capture(const GameObject& n, const std::vector<const GameObject*>& labelFrom,
              const std::vector<const GameObject*>& valueFrom, const GameObject* checkedFrom,
-             NodeLook& l) {
+             const GameObject* liveFrom, NodeLook& l) {
   bool moved = Put(l.name, n.name);
-  moved |= Put(l.live, n.live);
+  static const std::string silent;
+  moved |= Put(l.live, n.liveWhen.empty() || (liveFrom && liveFrom->ActiveInHierarchy()) ? n.live
+                                                                                       : silent);
   int checked = -1;
   if (!n.checkedBy.empty()) checked = checkedFrom && checkedFrom->ActiveInHierarchy() ? 1 : 0;
   else if (!n.checkedSprite.empty()) checked = n.image && n.image->sprite == n.checkedSprite;
@@ -422,7 +424,8 @@ void AppendNodeJson(std::string& out, const GameObject& n) {
   if (!n.label.empty()) AccessSources(n, n.label, labelFrom);
   if (!n.valueText.empty()) AccessSources(n, n.valueText, valueFrom);
   NodeLook look;
-  Capture(n, labelFrom, valueFrom, n.checkedBy.empty() ? nullptr : Nearest(n, n.checkedBy), look);
+  Capture(n, labelFrom, valueFrom, n.checkedBy.empty() ? nullptr : Nearest(n, n.checkedBy),
+          n.liveWhen.empty() ? nullptr : Nearest(n, n.liveWhen), look);
   AppendOwnJson(out, n.id, look);
   bool first = true;
   for (auto& c : n.children) {
@@ -464,7 +467,7 @@ struct SceneTracker::Entry {
   NodeLook look;
   std::string own;
   std::vector<const GameObject*> labelFrom, valueFrom;
-  const GameObject* checkedFrom = nullptr;
+  const GameObject *checkedFrom = nullptr, *liveFrom = nullptr;
   std::vector<uint64_t> children, prevChildren;
 };
 
@@ -476,7 +479,8 @@ bool SceneTracker::Changes::Empty() const {
 }
 
 void SceneTracker::Look(Entry& e, bool fresh) {
-  if (!Capture(*e.node, e.labelFrom, e.valueFrom, e.checkedFrom, e.look) && !fresh) return;
+  if (!Capture(*e.node, e.labelFrom, e.valueFrom, e.checkedFrom, e.liveFrom, e.look) && !fresh)
+    return;
   std::string own;
   own.reserve(e.own.size() + 16);
   AppendOwnJson(own, e.node->id, e.look);
@@ -499,6 +503,7 @@ uint64_t SceneTracker::Visit(const GameObject& n, uint64_t parent) {
   if (!n.valueText.empty()) AccessSources(n, n.valueText, e.valueFrom);
   else e.valueFrom.clear();
   e.checkedFrom = n.checkedBy.empty() ? nullptr : Nearest(n, n.checkedBy);
+  e.liveFrom = n.liveWhen.empty() ? nullptr : Nearest(n, n.liveWhen);
   if (!e.kept) e.own.clear();
   Look(e, !e.kept);
   order_.push_back(&e);

@@ -85,7 +85,7 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
 
   // The main screen's names, as a screen reader gets them.
   const tree = await page.locator('#phone').ariaSnapshot();
-  for (const want of ['button "Your profile"', 'button "Achievements"', 'button "Menu or back"',
+  for (const want of ['button "Your profile"', 'button "Achievements"', 'button "Menu"',
     'progressbar "Level progress"', 'progressbar "Endorphins"', 'button "Create a task"']) {
     assert.ok(tree.includes(want), `${want} in\n${tree}`);
   }
