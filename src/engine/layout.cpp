@@ -58,10 +58,10 @@ bool AnyText(const GameObject& n) {
 
 const std::set<std::string>& NodeKeys() {
   static const std::set<std::string> keys = {
-      "name",  "active", "class",     "rect",   "position",   "scale",    "alpha",       "text",
-      "image", "button", "slider",    "toggle", "input",      "scroll",   "layoutGroup", "group",
-      "drag",  "label",  "valueText", "role",   "checked",    "live",     "liveWhen",
-      "components", "children", "comment"};
+      "name",        "active",   "class",      "rect",     "position",  "scale", "alpha",
+      "text",        "image",    "button",     "slider",   "toggle",    "input", "scroll",
+      "layoutGroup", "group",    "drag",       "label",    "valueText", "role",  "checked",
+      "live",        "liveWhen", "components", "children", "comment"};
   return keys;
 }
 

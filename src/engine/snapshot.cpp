@@ -248,8 +248,8 @@ bool Capture(const GameObject& n, const std::vector<const GameObject*>& labelFro
              const GameObject* liveFrom, NodeLook& l) {
   bool moved = Put(l.name, n.name);
   static const std::string silent;
-  moved |= Put(l.live, n.liveWhen.empty() || (liveFrom && liveFrom->ActiveInHierarchy()) ? n.live
-                                                                                       : silent);
+  moved |= Put(l.live,
+               n.liveWhen.empty() || (liveFrom && liveFrom->ActiveInHierarchy()) ? n.live : silent);
   int checked = -1;
   if (!n.checkedBy.empty()) checked = checkedFrom && checkedFrom->ActiveInHierarchy() ? 1 : 0;
   else if (!n.checkedSprite.empty()) checked = n.image && n.image->sprite == n.checkedSprite;
