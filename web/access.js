@@ -361,5 +361,6 @@ function showLeft(field, count, typed) {
 function fieldEnter(field, commit) {
   if (field._sent === field.value) return;
   field._sent = field.value;
+  field._committed = true;
   commit();
 }

@@ -191,6 +191,7 @@ function update(el, n) {
       f.dir = 'auto';
       const commit = () => fieldEnter(f, () => send(el._node.id, 'type', {text: f.value}));
       f.addEventListener('focus', () => { f._sent = f.value; });
+      f.addEventListener('input', () => { f._committed = false; });
       f.addEventListener('change', commit);
       f.addEventListener('keydown', (e) => { if (e.key === 'Enter' && !e.isComposing) commit(); });
       return f;
@@ -199,7 +200,8 @@ function update(el, n) {
     // The app cuts at its limit in characters as a person counts them; the browser's maxlength
     // counts UTF-16 units and would split an emoji, so it is not used.
     if (n.maxLength) i.dataset.limit = n.maxLength; else delete i.dataset.limit;
-    if (document.activeElement !== i && i.value !== n.input) i.value = n.input;
+    // What the app made of a text handed over with Enter shows at once (a comma it drops).
+    if ((document.activeElement !== i || i._committed) && i.value !== n.input) i.value = n.input;
   } else dropPart(el, 'input');
 
   if (n.layout) {
