@@ -35,6 +35,16 @@ test('choices say which one is chosen, avatars say what they show, and a grid of
   await page.goto(url);
   await node(page, 'IntroContinue').waitFor({state: 'visible'});
   await settle(page, 1200);
+  // The pager's ring is drawn inside its one-page window, whole, not around the moving strip.
+  await node(page, 'TutorialPager').focus();
+  await page.keyboard.press('Shift');  // a key: the ring is the keyboard's
+  const rings = await page.evaluate(() => {
+    const pager = document.querySelector('[data-name="TutorialPager"]');
+    return [getComputedStyle(pager).outlineStyle, getComputedStyle(pager.parentElement).outlineStyle,
+      parseFloat(getComputedStyle(pager.parentElement).outlineOffset)];
+  });
+  assert.deepEqual(rings.slice(0, 2), ['none', 'solid']);
+  assert.ok(rings[2] < 0, 'inside the window');
   await node(page, 'IntroContinue').click();
   await node(page, 'GenderContinue').waitFor({state: 'visible'});
   await settle(page, 700);
@@ -198,6 +208,8 @@ test('what changes on screen is said: a hug, an undo, the experience popup, a re
   await node(page, 'CTaskCreateButton').click();
   await said(page, /Notification, You need at lest 3 sub task/, 'assertive');
   await checkAccess(page, 'the refusal');
+  await page.waitForFunction(() => { const b = document.querySelector('[data-name="CloseButton"]'); return b && !/scale\(0/.test(b.style.transform); });
+  await settle(page, 400);  // its pop-in
   await page.keyboard.press('Escape');
   await onTop(page, 'CreateCTaskScreen');
 
@@ -229,6 +241,16 @@ test('the keyboard: Enter in a field keeps the focus there, the field shows its 
   await page.keyboard.press('Enter');
   await onTop(page, 'CreateTaskPanel');
   await settle(page, 800);
+  // The day choice says the day chosen, and again after the arrow key moves it.
+  const day = node(page, 'DaySlider').locator('input');
+  const dayText = () => node(page, 'DaysChoiceChosenDay').innerText();
+  assert.equal(await day.getAttribute('aria-valuetext'), (await dayText()).trim());
+  const before = await dayText();
+  await day.focus();
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction((b) => document.querySelector('[data-name="DaysChoiceChosenDay"]').innerText !== b, before);
+  await page.waitForFunction(() => document.querySelector('[data-name="DaySlider"] input').getAttribute('aria-valuetext') ===
+    document.querySelector('[data-name="DaysChoiceChosenDay"]').innerText.trim());
 
   await node(page, 'EditTaskNameButton').click();
   const field = page.locator('[data-name="TaskNameInput"] input');
