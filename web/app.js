@@ -491,7 +491,8 @@ function moveFocus(top, closed) {
     // The last one closed: back to where the focus was before it opened.
     const back = prev === null ? undefined : focusBefore.get(prev);
     focusBefore.delete(prev);
-    const el = back === undefined || back === null ? null : elements.get(back);
+    const was = back === undefined || back === null ? null : elements.get(back);
+    const el = was && (was._focusTarget || was);  // a card's face, where it has one
     if (focusable(el)) el.focus(quietFocus());
     else if (top) focusInto(top);
     return;

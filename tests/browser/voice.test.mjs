@@ -104,6 +104,16 @@ test('choices say which one is chosen, avatars say what they show, and a grid of
   const places = await page.$$eval('[data-name="MainList"] > [role="listitem"]',
     (els) => els.map((e) => `${e.getAttribute('aria-posinset')} of ${e.getAttribute('aria-setsize')}`));
   assert.deepEqual(places, ['1 of 3', '2 of 3', '3 of 3']);
+  // A card that is a control takes its role on a face inside its list item; the focus comes
+  // back to that face when what it opened closes.
+  await page.locator('[data-name="WeeklyTaskP"] > .face').focus();
+  await page.keyboard.press('Enter');
+  await onTop(page, 'WeekTaskInProgress');
+  await settle(page, 900);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.activeElement.className === 'face' &&
+    document.activeElement.parentElement.dataset.name === 'WeeklyTaskP', null, {timeout: 5000});
+  await settle(page, 600);
 
   // The profile: the main button is Back there; the difficulty boxes are one choice of three.
   await node(page, 'UpperAvatar').click();
