@@ -389,6 +389,9 @@ constexpr size_t kMemoryBudget = 512u << 20;  // ten times the file
 // `kinwell import` of each file, its address space limited: refused in one line (or taken),
 // never out of memory.
 TEST(Backup, HostileFilesAreReadWithinAMemoryBoundByImport) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the bound";
+#endif
   test::HeadlessDir dir;
   OpenStore(dir)->SetInt("Mine", 5);
   for (const auto& f : HostileFiles()) {
@@ -415,6 +418,9 @@ TEST(Backup, HostileFilesAreReadWithinAMemoryBoundByImport) {
 // plus the budget; three come at once. Each is answered 400 or 413 with one line, and the
 // app goes on.
 TEST(Backup, HostileUploadsAreReadWithinAMemoryBoundByServe) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the bound";
+#endif
   test::ServedApp app({"--clock-start", "2025-01-06 09:00:00"});
   ASSERT_TRUE(app.Running()) << app.Output();
   std::signal(SIGPIPE, SIG_IGN);  // a refused upload may be cut off: the answer says why
