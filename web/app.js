@@ -877,7 +877,7 @@ function applyUpdate(d) {
 // again at once from the version drawn; one that cannot be opened says so on the page and is
 // tried again each second. A stream that brings a diff from another version (an input's
 // answer came first) is opened again from the version drawn.
-let stream = null, streamRetry = null, run = '', notificationsMark = null, heard = 0, feedLost = false;
+let stream = null, streamRetry = null, run = '', notificationsMark = null, streamHeard = 0, feedLost = false;
 
 function openFeed(delay = 0) {
   clearTimeout(streamRetry);
@@ -892,18 +892,18 @@ function openFeed(delay = 0) {
   const es = new EventSource('/api/events?' + q);
   let opened = 0;
   stream = es;
-  heard = performance.now();
+  streamHeard = performance.now();
   es.onopen = () => {
-    opened = heard = performance.now();
+    opened = streamHeard = performance.now();
     // Back after a lost connection: the server may have counted this page gone.
     if (feedLost && window.onFeedBack) window.onFeedBack();
     feedLost = false;
     if (statusLine.textContent === notAnswering) statusLine.textContent = '';
   };
-  es.addEventListener('ping', () => { heard = performance.now(); });
+  es.addEventListener('ping', () => { streamHeard = performance.now(); });
   es.onmessage = (e) => {
     if (stream !== es) return;
-    heard = performance.now();
+    streamHeard = performance.now();
     onFeed(JSON.parse(e.data));
   };
   es.onerror = () => {
@@ -940,7 +940,7 @@ function onFeed(data) {
 
 // A stream that has said nothing for longer than the server's pings (15 s) is a connection
 // that went away unnoticed (a phone that changed networks): it is opened again.
-setInterval(() => { if (stream && performance.now() - heard > 40000) openFeed(); }, 5000);
+setInterval(() => { if (stream && performance.now() - streamHeard > 40000) openFeed(); }, 5000);
 reducedMotion.addEventListener('change', () => openFeed());
 
 // --- side panel --------------------------------------------------------------------------------
