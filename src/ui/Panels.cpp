@@ -17,9 +17,7 @@ void DestroyOwn(GameObject* obj) {
 
 // The type is accepted but changes neither the look nor the sound of the window.
 void NotificationModalWindow::SetUpNotification(const std::string& header, const std::string& body,
-                                                NotificationType type) {
-  // A refusal interrupts what a screen reader is saying; a message waits its turn.
-  gameObject->live = type == NotificationType::Error ? "assertive" : "polite";
+                                                NotificationType) {
   SetText(notifHeaderTxt, header);
   SetText(notifBodyTxt, body);
   Animations::Restart("notification_show", gameObject);
