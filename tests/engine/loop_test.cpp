@@ -124,8 +124,8 @@ TEST_F(LoopFixture, PostedWorkRunsOnTheNextFrame) {
 }
 
 namespace {
-struct Probe : Component {
-  KINWELL_COMPONENT(Probe)
+struct LoopProbe : Component {
+  KINWELL_COMPONENT(LoopProbe)
  public:
   std::vector<std::string>* events = nullptr;
   void Awake() override { events->push_back(gameObject->name + ".awake"); }
@@ -139,7 +139,7 @@ TEST_F(LoopFixture, DestructionHappensAtTheEndOfTheFrame) {
   Scene scene(loop);
   auto make = [&](const std::string& name) {
     auto obj = std::make_unique<GameObject>(name);
-    auto p = std::make_unique<Probe>();
+    auto p = std::make_unique<LoopProbe>();
     p->events = &events;
     obj->AddComponent(std::move(p));
     return obj;
@@ -154,5 +154,5 @@ TEST_F(LoopFixture, DestructionHappensAtTheEndOfTheFrame) {
   Frames(1);
   EXPECT_EQ(scene.FindObject("a"), nullptr);
   EXPECT_EQ(events.back(), "a.destroy");
-  EXPECT_EQ(scene.FindAll<Probe>().size(), 1u);
+  EXPECT_EQ(scene.FindAll<LoopProbe>().size(), 1u);
 }
