@@ -189,15 +189,19 @@ function update(el, n) {
       const f = document.createElement('input');
       f.type = 'text';
       f.dir = 'auto';
-      f.addEventListener('change', () => send(el._node.id, 'type', {text: f.value}));
-      f.addEventListener('keydown', (e) => { if (e.key === 'Enter') f.blur(); });
+      const commit = () => fieldEnter(f, () => send(el._node.id, 'type', {text: f.value}));
+      f.addEventListener('focus', () => { f._sent = f.value; });
+      f.addEventListener('input', () => { f._committed = false; });
+      f.addEventListener('change', commit);
+      f.addEventListener('keydown', (e) => { if (e.key === 'Enter' && !e.isComposing) commit(); });
       return f;
     });
     i.placeholder = n.placeholder || '';
     // The app cuts at its limit in characters as a person counts them; the browser's maxlength
     // counts UTF-16 units and would split an emoji, so it is not used.
     if (n.maxLength) i.dataset.limit = n.maxLength; else delete i.dataset.limit;
-    if (document.activeElement !== i && i.value !== n.input) i.value = n.input;
+    // What the app made of a text handed over with Enter shows at once (a comma it drops).
+    if ((document.activeElement !== i || i._committed) && i.value !== n.input) i.value = n.input;
   } else dropPart(el, 'input');
 
   if (n.layout) {
@@ -294,13 +298,14 @@ function describe(el, n) {
     const name = label || (dialog && dialog.getAttribute('aria-label'));
     if (name) { role = 'region'; label = name; }
   } else if (label && (n.sprite !== undefined || n.image)) role = 'img';
+  ({role, label, tab} = describeState(el, n, role, label, tab));
   el.dataset.role = given;
   attr(el, 'role', role);
   attr(el, 'tabindex', tab);
   attr(el, 'aria-label', role && label ? label : null);
-  attr(el, 'aria-hidden', hidden || inertNow.has(el) ? 'true' : null);
+  attr(el, 'aria-hidden', hidden || inertNow.has(el) || n._underFace ? 'true' : null);
   attr(el, 'aria-disabled', n.button === 0 && role ? 'true' : null);
-  attr(el, 'aria-checked', n.toggle === undefined ? null : (n.toggle ? 'true' : 'false'));
+  if (n.checked === undefined) attr(el, 'aria-checked', n.toggle === undefined ? null : (n.toggle ? 'true' : 'false'));
   attr(el, 'aria-modal', role === 'dialog' ? 'true' : null);
   attr(el, 'aria-roledescription', n.drag ? 'pages' : null);
   const bar = role === 'progressbar';
@@ -313,6 +318,7 @@ function describe(el, n) {
     attr(field, 'aria-label', label || n.placeholder || null);
     attr(field, 'aria-valuetext', n.slider && n.valueText ? n.valueText : null);
   }
+  describeLimit(el, el._parts && el._parts.input, n);
   // What cannot be seen is not read: a faded-out or collapsed node.
   el._unseen = (n.alpha !== undefined && n.alpha < 0.05) || !!(n.scale && (n.scale[0] === 0 || n.scale[1] === 0));
 }
@@ -384,6 +390,8 @@ function draw(scene) {
   for (const [id, el] of elements) if (!seen.has(id)) { el.remove(); elements.delete(id); }
   describeScrollingTexts();
   cover();
+  describeGroups();
+  hearUpdate();
   document.body.dataset.version = String(version);
 }
 
@@ -445,7 +453,7 @@ function cover() {
       }
     }
   }
-  for (const el of inertNow) if (!want.has(el)) { el.inert = false; attr(el, 'aria-hidden', el._node && el._node.role === 'backdrop' ? 'true' : null); }
+  for (const el of inertNow) if (!want.has(el)) { el.inert = false; attr(el, 'aria-hidden', el._node && (el._node.role === 'backdrop' || el._node._underFace) ? 'true' : null); }
   for (const el of want) { if (!el.inert) el.inert = true; attr(el, 'aria-hidden', 'true'); }
   inertNow = want;
   moveFocus(top, closed);
@@ -483,7 +491,8 @@ function moveFocus(top, closed) {
     // The last one closed: back to where the focus was before it opened.
     const back = prev === null ? undefined : focusBefore.get(prev);
     focusBefore.delete(prev);
-    const el = back === undefined || back === null ? null : elements.get(back);
+    const was = back === undefined || back === null ? null : elements.get(back);
+    const el = was && (was._focusTarget || was);  // a card's face, where it has one
     if (focusable(el)) el.focus(quietFocus());
     else if (top) focusInto(top);
     return;
@@ -583,6 +592,8 @@ function applyDiff(d) {
   // What is covered or off the phone moves only with places, sizes, fades, classes and the
   // tree itself; new texts, counts and fills leave it.
   if (moved) cover();
+  describeGroups();
+  hearUpdate();
   document.body.dataset.version = String(version);
   return true;
 }
@@ -684,6 +695,7 @@ document.addEventListener('keydown', (e) => {
   if (e.altKey || e.ctrlKey || e.metaKey) return;
   const dialog = topDialog();
   if (e.key === 'Escape' && dialog) { e.preventDefault(); closeDialog(dialog); return; }
+  if (accessKey(e, dialog)) return;
   if (e.key === 'Tab') { tabInScreenOrder(dialog, e); return; }
   const el = nodeOf(e.target);
   if (!el || !stage.contains(el)) return;
@@ -958,6 +970,7 @@ function refreshNotifications() {
       li.appendChild(b);
       list.appendChild(li);
     }
+    hearNotifications(notifications);
     if (window.onNotificationsListed) window.onNotificationsListed(notifications, seenSince);
   }, 300);
 }

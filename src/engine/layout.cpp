@@ -58,9 +58,10 @@ bool AnyText(const GameObject& n) {
 
 const std::set<std::string>& NodeKeys() {
   static const std::set<std::string> keys = {
-      "name",  "active", "class",     "rect",   "position",   "scale",    "alpha",       "text",
-      "image", "button", "slider",    "toggle", "input",      "scroll",   "layoutGroup", "group",
-      "drag",  "label",  "valueText", "role",   "components", "children", "comment"};
+      "name",        "active",   "class",      "rect",     "position",  "scale", "alpha",
+      "text",        "image",    "button",     "slider",   "toggle",    "input", "scroll",
+      "layoutGroup", "group",    "drag",       "label",    "valueText", "role",  "checked",
+      "live",        "liveWhen", "components", "children", "comment"};
   return keys;
 }
 
@@ -315,6 +316,20 @@ struct Builder {
     }
     if (obj.role == "dialog" && obj.label.empty())
       Fail(here, "a dialog needs a 'label' (its title)");
+    if (j.contains("checked")) {
+      const auto c = Resolve(j["checked"], here);
+      if (c.is_string() && !c.get<std::string>().empty()) {
+        obj.checkedBy = c.get<std::string>();
+        names.push_back(PendingName{obj.checkedBy, here + " checked"});
+      } else if (c.is_object() && c.size() == 1 && c.contains("sprite") && c["sprite"].is_string())
+        obj.checkedSprite = c["sprite"].get<std::string>();
+      else Fail(here, "'checked' must name a node, or be {\"sprite\": NAME}");
+    }
+    obj.live = Str(j, "live", "", here);
+    if (!obj.live.empty() && obj.live != "polite" && obj.live != "assertive")
+      Fail(here, "'live' must be \"polite\" or \"assertive\"");
+    obj.liveWhen = Str(j, "liveWhen", "", here);
+    if (!obj.liveWhen.empty()) names.push_back(PendingName{obj.liveWhen, here + " liveWhen"});
   }
 
   // A bound button, a switch, a slider, an input field or a drag area that shows no text.

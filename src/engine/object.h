@@ -200,6 +200,11 @@ class GameObject : public Trackable {
   // that carries meaning), `valueText` says a slider's or a bar's value; "{Node}" in either
   // stands for the text of that node nearby. `role` is one of AccessRoles().
   std::string label, valueText, role;
+  // A choice's state: chosen while the nearest node named `checkedBy` is shown, or while its
+  // own picture is `checkedSprite`. `live` ("polite", "assertive") has what the node shows
+  // said when it appears or its words change; with `liveWhen`, only while the nearest node of
+  // that name is shown (a popup's result, once its count has run).
+  std::string checkedBy, checkedSprite, live, liveWhen;
   std::optional<ScrollPart> scroll;
   std::optional<GroupPart> group;
   std::optional<LayoutGroupPart> layoutGroup;

@@ -111,8 +111,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 const std::set<std::string>& AccessRoles() {
-  static const std::set<std::string> roles = {"dialog", "screen",  "backdrop", "close",
-                                              "back",   "stepper", "progress", "decorative"};
+  static const std::set<std::string> roles = {"dialog",  "screen",  "backdrop", "close",
+                                              "back",    "stepper", "progress", "decorative",
+                                              "choices", "list"};
   return roles;
 }
 
@@ -200,7 +201,9 @@ bool IsDrawn(const GameObject& node) { return node.active && AnyLook(node); }
 // a later frame can tell whether the node shows anything else.
 struct NodeLook {
   std::string name, cssClass, role, label, valueText;  // label, valueText: the patterns
-  std::vector<std::string> labelIn, valueIn;           // the texts of the nodes they name
+  std::string live;
+  int checked = -1;                           // -1: not a choice
+  std::vector<std::string> labelIn, valueIn;  // the texts of the nodes they name
   std::optional<Rect> rect;
   Vec2 position, scale;
   float alpha = 1;
@@ -241,8 +244,16 @@ bool SourceTexts(const std::vector<const GameObject*>& sources, std::vector<std:
 
 // Brings `l` up to the node; whether anything in it moved.
 bool Capture(const GameObject& n, const std::vector<const GameObject*>& labelFrom,
-             const std::vector<const GameObject*>& valueFrom, NodeLook& l) {
+             const std::vector<const GameObject*>& valueFrom, const GameObject* checkedFrom,
+             const GameObject* liveFrom, NodeLook& l) {
   bool moved = Put(l.name, n.name);
+  static const std::string silent;
+  moved |= Put(l.live,
+               n.liveWhen.empty() || (liveFrom && liveFrom->ActiveInHierarchy()) ? n.live : silent);
+  int checked = -1;
+  if (!n.checkedBy.empty()) checked = checkedFrom && checkedFrom->ActiveInHierarchy() ? 1 : 0;
+  else if (!n.checkedSprite.empty()) checked = n.image && n.image->sprite == n.checkedSprite;
+  moved |= Put(l.checked, checked);
   moved |= Put(l.cssClass, n.cssClass);
   moved |= Put(l.role, n.role);
   moved |= Put(l.label, n.label);
@@ -297,6 +308,14 @@ void AppendOwnJson(std::string& out, uint64_t id, const NodeLook& n) {
   if (!n.valueText.empty()) {
     Key(out, "valueText");
     Escaped(out, AccessTextOf(n.valueText, n.valueIn));
+  }
+  if (n.checked >= 0) {
+    Key(out, "checked");
+    out += n.checked ? "1" : "0";
+  }
+  if (!n.live.empty()) {
+    Key(out, "live");
+    Escaped(out, n.live);
   }
   if (n.rect) {
     Key(out, "rect");
@@ -405,7 +424,8 @@ void AppendNodeJson(std::string& out, const GameObject& n) {
   if (!n.label.empty()) AccessSources(n, n.label, labelFrom);
   if (!n.valueText.empty()) AccessSources(n, n.valueText, valueFrom);
   NodeLook look;
-  Capture(n, labelFrom, valueFrom, look);
+  Capture(n, labelFrom, valueFrom, n.checkedBy.empty() ? nullptr : Nearest(n, n.checkedBy),
+          n.liveWhen.empty() ? nullptr : Nearest(n, n.liveWhen), look);
   AppendOwnJson(out, n.id, look);
   bool first = true;
   for (auto& c : n.children) {
@@ -447,6 +467,7 @@ struct SceneTracker::Entry {
   NodeLook look;
   std::string own;
   std::vector<const GameObject*> labelFrom, valueFrom;
+  const GameObject *checkedFrom = nullptr, *liveFrom = nullptr;
   std::vector<uint64_t> children, prevChildren;
 };
 
@@ -458,7 +479,8 @@ bool SceneTracker::Changes::Empty() const {
 }
 
 void SceneTracker::Look(Entry& e, bool fresh) {
-  if (!Capture(*e.node, e.labelFrom, e.valueFrom, e.look) && !fresh) return;
+  if (!Capture(*e.node, e.labelFrom, e.valueFrom, e.checkedFrom, e.liveFrom, e.look) && !fresh)
+    return;
   std::string own;
   own.reserve(e.own.size() + 16);
   AppendOwnJson(own, e.node->id, e.look);
@@ -480,6 +502,8 @@ uint64_t SceneTracker::Visit(const GameObject& n, uint64_t parent) {
   else e.labelFrom.clear();
   if (!n.valueText.empty()) AccessSources(n, n.valueText, e.valueFrom);
   else e.valueFrom.clear();
+  e.checkedFrom = n.checkedBy.empty() ? nullptr : Nearest(n, n.checkedBy);
+  e.liveFrom = n.liveWhen.empty() ? nullptr : Nearest(n, n.liveWhen);
   if (!e.kept) e.own.clear();
   Look(e, !e.kept);
   order_.push_back(&e);

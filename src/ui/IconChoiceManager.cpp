@@ -55,6 +55,7 @@ void IconChoiceManager::Awake() {
     auto* element = obj ? obj->GetComponentInChildren<IconChoiceElement>() : nullptr;
     if (!element) continue;
     obj->scale = {1, 1};
+    if (!entry.looks.empty()) obj->label = entry.looks;
     element->SetUpImage(entry, this, false);
     iconChoiceElements.push_back(element);
   }

@@ -29,6 +29,7 @@ void IntroIconChoice::Awake() {
     auto* item = obj ? obj->GetComponentInChildren<AvatarChoiceItem>() : nullptr;
     if (!item) continue;
     obj->scale = {1, 1};
+    if (!icon.looks.empty()) obj->label = icon.looks;
     avatarChoiceItems.push_back(item);
     item->InitElement(this, outlineSelected, outlineDeselected, icon.sprite, icon.id);
   }

@@ -17,7 +17,9 @@ void DestroyOwn(GameObject* obj) {
 
 // The type is accepted but changes neither the look nor the sound of the window.
 void NotificationModalWindow::SetUpNotification(const std::string& header, const std::string& body,
-                                                NotificationType) {
+                                                NotificationType type) {
+  // A refusal interrupts what a screen reader is saying; a message waits its turn.
+  gameObject->live = type == NotificationType::Error ? "assertive" : "polite";
   SetText(notifHeaderTxt, header);
   SetText(notifBodyTxt, body);
   Animations::Restart("notification_show", gameObject);

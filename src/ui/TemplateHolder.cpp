@@ -15,6 +15,7 @@ using kinwell::engine::Log;
 void from_json(const nlohmann::json& j, PersonIconById& p) {
   p.id = j.at("id").get<int32_t>();
   p.sprite = j.at("sprite").get<std::string>();
+  p.looks = j.contains("looks") ? j["looks"].get<std::string>() : std::string();
   p.defaultToHugPerson = HugPerson::None;
   if (j.contains("defaultToHugPerson")) {
     const auto& d = j["defaultToHugPerson"];
@@ -32,6 +33,7 @@ void from_json(const nlohmann::json& j, PersonIconById& p) {
 
 void to_json(nlohmann::json& j, const PersonIconById& p) {
   j = {{"id", p.id}, {"defaultToHugPerson", ToString(p.defaultToHugPerson)}, {"sprite", p.sprite}};
+  if (!p.looks.empty()) j["looks"] = p.looks;
 }
 
 TemplateHolder::~TemplateHolder() = default;

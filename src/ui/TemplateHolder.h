@@ -15,12 +15,14 @@ struct PersonIconById {
   int32_t id = 0;
   HugPerson defaultToHugPerson = HugPerson::None;
   std::string sprite;
+  std::string looks;  // what the picture shows, in words: the avatar's name for a screen reader
 
   PersonIconById() = default;
   PersonIconById(int32_t idIn, HugPerson defaultToHugPersonIn, std::string spriteIn)
       : id(idIn), defaultToHugPerson(defaultToHugPersonIn), sprite(std::move(spriteIn)) {}
 };
-// {"id": 24, "defaultToHugPerson": "Mom" (or its number, or absent for None), "sprite": "..."}
+// {"id": 24, "defaultToHugPerson": "Mom" (or its number, or absent for None), "sprite": "...",
+//  "looks": "..." (optional)}
 void from_json(const nlohmann::json& j, PersonIconById& p);
 void to_json(nlohmann::json& j, const PersonIconById& p);
 

@@ -320,13 +320,16 @@ void UI_Manager::WaitForAWhile(float /*defaultTime*/) {}
 
 // --- the main button -------------------------------------------------------------------------
 
+// Its name says what a tap on it does now: its picture alone does not reach a screen reader.
 void UI_Manager::MainButton_ToBackState() {
   backState_ = true;
+  if (mainButton) mainButton->label = "Back";
   for (auto& a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Restart(a);
 }
 
 void UI_Manager::MainButton_ToMainState() {
   backState_ = false;
+  if (mainButton) mainButton->label = "Menu";
   for (auto& a : {ButtonScaleIn, ThreeBarsFO, PersonIconFO, BackArrowFadeIn}) Backwards(a);
 }
 

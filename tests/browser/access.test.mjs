@@ -30,6 +30,14 @@ async function press(page, name, key = 'Enter', nth = 0) {
   await tabTo(page, name, nth);
   await page.keyboard.press(key);
 }
+// A group of choices is one Tab stop (`stop`, the chosen one or the first); the arrow keys go
+// to the choice `moves` places after the first, and `key` chooses it.
+async function choose(page, stop, moves, key = 'Enter') {
+  await tabTo(page, stop);
+  await page.keyboard.press('Home');
+  for (let i = 0; i < moves; ++i) await page.keyboard.press('ArrowRight');
+  await page.keyboard.press(key);
+}
 // Opens `top` (a dialog or screen) with the control named `name` and lets it come to rest.
 async function openWith(page, name, top, ms = 700) {
   await press(page, name);
@@ -71,10 +79,10 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await onTop(page, 'IntroGenderPage');
   await settle(page);
   await checkAccess(page, 'the gender page');
-  await press(page, 'GenderFemale', ' ');
+  await choose(page, 'GenderMale', 1, ' ');
   await node(page, 'OutlineFemale').waitFor({state: 'visible'});
   await openWith(page, 'GenderContinue', 'AvatarChooser');
-  await press(page, 'IconChoiceIntro', 'Enter', 2);
+  await choose(page, 'IconChoiceIntro', 2);
   await node(page, 'AvatarCheck').waitFor({state: 'visible'});
   await checkAccess(page, 'the avatar page');
   await press(page, 'AvatarConfirm');
@@ -85,7 +93,7 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
 
   // The main screen's names, as a screen reader gets them.
   const tree = await page.locator('#phone').ariaSnapshot();
-  for (const want of ['button "Your profile"', 'button "Achievements"', 'button "Menu or back"',
+  for (const want of ['button "Your profile"', 'button "Achievements"', 'button "Menu"',
     'progressbar "Level progress"', 'progressbar "Endorphins"', 'button "Create a task"']) {
     assert.ok(tree.includes(want), `${want} in\n${tree}`);
   }
@@ -111,7 +119,7 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await onTop(page, 'SubChoiceSheet');
   await settle(page);
   await openWith(page, 'ChoiceSimple', 'CreateTaskPanel', 800);
-  await press(page, 'HugPersonChoiceItem', 'Enter', 1);
+  await choose(page, 'HugPersonChoiceItem', 1);
   await node(page, 'HugPersonChoiceItem').nth(1).locator('[data-name="GreenSelectionCheckMark"]').waitFor({state: 'visible'});
   await tabTo(page, 'RepsMinusButton');
   for (const want of ['4', '3', '2']) {
@@ -148,7 +156,7 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
     await onTop(page, 'AddSubTaskSheet');
     await settle(page);
     if (i === 0) await checkAccess(page, 'the sub-task sheet');
-    await press(page, 'HugPersonChoiceItem', 'Enter', i + 2);
+    await choose(page, 'HugPersonChoiceItem', i + 2);
     await tabTo(page, 'SheetMinus');
     for (const want of ['4', '3', '2', '1']) {
       await page.keyboard.press('ArrowLeft');
@@ -184,7 +192,7 @@ test('keyboard only: intro, a simple and a complex task hugged to the end, profi
   await checkAccess(page, 'the profile page');
   await openWith(page, 'ChangeDifficultyButton', 'DifficultyPanel', 800);
   await checkAccess(page, 'the difficulty sheet');
-  await press(page, 'DiffBoxMedium');
+  await choose(page, 'DiffBoxEasy', 1);
   await waitText(page, 'DifficultyPickName', 'Medium mode');
   await press(page, 'DifficultyConfirm');
   await waitText(page, 'DifficultyName', 'Medium');

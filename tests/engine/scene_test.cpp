@@ -287,6 +287,46 @@ TEST(Scene, SnapshotLabelsReadNearbyTextsAsTheyAreNow) {
   EXPECT_EQ(j["roots"][0]["children"][2]["children"][1]["label"], "Dad, Ana");  // the nearest Tag
 }
 
+// A choice says whether it is chosen from the node that shows it (its check mark) or from its
+// own picture; a live node is live only while the node it waits for is shown. The whole
+// snapshot and the tracker's kept one say the same after each change.
+TEST(Scene, ChoicesAndLiveNodesCarryTheirStateAsItIsNow) {
+  SceneFixture f;
+  f.Open(R"({"objects": [{"name": "Screen", "class": "screen", "children": [
+      {"name": "Picks", "role": "choices", "label": "Pick", "children": [
+        {"name": "A", "class": "c", "checked": "Mark", "button": {},
+         "children": [{"name": "Mark", "image": "check", "active": false}]},
+        {"name": "B", "class": "c", "checked": {"sprite": "on"}, "image": "off", "button": {}}]},
+      {"name": "Popup", "live": "polite", "liveWhen": "Okay", "label": "{Sum}", "children": [
+        {"name": "Sum", "text": "+0"}, {"name": "Okay", "text": "Okay", "active": false}]},
+      {"name": "Bar", "live": "assertive", "text": "x"}]}]})");
+  SceneTracker tracker;
+  auto read = [&] {
+    auto whole = nlohmann::json::parse(SceneSnapshot(*f.scene));
+    tracker.Update(f.scene.get());
+    EXPECT_EQ(nlohmann::json::parse(tracker.Snapshot()), whole);
+    return whole["roots"][0]["children"];
+  };
+  auto j = read();
+  EXPECT_EQ(j[0]["role"], "choices");
+  EXPECT_EQ(j[0]["children"][0]["checked"], 0);
+  EXPECT_EQ(j[0]["children"][1]["checked"], 0);
+  EXPECT_FALSE(j[1].contains("live"));  // its count still runs
+  EXPECT_EQ(j[2]["live"], "assertive");
+  f.Find("Mark")->SetActive(true);
+  f.Find("Sum")->SetText("+35");
+  f.Find("Okay")->SetActive(true);
+  j = read();
+  EXPECT_EQ(j[0]["children"][0]["checked"], 1);
+  EXPECT_EQ(j[1]["live"], "polite");
+  EXPECT_EQ(j[1]["label"], "+35");
+  SetSprite(f.Find("B"), "on");
+  f.Find("Mark")->SetActive(false);
+  j = read();
+  EXPECT_EQ(j[0]["children"][0]["checked"], 0);
+  EXPECT_EQ(j[0]["children"][1]["checked"], 1);
+}
+
 const char* kAnimated = R"({"objects": [{"name": "Panel", "alpha": 0,
   "components": [{"class": "Animation", "fields": {"id": "panel_show", "delay": 0.5, "duration": 1.0,
     "tracks": [{"property": "alpha", "from": 0, "to": 1, "ease": "linear"}]}}]}]})";
@@ -466,6 +506,12 @@ TEST(Layout, FaultsAreRefusedWithFileElementAndReason) {
       {R"({"objects": [{"name": "A", "role": "window"}]})",
        "objects[0] 'A': unknown role 'window'"},
       {R"({"objects": [{"name": "A", "role": "dialog"}]})", "a dialog needs a 'label' (its title)"},
+      {R"({"objects": [{"name": "A", "checked": "Nobody"}]})",
+       "objects[0] 'A' checked: '{Nobody}' names no object 'Nobody'"},
+      {R"({"objects": [{"name": "A", "checked": {"text": "x"}}]})",
+       "'checked' must name a node, or be {\"sprite\": NAME}"},
+      {R"({"objects": [{"name": "A", "live": "loud"}]})",
+       "'live' must be \"polite\" or \"assertive\""},
   };
   for (const auto& c : cases) {
     SceneFixture f;
