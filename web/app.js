@@ -70,6 +70,10 @@ async function send(node, kind, extra, cue) {
   if (version) body.after = version;
   const r = await post('/api/input', body);
   if (r.ok && r.data.refused) showRefused(cue || elements.get(node));
+  // A scroll the page reports is drawn already; with reduced motion its answer would draw a
+  // screen on its way to rest (the focus moving into an opening sheet scrolls the list), so the
+  // feed brings that once it rests.
+  if (kind === 'scroll' && reducedMotion.matches) return r;
   drawAnswer(r);
   return r;
 }

@@ -36,8 +36,11 @@ test('choices say which one is chosen, avatars say what they show, and a grid of
   await node(page, 'IntroContinue').waitFor({state: 'visible'});
   await settle(page, 1200);
   // The pager's ring is drawn inside its one-page window, whole, not around the moving strip.
+  // Reached from the keyboard, as its user would: the ring is the keyboard's.
   await node(page, 'TutorialPager').focus();
-  await page.keyboard.press('Shift');  // a key: the ring is the keyboard's
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(page), 'TutorialPager');
   const rings = await page.evaluate(() => {
     const pager = document.querySelector('[data-name="TutorialPager"]');
     return [getComputedStyle(pager).outlineStyle, getComputedStyle(pager.parentElement).outlineStyle,
