@@ -25,15 +25,15 @@ const problems = [];
 const report = (file, line, what) => problems.push(`${file}:${line}: ${what}`);
 
 // ---- The tree: its files and the words of everything that is not a document.
-const skipDirs = new Set(['.git', 'node_modules', 'docs']);
+const skipDirs = new Set(['.git', 'node_modules']);
 const files = [];  // paths relative to root, '/'-separated
 const dirs = new Set();
 (function walk(rel) {
   for (const e of fs.readdirSync(path.join(root, rel), { withFileTypes: true })) {
     const p = rel ? `${rel}/${e.name}` : e.name;
     if (e.isDirectory()) {
-      // Build trees and the documents' own folder (read separately) are not the tree.
-      if (skipDirs.has(e.name) && !(e.name === 'docs' && rel === '')) continue;
+      // Build trees are not the tree.
+      if (skipDirs.has(e.name)) continue;
       if (rel === '' && /^build/.test(e.name)) continue;
       dirs.add(p);
       walk(p);
@@ -103,7 +103,8 @@ function parse(text) {
 
 // ---- Names and paths.
 const topEntries = new Set([...files, ...dirs].filter((p) => !p.includes('/')));
-const placeholders = /\b(NAME|FILE|SPRITE|DIR|KEY|ID|N|X|SUITE)\b/g;
+const placeholders = /\b(NAME|FILE|SPRITE|DIR|KEY|ID|N|X|SUITE)\b|YYYYMMDD|YYYY|MM|DD|HHMMSS|HH/g;
+const isPlaceholder = new RegExp(`^(?:${placeholders.source})$`);
 function globMatch(pattern) {
   const re = new RegExp('^' + pattern.split('*').map((s) => s.replace(/[.+?^${}()|[\]\\]/g, '\\$&')).join('[^/]*') + '$');
   return files.some((f) => re.test(f)) || [...dirs].some((d) => re.test(d));
@@ -135,7 +136,10 @@ function checkToken(file, line, token, span) {
       if (![...basenames].some((b) => re.test(b))) report(file, line, `no file like '${token}' in the tree (in \`${span}\`)`);
       return true;
     }
-    if (!basenames.has(token) && !corpus.includes(token) && !pathExists(token.replace(placeholders, '*')))
+    // A name the program makes (`prefs-YYYY-MM-DD.sqlite3`): its fixed pieces are in the code.
+    const pieces = token.split(placeholders).filter((x) => x && x.length >= 3 && !isPlaceholder.test(x));
+    const made = token.replace(placeholders, '') !== token && pieces.every((x) => corpus.includes(x));
+    if (!basenames.has(token) && !corpus.includes(token) && !made && !pathExists(token.replace(placeholders, '*')))
       report(file, line, `no file '${token}' in the tree (in \`${span}\`)`);
     return true;
   }
@@ -276,7 +280,10 @@ for (const file of docs) {
         checkWords(file, line, code.replace(/"[^"]*"/g, (s) => (b.lang === 'json' ? s : '')), l.trim());
       } else {
         const code = l.replace(/(^|\s)#(\s.*)?$/, '');
-        for (const t of code.split(/\s+/)) if (rootedPath(t.replace(/[`(),;]+/g, ''))) checkToken(file, line, t.replace(/[`(),;]+/g, ''), l.trim());
+        for (const raw of code.split(/\s+/)) {
+          const t = raw.replace(/[`(),;]+/g, '').replace(/[.:]+$/, '');
+          if (rootedPath(t)) checkToken(file, line, t, l.trim());
+        }
         checkCommand(file, line, code);
       }
     });
