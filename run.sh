@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release and starts the app: ./run.sh [serve options]
 # ./run.sh --install [PREFIX] installs the program instead (default prefix ~/.local) and
-# its systemd user unit; see README, "Always on".
+# its systemd user unit; see README, "Installed like a program".
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/setup.sh"

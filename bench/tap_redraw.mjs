@@ -5,7 +5,7 @@
 //
 //   node bench/tap_redraw.mjs BUILD/kinwell DATA_DIR [TAPS]
 //
-// DATA_DIR holds stored tasks (see the README's performance section); it is copied first,
+// DATA_DIR holds stored tasks (see docs/performance.md); it is copied first,
 // so runs start alike. Uses Debian's chromium and the browser tests' playwright-core.
 import {spawn, execFileSync} from 'node:child_process';
 import fs from 'node:fs';
