@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Dependencies point down: every #include "FOLDER/..." in src/ must name a folder the including
-# folder may use. Prints each breach as FILE:LINE: and exits 1 when there is any.
+# Dependencies point down: every #include "FOLDER/..." in src/, in headers and .cpp files
+# alike, must name its own folder or one below it in the order here, so no two folders can
+# include each other, directly or round a loop. Prints each breach as FILE:LINE: and exits 1
+# when there is any.
 # Usage: scripts/check_layers.sh [ROOT]   (ROOT holds src/; the repository by default)
 set -euo pipefail
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 
-# Which folders each folder of src/ may include (its own always). Same table as README "Layers".
-mid="model progression achievements notifications cloud analytics history"
-declare -A may=(
-  [engine]=""
-  [services]="engine"
-  [ui]="engine services $mid core"
-  [core]="engine services $mid ui"
-  [app]="engine services $mid ui core"
-)
-# The middle layers may include one another.
-for f in $mid; do may[$f]="engine services $mid"; done
+# The folders of src/, lowest first. Same order as README "Layers".
+order=(engine services model analytics history notifications cloud progression achievements
+       game ui core app)
+# TEMPORARY, until the screens no longer reach core/AppManager.h: ui may still include core.
+# Remove this row once ui is free of core.
+declare -A also=([ui]="core")
+
+declare -A may=()
+below=""
+for f in "${order[@]}"; do
+  may[$f]="$below ${also[$f]-}"
+  below="$below $f"
+done
 
 bad=0
 while IFS=: read -r file line text; do

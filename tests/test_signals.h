@@ -1,7 +1,7 @@
 #pragma once
 // The app above the model, for tests of the layers below the screens: it records what they
-// report upward, one line a call, and holds the parts a test gives them. Wired into the model
-// for the object's lifetime.
+// report upward, one line a call, and holds the parts a test gives them (in a game context of
+// its own). Wired into the model and installed for the object's lifetime.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,17 +9,25 @@
 
 #include <fmt/format.h>
 
+#include "achievements/AchievementsManager.h"
+#include "game/GameContext.h"
+#include "game/Install.h"
+#include "game/LevelProgress.h"
 #include "model/AppSignals.h"
 #include "model/MemoryManager_Core.h"
-#include "progression/LevelProgress.h"
 
 namespace kinwell::test {
 
 class TestSignals : public AppSignals {
  public:
-  TestSignals() { MemoryManager_Core::signals = this; }
+  TestSignals() {
+    MemoryManager_Core::signals = this;
+    game::Install(&game);
+  }
   ~TestSignals() override {
     if (MemoryManager_Core::signals == this) MemoryManager_Core::signals = nullptr;
+    if (GameContext::Current() == &game) game::Install(nullptr);
+    AchievementsManager::SetReporter(nullptr);
   }
   TestSignals(const TestSignals&) = delete;
   TestSignals& operator=(const TestSignals&) = delete;
@@ -48,21 +56,26 @@ class TestSignals : public AppSignals {
   void FloatingText(const std::string& text) override { calls.push_back("FloatingText " + text); }
 
   bool UseLogs() const override { return useLogs; }
-  LevelProgress* Level() override { return level.get(); }
-  LevelProgress* NewLevel(int32_t currentLevel, int32_t weekIndex) override {
-    level = std::make_unique<LevelProgress>(currentLevel, weekIndex);
-    return level.get();
+  LevelProgress* NewLevel(int32_t currentLevel, int32_t weekIndex) {
+    return game.NewLevel(currentLevel, weekIndex);
   }
-  AchievementsManager* Achievements() override { return achievements; }
-  NotificationsManager* Notifications() override { return notifications; }
 
   // The calls so far, and none after.
   std::vector<std::string> Take() { return std::exchange(calls, {}); }
 
+  // Assigning a manager hands it down as the achievements' reporter.
+  struct ReporterSlot {
+    ReporterSlot& operator=(AchievementsManager* manager) {
+      AchievementsManager::SetReporter(manager);
+      return *this;
+    }
+  };
+
   bool useLogs = true;
-  std::unique_ptr<LevelProgress> level;
-  AchievementsManager* achievements = nullptr;
-  NotificationsManager* notifications = nullptr;
+  GameContext game;
+  std::unique_ptr<LevelProgress>& level = game.level;
+  ReporterSlot achievements;
+  kinwell::engine::Ref<NotificationsManager>& notifications = game.notifications;
   std::vector<std::string> calls;
 };
 

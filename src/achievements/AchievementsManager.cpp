@@ -9,10 +9,15 @@
 using kinwell::engine::Log;
 
 namespace {
+kinwell::engine::Ref<AchievementsManager> reporter;
+
 std::string ObjectName(const AchievementsManager& m) {
   return m.gameObject ? m.gameObject->name : std::string("AchievementsManager");
 }
 }  // namespace
+
+AchievementsManager* AchievementsManager::Reporter() { return reporter.get(); }
+void AchievementsManager::SetReporter(AchievementsManager* manager) { reporter = manager; }
 
 void AchievementsManager::SetupAchievements() {
   Log().Warning("AchievementsManager::SetupAchievements");

@@ -12,6 +12,11 @@ class AchievementsManager : public kinwell::engine::Component {
  public:
   std::unique_ptr<IPlatformAchievement> Achievement;
 
+  // Where unlocks and steps are reported: handed down by the app that holds the manager
+  // (null while none does, when nothing is reported).
+  static AchievementsManager* Reporter();
+  static void SetReporter(AchievementsManager* manager);
+
   void SetupAchievements();
   void SendProgresFull(const std::string& achievementId);
   void SendProgresIncremental(const std::string& achievementId, int progress);

@@ -47,7 +47,7 @@ bool Unlocked(int flag) { return flag == 1; }
 void StoreFlag(const std::string& key, int value, std::optional<AchievementSpecified> type) {
   if (value > 0) {
     Ach::OnAchievementRecievedCallback();
-    if (type) MemoryManager_Core::AddAchievementToUnchecked(*type);
+    if (type) Ach::AddAchievementToUnchecked(*type);
   }
   Prefs().SetInt(key, value);
   if (value > 0) MemoryManager_Core::Signals().AchievementItemsChanged();
@@ -317,8 +317,33 @@ void Ach::CustomAchievementIncrementalReport(AchievementSpecified specifiedAchie
     AlwaysLog("Couldn't get achievement id of " + ToString(specifiedAchievement));
     return;
   }
-  if (auto* reporter = MemoryManager_Core::Signals().Achievements())
+  if (auto* reporter = AchievementsManager::Reporter())
     reporter->SendProgresIncremental(id, progress);
+}
+
+void Ach::AddAchievementToUnchecked(AchievementSpecified achSpec) {
+  auto& unchecked = MemoryManager_Core::achievementsUnchecked;
+  MemoryManager_Core::GetAllUncheckedAchievements();
+  if (std::find(unchecked.begin(), unchecked.end(), achSpec) == unchecked.end()) {
+    unchecked.push_back(achSpec);
+    MemoryManager_Core::UpdateAllUncheckedAchievements();
+  }
+
+  const std::string id = GetAchievementIdBySpecType(achSpec);
+  if (id.empty()) {
+    AlwaysLog("Achievement id equals ''.");
+    return;
+  }
+  // Level achievements are reported by the level progress itself.
+  if (achSpec == AchievementSpecified::LevelsReached_1 ||
+      achSpec == AchievementSpecified::LevelsReached_2 ||
+      achSpec == AchievementSpecified::LevelsReached_3)
+    return;
+
+  AchievementsManager* reporter = AchievementsManager::Reporter();
+  if (!reporter) return;
+  if (achSpec == AchievementSpecified::LogIntoApp7days) reporter->SendProgresIncremental(id, 7);
+  else reporter->SendProgresFull(id);
 }
 
 void Ach::NullAchievements() {

@@ -53,6 +53,8 @@ class MemoryManager_Addon_2_Achievements {
   static AchievementSpecified GetAchievementSpecTypeById(const std::string& id);
   static void CustomAchievementIncrementalReport(AchievementSpecified specifiedAchievement,
                                                  int progress);
+  // Lists the achievement as not yet seen (once) and reports the unlock to the game services.
+  static void AddAchievementToUnchecked(AchievementSpecified achSpec);
   static void NullAchievements();
   // Whether the app counts the achievement as unlocked (its flag is exactly 1).
   static bool IsUnlocked(AchievementSpecified achSpec);

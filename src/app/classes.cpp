@@ -8,9 +8,8 @@
 #include "core/CoreClasses.h"
 #include "engine/binding.h"
 #include "engine/classes.h"
-#include "model/ModelClasses.h"
+#include "game/GameClasses.h"
 #include "notifications/NotificationsClasses.h"
-#include "progression/ProgressionClasses.h"
 #include "ui/UiClasses.h"
 
 namespace kinwell::app {
@@ -20,8 +19,7 @@ void RegisterAllClasses() {
   std::call_once(once, [] {
     auto& registry = engine::ClassRegistry::Get();
     engine::RegisterEngineClasses(registry);
-    RegisterModelClasses(registry);
-    RegisterProgressionClasses(registry);
+    RegisterGameClasses(registry);
     RegisterAchievementsClasses(registry);
     RegisterNotificationsClasses(registry);
     RegisterCloudClasses(registry);

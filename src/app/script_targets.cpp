@@ -2,13 +2,14 @@
 #include "app/script_commands.h"
 #include "core/AppManager.h"
 #include "engine/binding.h"
+#include "game/GameContext.h"
 
 namespace kinwell::app {
 
 ScriptTarget LiveLevelProgress() {
   ScriptTarget target;
-  if (AppManager::instance && AppManager::instance->levelProgress) {
-    target.self = AppManager::instance->levelProgress.get();
+  if (auto* level = AppManager::instance ? GameContext::LiveLevel() : nullptr) {
+    target.self = level;
     target.info = engine::ClassRegistry::Get().Find("LevelProgress");
   }
   return target;

@@ -23,6 +23,10 @@
 #include "app/classes.h"
 #include "engine/action_end.h"
 #include "engine/workers.h"
+#include "game/GameContext.h"
+#include "game/Install.h"
+#include "game/LevelProgress.h"
+#include "notifications/NotificationsManager.h"
 #include "progression/EndorphinsCurve.h"
 
 namespace kinwell::app {
@@ -164,8 +168,10 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     if (!layout_.settings.contains(EndorphinsCurve::strSettingsKey))
       throw engine::LayoutError(
           fmt::format("{}: {}: missing", SettingsFile(layout_), EndorphinsCurve::strSettingsKey));
+    game_ = std::make_unique<GameContext>();
     try {
-      EndorphinsCurve::PointsFromJson(layout_.settings[EndorphinsCurve::strSettingsKey]);
+      game_->curve = EndorphinsCurve(
+          EndorphinsCurve::PointsFromJson(layout_.settings[EndorphinsCurve::strSettingsKey]));
     } catch (const std::invalid_argument& e) {
       throw engine::LayoutError(fmt::format("{}: {}: {}", SettingsFile(layout_),
                                             EndorphinsCurve::strSettingsKey, e.what()));
@@ -219,6 +225,11 @@ void Session::Launch() {
   engine::BuildScene(layout_, *scene);  // a layout error leaves the app closed
   scene_ = std::move(scene);
   rt_.scene = scene_.get();
+  // A new app builds its own level model; the layout's notifications manager is the one.
+  game_->level.reset();
+  const auto managers = scene_->FindAll<NotificationsManager>();
+  game_->notifications = managers.empty() ? nullptr : managers.front();
+  game::Install(game_.get());
   ++launches_;
   for (auto& s : services_) s->OnLaunch();
   // Every start-up handler is a step of its own: one that fails leaves nothing behind and
@@ -321,6 +332,8 @@ void Session::Quit() {
   closing_ = true;  // a failed close reloads nothing
   Act("close the app", [&] { scene_->Clear(); });
   closing_ = false;
+  game_->level.reset();
+  if (GameContext::Current() == game_.get()) game::Install(nullptr);
   scene_.reset();
   rt_.scene = nullptr;
   // A closed app keeps no routines, delayed actions or game time.

@@ -14,6 +14,8 @@
 #include "engine/runtime.h"
 #include "services/service.h"
 
+class GameContext;
+
 namespace kinwell::app {
 namespace backup {
 class DailyBackups;
@@ -149,6 +151,9 @@ class Session {
   std::vector<std::unique_ptr<services::Service>> services_;
   std::unique_ptr<backup::DailyBackups> backups_;
   std::unique_ptr<engine::Scene> scene_;
+  // The level model, curve and notifications manager the app's rules work with, installed
+  // while the app is open.
+  std::unique_ptr<GameContext> game_;
   engine::Runtime rt_;
   engine::Runtime* previous_ = nullptr;
 

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "engine/runtime.h"
-#include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
 
@@ -80,7 +79,7 @@ void CloudVariables::SetValuesFromString(const std::string& input) {
   AvatarID = (*values)[5];
   ChosenDifficulty = (*values)[6];
   Gender = (*values)[7];
-  ClassCollection::SetLevelProgressFromCloud();
+  if (mergeLoaded) mergeLoaded();
 }
 
 bool CloudVariables::IsOriginalDataOrUnmerged(const std::string& originalDataInString,

@@ -20,6 +20,10 @@ class CloudVariables {
   static int32_t ChosenDifficulty;
   static int32_t Gender;
 
+  // What merges the values just taken into local progress: handed down by the rules above,
+  // which know the level model (game/Install.cpp); unset, the values are only kept here.
+  static inline void (*mergeLoaded)() = nullptr;
+
   static void UpdateCloudVariables();
   // "{0}|{1}|...|{7}" in position order.
   static std::string ToDataString();

@@ -6,6 +6,9 @@
 #include "achievements/AchievementsManager.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "engine/runtime.h"
+#include "game/GameContext.h"
+#include "game/Progress.h"
+#include "game/Rewards.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "notifications/INotification.h"
@@ -19,7 +22,7 @@
 #include "ui/Panels.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
-#include "model/TasksManager.h"
+#include "game/TasksManager.h"
 #include "ui/C_TaskItem.h"
 #include "ui/MultiTaskOpened.h"
 #include "ui/UI_CTask_AddSubTask.h"
@@ -38,12 +41,16 @@ AppManager* AppManager::instance = nullptr;
 
 AppManager::~AppManager() {
   if (instance == this) instance = nullptr;
-  if (MemoryManager_Core::signals == this) MemoryManager_Core::signals = nullptr;
+  if (MemoryManager_Core::signals == this) {
+    MemoryManager_Core::signals = nullptr;
+    AchievementsManager::SetReporter(nullptr);
+  }
 }
 
 void AppManager::Wire() {
   instance = this;
   MemoryManager_Core::signals = this;
+  AchievementsManager::SetReporter(achievementsManager);
 }
 
 void AppManager::TaskCreated(const TaskToDo& task) {
@@ -60,7 +67,7 @@ void AppManager::TaskCompleted(HugPerson person, const std::string& label, int32
 }
 
 void AppManager::ProgressRestored() {
-  if (levelProgress) levelProgress->InitProfilePageData();
+  if (auto* level = GameContext::LiveLevel()) level->InitProfilePageData();
   if (UI) {
     UI->UpdateTasksList();
     // An intro still running keeps the restored gender rather than its page's default.
@@ -100,14 +107,6 @@ void AppManager::ProfileValues(const LevelProgress& level) {
       level.currentWeekGoal, level.HugTasksCompleted, level.HugTasksFailed, level.WeeksCompleted);
 }
 
-LevelProgress* AppManager::NewLevel(int32_t level, int32_t weekIndex) {
-  levelProgress = std::make_unique<LevelProgress>(level, weekIndex);
-  return levelProgress.get();
-}
-
-AchievementsManager* AppManager::Achievements() { return achievementsManager; }
-NotificationsManager* AppManager::Notifications() { return notificationsManager; }
-
 void AppManager::Awake() { InitSingleton(); }
 void AppManager::Start() {
   InitNotifications();
@@ -132,8 +131,8 @@ void AppManager::KeepTimesCurrent() {
     MemoryManager_Core::CheckOverdueTasks(/*startUp=*/false);
     const bool weekOver = MemoryManager_Core::IsWeekOver();
     if (weekOver)
-      ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
-                                         MemoryManager_Core::GetCurrentWeekIndex());
+      game::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
+                              MemoryManager_Core::GetCurrentWeekIndex());
     if (weekOver || MemoryManager_Core::GetHugTasksFailed() != failedBefore) {
       if (UI) UI->UpdateTasksList();
       if (UI) UI->CheckUncheckedAchievements();
@@ -162,7 +161,8 @@ void AppManager::InitializeManagerNew() { RunDailyRefresh(/*signIn=*/true); }
 
 void AppManager::RunDailyRefresh(bool signIn) {
   MemoryManager_Addon_1_Endorphins::RecordEndorphinsOldValues();
-  const bool animated = MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New();
+  const bool animated =
+      MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New(game::Curve());
   MemoryManager_Addon_1_Endorphins::OnNewDayStart_ResolveEndorphinBorders();
   if (UI_endorphins) UI_endorphins->ManageEndorphinsBar(animated);
   MemoryManager_Core::UpdateAllTasks();
@@ -185,7 +185,8 @@ void AppManager::InitNotifications() {
 
 void AppManager::NewDayWhileOpen() {
   MemoryManager_Addon_1_Endorphins::RecordEndorphinsOldValues();
-  const bool animated = MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New();
+  const bool animated =
+      MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New(game::Curve());
   MemoryManager_Addon_1_Endorphins::OnNewDayStart_ResolveEndorphinBorders();
   if (UI_endorphins) UI_endorphins->ManageEndorphinsBar(animated);
   // A launch checks the row of days after signing in; an open app is signed in already.
@@ -205,8 +206,8 @@ void AppManager::CheckFirstDifficultyChoiceAndStartDataInitProcess() {
     if (UI) UI->StartIntroProcess();
     return;
   }
-  ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
-                                     MemoryManager_Core::GetCurrentWeekIndex());
+  game::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
+                          MemoryManager_Core::GetCurrentWeekIndex());
   if (UI) UI->MainButton_MoveIn();
 }
 
@@ -235,11 +236,11 @@ void AppManager::NullProgress() {
   if (notificationsManager && notificationsManager->Notification)
     for (int32_t id : MemoryManager_Core::missIndexes)
       if (id > 0) notificationsManager->Notification->CancelNotification(id);
-  MemoryManager_Core::NullProgress();
+  game::NullProgress();
   // Then the app goes on as a first launch at this time would: the refresh with the intro and a
   // new level model, the channel and a new miss-you series. The next launch signs in, as
   // "IsAuth" now says.
-  levelProgress.reset();
+  if (auto* context = GameContext::Current()) context->level.reset();
   RunDailyRefresh(/*signIn=*/false);
   if (notificationsManager) {
     notificationsManager->SetupNotifications();
@@ -247,9 +248,7 @@ void AppManager::NullProgress() {
   }
 }
 
-void AppManager::AddEndorphins(float amount) {
-  MemoryManager_Addon_1_Endorphins::AddEndorphins(amount);
-}
+void AppManager::AddEndorphins(float amount) { game::AddEndorphins(amount); }
 
 void AppManager::PlayCue(const char* cue) { kinwell::engine::Runtime::Current().sound->Play(cue); }
 

@@ -5,7 +5,7 @@
 #include "engine/object.h"
 #include "model/AppSignals.h"
 #include "model/Enums.h"
-#include "progression/LevelProgress.h"
+#include "game/LevelProgress.h"
 
 class NotificationsManager;
 class TasksManager;
@@ -23,7 +23,6 @@ class IntroIconChoice;
 class UI_AchievementsManager;
 class UI_NameTask;
 class RecentHugsManager;
-class EndorphinsCurve;
 class UI_Fetcher;
 class AchievementsManager;
 class LoadingScreen;
@@ -53,15 +52,9 @@ class AppManager : public kinwell::engine::Component, public AppSignals {
   void ProfileValues(const LevelProgress& level) override;
   void FloatingText(const std::string& text) override { CreateFloatingText(text); }
   bool UseLogs() const override { return useLogs; }
-  LevelProgress* Level() override { return levelProgress.get(); }
-  LevelProgress* NewLevel(int32_t level, int32_t weekIndex) override;
-  AchievementsManager* Achievements() override;
-  NotificationsManager* Notifications() override;
-  const EndorphinsCurve* Curve() override { return endorphinsCurve; }
 
   bool useLogs = true;
   bool allowFloatingText = true;
-  std::unique_ptr<LevelProgress> levelProgress;
 
   // Wired by the layout; any of them may be absent while its screen is not built.
   kinwell::engine::Ref<NotificationsManager> notificationsManager;
@@ -80,7 +73,6 @@ class AppManager : public kinwell::engine::Component, public AppSignals {
   kinwell::engine::Ref<UI_AchievementsManager> ui_AchievementsManager;
   kinwell::engine::Ref<UI_NameTask> ui_NameTask;
   kinwell::engine::Ref<RecentHugsManager> recentHugsManager;
-  EndorphinsCurve* endorphinsCurve = nullptr;
   kinwell::engine::Ref<UI_Fetcher> ui_Fetcher;
   kinwell::engine::Ref<AchievementsManager> achievementsManager;
   kinwell::engine::Ref<LoadingScreen> loadingScreen;

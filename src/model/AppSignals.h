@@ -1,8 +1,9 @@
 #pragma once
-// The few calls the model, progression, achievements and cloud code make upward, to whatever
-// shows them, and the app-wide parts they reach. The app manager implements it and forwards
-// to the screens; code below the screens knows only this. Every call does nothing (and every
-// query answers null) until something is wired, so a model used on its own stays quiet.
+// The few calls the model, progression, achievements, cloud and game code make upward, to
+// whatever shows them. The app manager implements it and forwards to the screens; code below
+// the screens knows only this. Every call does nothing until something is wired, so a model
+// used on its own stays quiet. What the rules work with (the level model, the notifications
+// manager, the curve) is not asked for here: the session hands it down (game/GameContext.h).
 #include <cstdint>
 #include <string>
 
@@ -10,9 +11,6 @@
 
 class TaskToDo;
 class LevelProgress;
-class AchievementsManager;
-class NotificationsManager;
-class EndorphinsCurve;
 
 // What the profile page's services button offers.
 enum class ServicesButtonState : int32_t { Connect = 0, Disconnect = 1, Hidden = 2 };
@@ -38,12 +36,6 @@ class AppSignals {
   virtual void ProfileValues(const LevelProgress&) {}
   virtual void FloatingText(const std::string&) {}
 
-  // What the app has wired; null while absent.
+  // Whether the app's switchable diagnostic log writes.
   virtual bool UseLogs() const { return false; }
-  virtual LevelProgress* Level() { return nullptr; }
-  // Replaces the live level model by a new one and returns it (null when no app owns one).
-  virtual LevelProgress* NewLevel(int32_t /*level*/, int32_t /*weekIndex*/) { return nullptr; }
-  virtual AchievementsManager* Achievements() { return nullptr; }
-  virtual NotificationsManager* Notifications() { return nullptr; }
-  virtual const EndorphinsCurve* Curve() { return nullptr; }
 };

@@ -2,12 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "achievements/MemoryManager_Addon_2_Achievements.h"
-#include "cloud/CloudSaveManager.h"
 #include "engine/runtime.h"
-#include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
-#include "progression/LevelProgress.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::Log;
@@ -158,64 +154,4 @@ float ClassCollection::SquareIt(float number, int32_t times) {
   float result = number;
   for (int32_t i = 0; i < times; ++i) result *= number;
   return result;
-}
-
-void ClassCollection::InitLevelProgress(int32_t currentLevel, int32_t currentWeekIndex) {
-  LevelProgress* model = MemoryManager_Core::Signals().NewLevel(currentLevel, currentWeekIndex);
-  if (!model) return;
-  if (!MemoryManager_Core::IsFirstLaunchPromo()) {
-    const bool newWeek = MemoryManager_Core::HasNewWeekStarted();
-    model->InitNewWeekSetups(false, newWeek);
-    return;
-  }
-  const auto endOfWeek = ClassCollection::CalculateEndOfThisWeek();
-  MemoryManager_Core::SetWeekEndDate(endOfWeek);
-  Log().Info(fmt::format("Current end of week: {0}", endOfWeek.ToLogString()));
-  model->InitNewWeekSetups(true, true);
-}
-
-// The four-case merge of loaded cloud values into local progress.
-void ClassCollection::SetLevelProgressFromCloud() {
-  const int32_t deviceLevel = MemoryManager_Core::GetCurrentLevel();
-  const int32_t deviceExp = MemoryManager_Core::GetCurrentGlobalExperience();
-  Log().Info("<$> Setting level progress from cloud");
-  Log().Info(fmt::format("<$> level saved on device [{0}], level saved on cloud [{1}]", deviceLevel,
-                         CloudVariables::Level));
-  if (CloudVariables::Level > deviceLevel) {
-    Log().Info("<$> Case 1");
-    SetDataAndUpdateUI();
-  } else if (CloudVariables::Level == deviceLevel && CloudVariables::CurrentExp > deviceExp) {
-    Log().Info("<$> Case 2");
-    SetDataAndUpdateUI();
-  } else if (CloudVariables::Level == deviceLevel) {
-    Log().Info("<$> Case 3");
-  } else {
-    Log().Info("<$> Case 4");
-    Log().Info(
-        "<$> Saved data on device is up to date or greater than saved on cloud, not "
-        "updating anything");
-  }
-}
-
-void ClassCollection::SetDataAndUpdateUI() {
-  MemoryManager_Core::SetCurrentLevel(CloudVariables::Level);
-  MemoryManager_Core::SetCurrentGlobalExperience(CloudVariables::CurrentExp);
-  MemoryManager_Core::SetHugTasksCompleted(CloudVariables::TasksCompleted);
-  MemoryManager_Core::SetWeeksAmountCompleted(CloudVariables::WeeksCompleted);
-  MemoryManager_Core::SetHugTasksFailed(CloudVariables::TasksFailed);
-  MemoryManager_Core::SetSavedPersonIconId(CloudVariables::AvatarID);
-  MemoryManager_Core::SetCurrentDifficulty(
-      static_cast<::ChosenDifficulty>(CloudVariables::ChosenDifficulty));
-  MemoryManager_Core::SetPersonGender(CloudVariables::Gender);
-  Log().Info(fmt::format("<$> [currentLevel] was set to {0}", CloudVariables::Level));
-  Log().Info(
-      fmt::format("<$> [currentGlobalExperience] was set to {0}", CloudVariables::CurrentExp));
-  // The week index, weekly stars and week goal are the device's own and stay.
-  ClassCollection::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
-                                     MemoryManager_Core::GetCurrentWeekIndex());
-  // The profile, the list and the gender an intro still running shows are the restored ones.
-  MemoryManager_Core::Signals().ProgressRestored();
-  Log().Info("<$> Updated Profile page data and MainPage Scroll View");
-  // The restored counters unlock what they reach now, not at the next start-up.
-  MemoryManager_Addon_2_Achievements::CheckAchievements();
 }

@@ -95,12 +95,6 @@ class ClassCollection {
   using MissNotification = ::MissNotification;
   static MissNotifGlobalHolder missNotifGlobalHolder;
 
-  // Builds the live level progress (owned by the app) and prepares the week.
-  static void InitLevelProgress(int32_t currentLevel, int32_t currentWeekIndex);
-  // Merges the loaded cloud values into local progress.
-  static void SetLevelProgressFromCloud();
-  static void SetDataAndUpdateUI();
-
   // Weeks run Sunday 00:00:00 to Saturday 23:59:59, local wall clock.
   static kinwell::engine::DateTime CalculateEndOfThisWeek();
   static int32_t FullDaysTillNextWeek();

@@ -5,15 +5,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "achievements/AchievementsManager.h"
-#include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
-#include "history/HugHistory.h"
 #include "model/ClassCollection.h"
 #include "model/Numbers.h"
-#include "progression/LevelProgress.h"
-#include "progression/MemoryManager_Addon_1_Endorphins.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::Now;
@@ -131,7 +126,6 @@ int32_t MemoryManager_Core::GetCurrentDifficultyInt() {
 }
 void MemoryManager_Core::SetCurrentDifficulty(ChosenDifficulty d) {
   Prefs().SetInt(strCurrentDifficulty, static_cast<int32_t>(d));
-  if (auto* level = Signals().Level()) level->currentDifficulty = d;
 }
 
 int32_t MemoryManager_Core::GetHugTasksCompleted() { return Count(strHugTasksCompleted, 0); }
@@ -350,31 +344,6 @@ void MemoryManager_Core::UpdateAllUncheckedAchievements() {
   SetAllUncheckedAchievements_stringRaw(JoinInts(achievementsUnchecked));
 }
 
-void MemoryManager_Core::AddAchievementToUnchecked(AchievementSpecified achSpec) {
-  GetAllUncheckedAchievements();
-  if (std::find(achievementsUnchecked.begin(), achievementsUnchecked.end(), achSpec) ==
-      achievementsUnchecked.end()) {
-    achievementsUnchecked.push_back(achSpec);
-    UpdateAllUncheckedAchievements();
-  }
-
-  const std::string id = MemoryManager_Addon_2_Achievements::GetAchievementIdBySpecType(achSpec);
-  if (id.empty()) {
-    kinwell::engine::Log().Info("Achievement id equals ''.");
-    return;
-  }
-  // Level achievements are reported by the level progress itself.
-  if (achSpec == AchievementSpecified::LevelsReached_1 ||
-      achSpec == AchievementSpecified::LevelsReached_2 ||
-      achSpec == AchievementSpecified::LevelsReached_3)
-    return;
-
-  AchievementsManager* reporter = Signals().Achievements();
-  if (!reporter) return;
-  if (achSpec == AchievementSpecified::LogIntoApp7days) reporter->SendProgresIncremental(id, 7);
-  else reporter->SendProgresFull(id);
-}
-
 void MemoryManager_Core::NullProgress() {
   // The in-memory lists go too: a list left filled would be written back by its next change.
   NullTasks();
@@ -405,12 +374,9 @@ void MemoryManager_Core::NullProgress() {
   Prefs().SetString(strRecordedLastUsedPeopleForTasks, "");
   NullAssignedIconsToHugPeople();
   NullRecentHugsRecordedLastPersonsLabels();
-  MemoryManager_Addon_1_Endorphins::NullEndorphinsRelatedMemory();
-  MemoryManager_Addon_2_Achievements::NullAchievements();
   Prefs().SetInt(strHasUncheckedAchievements, 0);
   Prefs().SetString(strUncheckedAchievements, "");
   Prefs().SetInt(kIsAuthKey, -1);
-  history::ClearLog();  // a first launch has no history
 }
 
 void MemoryManager_Core::NullAssignedIconsToHugPeople() {

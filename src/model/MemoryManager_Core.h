@@ -93,7 +93,6 @@ class MemoryManager_Core {
   static void SetExperienceMult(float newExperienceMult);
   static ChosenDifficulty GetCurrentDifficulty();
   static int32_t GetCurrentDifficultyInt();
-  // Also updates the live level progress, when there is one.
   static void SetCurrentDifficulty(ChosenDifficulty newChosenDifficulty);
   static int32_t GetHugTasksCompleted();
   static void SetHugTasksCompleted(int32_t newTasksAmount);
@@ -155,8 +154,8 @@ class MemoryManager_Core {
   static void PeekLastUsedPerson(HugPerson last);
   static void GetAllUncheckedAchievements();
   static void UpdateAllUncheckedAchievements();
-  static void AddAchievementToUnchecked(AchievementSpecified achSpec);
 
+  // The store's part of a progress reset (game::NullProgress resets the rest).
   static void NullProgress();
   static void NullAssignedIconsToHugPeople();
   static void NullRecentHugsRecordedLastPersonsLabels();

@@ -9,7 +9,6 @@
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
-#include "model/TasksManager.h"
 #include "notifications/NotificationAndroid.h"
 
 using kinwell::engine::DateTime;
@@ -18,9 +17,21 @@ using kinwell::engine::TimeSpan;
 using Organizer::Notifications::Platforms::NotificationAndroid;
 
 namespace {
+std::string Who(const Person& person) {
+  return ToString(person.relationship) + ", " + person.label;
+}
+
 // Hours after the launch at which levels 1 to 4 fire; level 0 fires after 3 to 5 hours.
 constexpr int kLaterLevelHours[] = {24, 44, 74, 100};
 }  // namespace
+
+std::string NotificationsManager::TaskReminderText(const Person& person) {
+  return "It's time to hug your " + Who(person);
+}
+
+std::string NotificationsManager::TaskFailedText(const Person& person) {
+  return "You didn't hug your " + Who(person) + " enough times, try again next time.";
+}
 
 NotificationsManager::NotificationsManager() = default;
 NotificationsManager::~NotificationsManager() = default;
@@ -93,10 +104,10 @@ void NotificationsManager::ReconcileWithStore() {
       const DateTime planned = ClassCollection::GetNotificationDateTimeFrom(70, *start, *end);
       if (planned > now) reminderAt = planned;
     }
-    again(task->taskNotifID.simpleReminderID, TasksManager::strReminderTitle,
-          TasksManager::ReminderText(task->hugPerson), reminderAt);
-    again(task->taskNotifID.taskFailedID, TasksManager::strFailedTitle,
-          TasksManager::FailedText(task->hugPerson), *end);
+    again(task->taskNotifID.simpleReminderID, strTaskReminderTitle,
+          TaskReminderText(task->hugPerson), reminderAt);
+    again(task->taskNotifID.taskFailedID, strTaskFailedTitle, TaskFailedText(task->hugPerson),
+          *end);
     if (changed) MemoryManager_Core::UpdateExistingTask(*task);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/object.h"
 #include "engine/time.h"
+#include "model/ClassCollection.h"
 #include "model/MissNotifications.h"
 
 namespace Organizer::Notifications::Platforms {
@@ -18,6 +19,12 @@ class NotificationsManager : public kinwell::engine::Component {
   KINWELL_COMPONENT(NotificationsManager)
  public:
   static constexpr size_t kMissLevels = 5;
+
+  // A simple task's two notifications: the reminder and the notice that its time is over.
+  static inline const std::string strTaskReminderTitle = "Make this world better!";
+  static inline const std::string strTaskFailedTitle = "Your task time is over!";
+  static std::string TaskReminderText(const Person& person);
+  static std::string TaskFailedText(const Person& person);
 
   NotificationsManager();
   ~NotificationsManager() override;

@@ -36,7 +36,6 @@ EndorphinsCurve::Points EndorphinsCurve::PointsFromJson(const nlohmann::json& va
 }
 
 const EndorphinsCurve& EndorphinsCurve::Current() {
-  if (const auto* wired = MemoryManager_Core::Signals().Curve()) return *wired;
   static EndorphinsCurve shared;
   const auto* rt = kinwell::engine::Runtime::TryCurrent();
   const nlohmann::json* settings = rt ? rt->settings : nullptr;

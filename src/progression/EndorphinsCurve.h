@@ -16,8 +16,8 @@ class EndorphinsCurve {
   EndorphinsCurve() = default;
   explicit EndorphinsCurve(Points points) : endorphinsPercentDecrease(std::move(points)) {}
 
-  // The curve the app uses: the app manager's when one is wired, otherwise the one described
-  // by the layout's settings (built-in points when no settings are loaded).
+  // The curve the layout's settings describe (built-in points when no settings are loaded);
+  // a running app hands its own down.
   static const EndorphinsCurve& Current();
   // Reads the settings entry; throws std::invalid_argument saying what is wrong with it.
   static Points PointsFromJson(const nlohmann::json& value);

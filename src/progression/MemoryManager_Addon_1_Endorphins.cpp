@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
@@ -119,16 +118,15 @@ void Addon::AddEndorphins(float addingAmount) {
     SetCurrentEndorphinsAmount(added >= minEndorphAmount ? added : minEndorphAmount);
   }
   EndLog(fmt::format("Now endorphins amount: {0}", GetCurrentEndorphinsAmount()));
-  MemoryManager_Addon_2_Achievements::CheckAchievements();
 }
 
-bool Addon::EnterAndCalculateEndorphins_New() {
+bool Addon::EnterAndCalculateEndorphins_New(const EndorphinsCurve& curve) {
   const DateTime last = Stored(GetLastEndorphinsDecreaseTime());
   const DateTime now = Now();
   const double minutes = (now - last).TotalMinutes();
   // Short absences add up until one start-up comes long enough after the last decay.
   if (minutes <= minutesWithoutDecay) return false;
-  EndorphinsCurve::Current().CalculateNewEndorphinsAmount(static_cast<float>(minutes));
+  curve.CalculateNewEndorphinsAmount(static_cast<float>(minutes));
   SetLastEndorphinsDecreaseTime(now);
   return true;
 }
@@ -231,7 +229,6 @@ void Addon::EnterAndCalculateEndorphins() {
         "Didn't pass enough time since last launch to decrease dophamine, will decrease next "
         "time");
   }
-  MemoryManager_Addon_2_Achievements::CheckAchievements();
 }
 
 void Addon::NullEndorphinsRelatedMemory() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/time.h"
+#include "progression/EndorphinsCurve.h"
 
 class MemoryManager_Addon_1_Endorphins {
  public:
@@ -49,8 +50,12 @@ class MemoryManager_Addon_1_Endorphins {
   static inline float hoursDecreaseSlowing_4 = 1.0f;
   static inline float hoursDecreaseSlowing_5 = 1.0f;
 
+  // Stores the new amount (raising the cap past it); game::AddEndorphins also looks for the
+  // achievements it reaches.
   static void AddEndorphins(float addingAmount);
-  static bool EnterAndCalculateEndorphins_New();
+  // The decay of the time away by `curve`, once more than minutesWithoutDecay have passed.
+  static bool EnterAndCalculateEndorphins_New(
+      const EndorphinsCurve& curve = EndorphinsCurve::Current());
   static void OnNewDayStart_ResolveEndorphinBorders();
   static void RecordEndorphinsOldValues();
   static void OnEndorphinsBarAnimationEnd_RecordNewOldValues();

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "core/AppManager.h"
+#include "game/GameContext.h"
 #include "model/MemoryManager_Core.h"
 
 void DataBoxes::Show() {
-  const LevelProgress* lp =
-      AppManager::instance ? AppManager::instance->levelProgress.get() : nullptr;
+  const LevelProgress* lp = AppManager::instance ? GameContext::LiveLevel() : nullptr;
   if (lp) Show(lp->HugTasksCompleted, lp->WeeksCompleted);
   else
     Show(MemoryManager_Core::GetHugTasksCompleted(), MemoryManager_Core::GetWeeksAmountCompleted());

@@ -6,7 +6,7 @@
 #include "engine/runtime.h"
 #include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
-#include "model/TasksManager.h"
+#include "game/TasksManager.h"
 #include "ui/C_TaskItem.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"

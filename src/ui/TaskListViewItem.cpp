@@ -5,7 +5,7 @@
 #include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
-#include "model/TasksManager.h"
+#include "game/TasksManager.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Manager.h"

@@ -11,7 +11,7 @@
 #include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
-#include "model/TasksManager.h"
+#include "game/TasksManager.h"
 #include "ui/IconChoiceManager.h"
 #include "ui/RecentHugsManager.h"
 #include "ui/TaskUiWidgets.h"

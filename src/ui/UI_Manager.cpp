@@ -12,6 +12,7 @@
 #include "engine/layout.h"
 #include "engine/runtime.h"
 #include "engine/widgets.h"
+#include "game/Progress.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/C_TaskItem.h"
@@ -470,7 +471,7 @@ void UI_Manager::StartIntroProcess() {
   introEnded_ = false;
   Show(mainPanel, true);
   Show(introP_1_TutorialPage, true);
-  ClassCollection::InitLevelProgress(MM::GetCurrentLevel(), MM::GetCurrentWeekIndex());
+  game::InitLevelProgress(MM::GetCurrentLevel(), MM::GetCurrentWeekIndex());
 }
 
 void UI_Manager::ShowStoredGender() {

@@ -10,7 +10,8 @@
 #include "engine/runtime.h"
 #include "engine/widgets.h"
 #include "model/MemoryManager_Core.h"
-#include "progression/LevelProgress.h"
+#include "game/GameContext.h"
+#include "game/Progress.h"
 #include "ui/DataBoxes.h"
 #include "ui/IntroIconChoice.h"
 #include "ui/TemplateHolder.h"
@@ -27,9 +28,7 @@ using kinwell::engine::SetFill;
 using kinwell::engine::SetSprite;
 using kinwell::engine::SetText;
 UI_Manager* MainScreen() { return AppManager::instance ? AppManager::instance->UI : nullptr; }
-LevelProgress* Progress() {
-  return AppManager::instance ? AppManager::instance->levelProgress.get() : nullptr;
-}
+LevelProgress* Progress() { return AppManager::instance ? GameContext::LiveLevel() : nullptr; }
 void PressedAnimation() {
   if (auto* ui = MainScreen()) ui->PlayMainButtonPressedAnimation();
 }
@@ -201,8 +200,7 @@ void UI_ProfilePage::OnClick_ConfirmChange() {
   auto* lp = Progress();
   if (lp && currentChosenDifficulty != static_cast<int32_t>(lp->currentDifficulty)) {
     lp->RememberWeekPassed();
-    MemoryManager_Core::SetCurrentDifficulty(
-        static_cast<ChosenDifficulty>(currentChosenDifficulty));
+    game::SetCurrentDifficulty(static_cast<ChosenDifficulty>(currentChosenDifficulty));
     // A week not yet passed starts over under the new goal; a passed one keeps its stars,
     // stays passed and is not paid again when the new goal is reached.
     const bool passed = lp->IsWeekPassed();

@@ -6,6 +6,7 @@
 
 #include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "game/GameContext.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
@@ -31,9 +32,9 @@ void WeekTaskBox::Awake() { UpdateData(); }
 
 void WeekTaskBox::UpdateData() {
   ++updates;
-  auto* app = AppManager::instance;
-  if (!app || !app->levelProgress) return;
-  const LevelProgress& lp = *app->levelProgress;
+  const LevelProgress* live = GameContext::LiveLevel();
+  if (!AppManager::instance || !live) return;
+  const LevelProgress& lp = *live;
   currentWeekExp = lp.currentWeekStarsExperience;
   goalWeekExp = lp.currentWeekGoal;
   currentWeekIndex = lp.currentWeekIndex;
@@ -67,8 +68,8 @@ void WeekTaskBox::OnClick_OpenWeekTask() {
   app->MakeButtonClickSound();
   app->MakeShowModalSound();
   if (!app->ui_WeekTask) return;
-  const int week =
-      app->levelProgress ? app->levelProgress->currentWeekIndex + 1 : currentWeekIndex + 1;
+  const LevelProgress* live = GameContext::LiveLevel();
+  const int week = live ? live->currentWeekIndex + 1 : currentWeekIndex + 1;
   app->ui_WeekTask->OpenWeekTaskPanel(week, currentWeekExp, goalWeekExp, endorphinesReward,
                                       weekPassed);
 }

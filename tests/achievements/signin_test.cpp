@@ -9,6 +9,7 @@
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "core/AppManager.h"
 #include "device_session.h"
+#include "game/GameContext.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/UI_AchievementsManager.h"
 #include "ui/UI_ProfilePage.h"
@@ -203,7 +204,7 @@ TEST_F(SignInTest, ProgressMadeSignedOutReachesTheServiceOnceAfterSignIn) {
   // Two level-ups and five completed tasks while signed out.
   Act([] {
     MemoryManager_Core::SetHugTasksCompleted(5);
-    AppManager::instance->levelProgress->AddGlobalExperience(104 + 107);
+    GameContext::LiveLevel()->AddGlobalExperience(104 + 107);
     MemoryManager_Addon_2_Achievements::CheckAchievements();
   });
   ASSERT_EQ(Pref("CurrentLevel", 0), 3);

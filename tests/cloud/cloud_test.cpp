@@ -8,9 +8,11 @@
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "cloud/CloudSaveManager.h"
 #include "core/AppManager.h"
+#include "game/GameContext.h"
+#include "game/Install.h"
 #include "model/MemoryManager_Core.h"
-#include "ui/UI_Manager.h"
 #include "test_runtime.h"
+#include "ui/UI_Manager.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ TEST(CloudVariablesTest, MergeCasesAndConflictRuleAsOneTable) {
       {1, 0, "5|4.0|30|4|2|7|3|2", nullptr, true},
       {1, 0, "", nullptr, true},
   };
+  game::Install(nullptr);  // the rules above merge what the slot loads
   for (const auto& r : rows) {
     SCOPED_TRACE(r.other);
     kinwell::test::TestRuntime rt;
@@ -140,7 +143,7 @@ TEST_F(TwoDevicesTest, BehindDeviceTakesTheCloudAndADeviceAheadKeepsItsOwn) {
     EXPECT_EQ(second->Prefs().GetInt("CurrentLevel", 0), 5);
     EXPECT_EQ(second->Prefs().GetInt("HugTasksCompleted", 0), 30);
     EXPECT_EQ(second->Prefs().GetInt("ChosenGender", 0), 2);
-    EXPECT_EQ(AppManager::instance->levelProgress->currentLevel, 5);  // rebuilt
+    EXPECT_EQ(GameContext::LiveLevel()->currentLevel, 5);  // rebuilt
   }
   {
     auto third = Device("old-phone");
@@ -236,7 +239,7 @@ TEST_F(TwoDevicesTest, SaveLoadsAVersionAheadOfTheDeviceInsteadOfOverwritingIt) 
   EXPECT_TRUE(AnyLineHas(reinstalled->Logger().Drain(), "<$> Case 1"));
   EXPECT_EQ(Slot(*reinstalled), "SavedPlayerProgress version=1 data=\"5|40|30|0|0|24|1|1\"");
   EXPECT_EQ(reinstalled->Prefs().GetInt("CurrentLevel", 0), 5);
-  EXPECT_EQ(AppManager::instance->levelProgress->currentLevel, 5);
+  EXPECT_EQ(GameContext::LiveLevel()->currentLevel, 5);
 
   // Once ahead again, the device's save replaces the slot.
   SetProgress(*reinstalled, 6, 0, 31);

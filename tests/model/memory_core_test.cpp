@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "achievements/MemoryManager_Addon_2_Achievements.h"
+#include "game/Progress.h"
 #include "model/MemoryManager_Core.h"
 #include "test_runtime.h"
 #include "test_signals.h"
@@ -253,9 +255,11 @@ TEST_F(MemoryCore, PersonGenderIsStoredAndLoggedWhateverItIs) {
 }
 
 TEST_F(MemoryCore, AddAchievementToUncheckedKeepsOneEntry) {
-  MM::AddAchievementToUnchecked(AchievementSpecified::PassedWeeks_1);
-  MM::AddAchievementToUnchecked(AchievementSpecified::HugAllTypes);
-  MM::AddAchievementToUnchecked(AchievementSpecified::PassedWeeks_1);
+  MemoryManager_Addon_2_Achievements::AddAchievementToUnchecked(
+      AchievementSpecified::PassedWeeks_1);
+  MemoryManager_Addon_2_Achievements::AddAchievementToUnchecked(AchievementSpecified::HugAllTypes);
+  MemoryManager_Addon_2_Achievements::AddAchievementToUnchecked(
+      AchievementSpecified::PassedWeeks_1);
   EXPECT_EQ(Text("UncheckedAchievements"), "3,15");
   MM::GetAllUncheckedAchievements();
   EXPECT_THAT(MM::achievementsUnchecked,
@@ -267,7 +271,8 @@ TEST_F(MemoryCore, AddAchievementToUncheckedKeepsOneEntry) {
 
 TEST_F(MemoryCore, AddAchievementToUncheckedWithAManagerButNoReporter) {
   ScopedApp app;  // achievementsManager stays unset
-  MM::AddAchievementToUnchecked(AchievementSpecified::LogIntoApp7days);
+  MemoryManager_Addon_2_Achievements::AddAchievementToUnchecked(
+      AchievementSpecified::LogIntoApp7days);
   EXPECT_EQ(Text("UncheckedAchievements"), "16");
 }
 
@@ -308,7 +313,7 @@ TEST_F(MemoryCore, NullProgressResetsEverythingInItsList) {
   app.app.level = std::make_unique<LevelProgress>(7, 4);
   app.app.level->currentDifficulty = ChosenDifficulty::ThreeStars;
 
-  MM::NullProgress();
+  game::NullProgress();
 
   EXPECT_EQ(Text("TasksStored"), "");
   EXPECT_EQ(Text("ComplexTasksStored"), "");

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 
+#include "game/Progress.h"
+#include "game/TasksManager.h"
 #include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
-#include "model/TasksManager.h"
 #include "notifications/INotification.h"
 #include "notifications/NotificationsManager.h"
 #include "test_runtime.h"
@@ -251,6 +252,6 @@ TEST_F(TaskLifecycle, HugsAreLoggedAndOnlyAResetForgetsThem) {
   MM::CheckOverdueTasks();
   MM::CheckOverdueComplexTasks();
   EXPECT_EQ(rt.prefs.AllHugs().size(), 2u);
-  MM::NullProgress();
+  game::NullProgress();
   EXPECT_TRUE(rt.prefs.AllHugs().empty());
 }

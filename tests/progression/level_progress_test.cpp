@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/MemoryManager_Core.h"
-#include "progression/LevelProgress.h"
+#include "game/LevelProgress.h"
 #include "test_runtime.h"
 #include "test_signals.h"
 

@@ -5,6 +5,7 @@
 
 #include "app/session.h"
 #include "core/AppManager.h"
+#include "game/GameContext.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 #include "services/notifications/NotificationScheduler.h"
@@ -14,8 +15,8 @@
 #include "ui/Panels.h"
 #include "ui/TaskListViewItem.h"
 #include "ui/TemplateHolder.h"
-#include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_CreateTask.h"
+#include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_Manager.h"
 #include "ui/WeekPanels.h"
 
@@ -169,7 +170,7 @@ TEST_F(TaskScreens, LastSubTaskHugOnTheOpenedTaskCompletesItOnce) {
     auto* app = AppManager::instance;
     // A reached week goal keeps week rewards out of the endorphins count.
     prefs.SetInt("CurrentWeekStarsExperience", 35);
-    app->levelProgress->InitNewWeekSetups(false, false);
+    GameContext::LiveLevel()->InitNewWeekSetups(false, false);
     endorphinsBefore = prefs.GetFloat("EndorphinsAmount", 50.0f);
     std::vector<std::shared_ptr<TaskToDo>> subs;
     for (auto [id, given, total] : {std::tuple{100, 2, 2}, {101, 3, 3}, {102, 3, 5}})

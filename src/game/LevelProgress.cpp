@@ -1,15 +1,16 @@
-#include "progression/LevelProgress.h"
+#include "game/LevelProgress.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
+#include "analytics/mediator/KinwellAnalyticsMediator.h"
 #include "cloud/CloudSaveManager.h"
 #include "engine/binding.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
+#include "game/Rewards.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
@@ -177,7 +178,7 @@ void LevelProgress::AddWeekExperience(int32_t recievedWeekPoints) {
     if (currentWeekStarsExperience >= goal && MM::GetPassedWeekIndex() != currentWeekIndex) {
       MM::SetPassedWeekIndex(currentWeekIndex);
       MM::SetWeeksAmountCompleted(kinwell::engine::SaturatingAdd(MM::GetWeeksAmountCompleted(), 1));
-      Endorphins::AddEndorphins(WeekReward(currentWeekIndex));
+      game::AddEndorphins(WeekReward(currentWeekIndex));
     }
     MM::SetCurrentWeekStarsExperience(currentWeekStarsExperience);
   } else {
@@ -191,7 +192,7 @@ void LevelProgress::AddGlobalExperience(int32_t exp) {
   for (int32_t i = 0; i < exp; ++i) {
     currentGlobalExperience += 1;
     if (currentGlobalExperience < LevelRequirement(currentLevel)) continue;
-    Endorphins::AddEndorphins(Endorphins::endorphinsReward_LevelUp);
+    game::AddEndorphins(Endorphins::endorphinsReward_LevelUp);
     currentLevel = kinwell::engine::SaturatingAdd(currentLevel, 1);
     if (auto* mediator = KinwellAnalyticsMediator::Instance)
       mediator->BeginEvent(Tessaro::Analytics::Runtime::BaseEvents::LevelUp).CompleteBuild();

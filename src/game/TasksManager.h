@@ -6,15 +6,14 @@
 #include "engine/object.h"
 #include "engine/time.h"
 #include "model/ClassCollection.h"
-
-class NotificationsManager;
+#include "notifications/NotificationsManager.h"
 
 // Task creation and the model side of a task's life: hugs, completion, expiry.
 class TasksManager : public kinwell::engine::Component {
   KINWELL_COMPONENT(TasksManager)
  public:
-  static inline const std::string strReminderTitle = "Make this world better!";
-  static inline const std::string strFailedTitle = "Your task time is over!";
+  static inline const std::string& strReminderTitle = NotificationsManager::strTaskReminderTitle;
+  static inline const std::string& strFailedTitle = NotificationsManager::strTaskFailedTitle;
 
   void Awake() override;
 

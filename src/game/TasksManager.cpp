@@ -1,16 +1,17 @@
-#include "model/TasksManager.h"
+#include "game/TasksManager.h"
 
 #include <fmt/format.h>
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "engine/prefs/stored_numbers.h"
 #include "engine/runtime.h"
+#include "game/GameContext.h"
+#include "game/Rewards.h"
 #include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
 #include "model/Numbers.h"
 #include "notifications/INotification.h"
 #include "notifications/NotificationsManager.h"
-#include "progression/LevelProgress.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 
 using kinwell::engine::DateTime;
@@ -22,18 +23,12 @@ void TasksManager::Awake() {
   }
 }
 
-namespace {
-std::string Who(const Person& person) {
-  return ToString(person.relationship) + ", " + person.label;
-}
-}  // namespace
-
 std::string TasksManager::ReminderText(const Person& person) {
-  return "It's time to hug your " + Who(person);
+  return NotificationsManager::TaskReminderText(person);
 }
 
 std::string TasksManager::FailedText(const Person& person) {
-  return "You didn't hug your " + Who(person) + " enough times, try again next time.";
+  return NotificationsManager::TaskFailedText(person);
 }
 
 void TasksManager::CreateTask(const Person& person, DateTime notificationTime,
@@ -85,7 +80,7 @@ void TasksManager::CancelStoredNotification(const std::string& idText) {
     return;
   }
   if (*id < 0) return;  // nothing was scheduled
-  auto* notifications = MM::Signals().Notifications();
+  auto* notifications = GameContext::LiveNotifications();
   if (!notifications || !notifications->Notification) return;
   notifications->Notification->CancelNotification(*id);
 }
@@ -106,13 +101,12 @@ void TasksManager::CompleteSimpleTask(const TaskToDo& taskRef,
   // The record may live in the store's list, which the reload below replaces.
   const TaskToDo task = taskRef;
   MM::Log("Task completed!");
-  if (auto* level = MM::Signals().Level()) level->OnTaskCompleted(task.totalReqProgress);
+  if (auto* level = GameContext::LiveLevel()) level->OnTaskCompleted(task.totalReqProgress);
   CancelStoredNotification(task.taskNotifID.simpleReminderID);
   CancelStoredNotification(task.taskNotifID.taskFailedID);
   MM::RemoveTaskFromAwailable(task.taskID);
   MM::UpdateAllTasks();
-  MemoryManager_Addon_1_Endorphins::AddEndorphins(
-      MemoryManager_Addon_1_Endorphins::endorphinsReward_Task);
+  game::AddEndorphins(MemoryManager_Addon_1_Endorphins::endorphinsReward_Task);
   MemoryManager_Addon_2_Achievements::AddCollectedHugTypeForAchievement(
       task.hugPerson.relationship);
   MM::Signals().TaskCompleted(task.hugPerson.relationship, task.hugPerson.label,
@@ -143,13 +137,12 @@ void TasksManager::CompleteComplexTask(const ComplexTask& complexTaskRef,
                                        const std::function<void()>& closeOpenedTask) {
   const std::string id = complexTaskRef.taskID;
   const int32_t hugsTotal = ComplexTaskHugsTotal(complexTaskRef);
-  if (auto* level = MM::Signals().Level()) level->OnTaskCompleted(hugsTotal);
+  if (auto* level = GameContext::LiveLevel()) level->OnTaskCompleted(hugsTotal);
   MM::Signals().FloatingText("Complex task completed! Well done!");
   MM::RemoveComplexTaskFromAvailable(id);
   MM::UpdateAllTasks();
   if (closeOpenedTask) closeOpenedTask();
-  MemoryManager_Addon_1_Endorphins::AddEndorphins(
-      MemoryManager_Addon_1_Endorphins::endorphinsReward_ComplexTask);
+  game::AddEndorphins(MemoryManager_Addon_1_Endorphins::endorphinsReward_ComplexTask);
 }
 
 KINWELL_CLASS_TABLE(TasksManager, .Action("ShowAllTasks", &TasksManager::ShowAllTasks)
