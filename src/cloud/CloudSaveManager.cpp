@@ -26,6 +26,14 @@ std::string Ascii(const pg::Bytes& bytes) { return std::string(bytes.begin(), by
 
 pg::PlayGamesService* Platform() { return kinwell::services::FindService<pg::PlayGamesService>(); }
 
+// Whether the local user is signed in to the game services; logs `refusal` when not.
+bool SignedIn(const char* refusal) {
+  auto* platform = Platform();
+  if (platform && platform->IsLocalUserAuthenticated()) return true;
+  Log().Info(refusal);
+  return false;
+}
+
 }  // namespace
 
 void CloudVariables::UpdateCloudVariables() {
@@ -94,21 +102,11 @@ bool CloudVariables::IsOriginalDataOrUnmerged(const std::string& originalDataInS
 }
 
 void CloudSaveAndroid::SaveDataToCloud() {
-  auto* platform = Platform();
-  if (!platform || !platform->IsLocalUserAuthenticated()) {
-    Log().Info("<$> Local user is not authenticated, so failed to save data");
-    return;
-  }
-  Open(DTS::Saving);
+  if (SignedIn("<$> Local user is not authenticated, so failed to save data")) Open(DTS::Saving);
 }
 
 void CloudSaveAndroid::LoadDataFromCloud() {
-  auto* platform = Platform();
-  if (!platform || !platform->IsLocalUserAuthenticated()) {
-    Log().Info("<$> Local user is not authenticated, so, not loading data");
-    return;
-  }
-  Open(DTS::Loading);
+  if (SignedIn("<$> Local user is not authenticated, so, not loading data")) Open(DTS::Loading);
 }
 
 void CloudSaveAndroid::Open(DTS kind) {

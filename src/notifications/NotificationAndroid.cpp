@@ -20,6 +20,16 @@ constexpr const char* kBigTextStyle = "BigText";
 
 bool IsNoNotification(int32_t id) { return id == 0 || id == -1; }
 
+// What every notification of the app carries: its texts, its time and the small icon.
+NotificationContent Basic(const std::string& title, const std::string& text, DateTime fireTime) {
+  NotificationContent n;
+  n.title = title;
+  n.text = text;
+  n.fireTime = fireTime;
+  n.smallIcon = NotificationAndroid::smallIconName;
+  return n;
+}
+
 // How many paid notifications are remembered; older ones have long left the shade.
 constexpr size_t kRememberedRewards = 32;
 }  // namespace
@@ -71,11 +81,7 @@ int32_t NotificationAndroid::SendBigText(const std::string& title, const std::st
                                          const std::optional<std::string>& intentData) {
   auto* s = Scheduler();
   if (!s) return -1;
-  NotificationContent n;
-  n.title = title;
-  n.text = text;
-  n.fireTime = fireTime;
-  n.smallIcon = smallIconName;
+  NotificationContent n = Basic(title, text, fireTime);
   n.style = kBigTextStyle;
   n.intentData = intentData;
   return s->Send(n, defaultChannelId);
@@ -97,11 +103,7 @@ void NotificationAndroid::CreateNotificationWithLargeIcon(const std::string& tit
                                                           DateTime fireTime) {
   auto* s = Scheduler();
   if (!s) return;
-  NotificationContent n;
-  n.title = title;
-  n.text = text;
-  n.fireTime = fireTime;
-  n.smallIcon = smallIconName;
+  NotificationContent n = Basic(title, text, fireTime);
   n.largeIcon = largeIconName;
   s->Send(n, defaultChannelId);
 }
@@ -112,35 +114,34 @@ void NotificationAndroid::CancelNotification(int32_t id) {
                             ", returning from the method.");
     return;
   }
-  auto* s = Scheduler();
-  if (!s) return;
-  const NotificationStatus status = s->Status(id);
-  MemoryManager_Core::Log("Notification " + std::to_string(id) +
-                          " status: " + kinwell::services::StatusName(status));
-  if (status == NotificationStatus::Scheduled) {
-    s->Cancel(id);
-    MemoryManager_Core::Log("Cancelled scheduled notification " + std::to_string(id));
-  } else if (status == NotificationStatus::Delivered) {
-    // A shown one leaves the shade: its task is done or gone.
-    s->Cancel(id);
-    MemoryManager_Core::Log("Cancelled delivered notification " + std::to_string(id));
-  }
+  // A shown one leaves the shade: its task is done or gone.
+  CancelByStatus(id, /*keepDelivered=*/false);
 }
 
 void NotificationAndroid::WithdrawScheduled(int32_t id) {
   if (IsNoNotification(id)) return;
+  // Moving the miss-you series at a launch would otherwise take away, unseen, what arrived
+  // while the app was closed.
+  CancelByStatus(id, /*keepDelivered=*/true);
+}
+
+void NotificationAndroid::CancelByStatus(int32_t id, bool keepDelivered) {
   auto* s = Scheduler();
   if (!s) return;
   const NotificationStatus status = s->Status(id);
-  MemoryManager_Core::Log("Notification " + std::to_string(id) +
+  const std::string idText = std::to_string(id);
+  MemoryManager_Core::Log("Notification " + idText +
                           " status: " + kinwell::services::StatusName(status));
   if (status == NotificationStatus::Scheduled) {
     s->Cancel(id);
-    MemoryManager_Core::Log("Cancelled scheduled notification " + std::to_string(id));
+    MemoryManager_Core::Log("Cancelled scheduled notification " + idText);
   } else if (status == NotificationStatus::Delivered) {
-    // Moving the miss-you series at a launch would otherwise take away, unseen, what arrived
-    // while the app was closed.
-    MemoryManager_Core::Log("Kept delivered notification " + std::to_string(id));
+    if (keepDelivered) {
+      MemoryManager_Core::Log("Kept delivered notification " + idText);
+    } else {
+      s->Cancel(id);
+      MemoryManager_Core::Log("Cancelled delivered notification " + idText);
+    }
   }
 }
 

@@ -49,6 +49,9 @@ class NotificationAndroid : public INotification {
  private:
   // The platform scheduler of the running session; null (with a warning) when there is none.
   static kinwell::services::NotificationScheduler* Scheduler();
+  // Cancels the notification while it waits to fire; one already shown is cancelled too, or
+  // kept with `keepDelivered`. Each step is logged.
+  void CancelByStatus(int32_t id, bool keepDelivered);
   // The two builders' shared body: a big-text notification on the app's channel.
   int32_t SendBigText(const std::string& title, const std::string& text,
                       kinwell::engine::DateTime fireTime,

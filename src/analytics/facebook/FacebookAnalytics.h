@@ -14,7 +14,12 @@
 
 namespace Tessaro::Facebook::Runtime::Analytics {
 
-using namespace Tessaro::Analytics::Runtime;
+using Tessaro::Analytics::Runtime::AnalyticsStatus;
+using Tessaro::Analytics::Runtime::BaseEvents;
+using Tessaro::Analytics::Runtime::EventPriority;
+using Tessaro::Analytics::Runtime::IAnalytics;
+using Tessaro::Analytics::Runtime::IAnalyticsEvent;
+using Tessaro::Analytics::Runtime::OptText;
 using FacebookValue = kinwell::services::FacebookValue;
 
 class FacebookAnalytics : public IAnalytics {

@@ -12,7 +12,12 @@
 
 namespace Tessaro::Firebase::Runtime::Analytics {
 
-using namespace Tessaro::Analytics::Runtime;
+using Tessaro::Analytics::Runtime::AnalyticsStatus;
+using Tessaro::Analytics::Runtime::BaseEvents;
+using Tessaro::Analytics::Runtime::EventPriority;
+using Tessaro::Analytics::Runtime::IAnalytics;
+using Tessaro::Analytics::Runtime::IAnalyticsEvent;
+using Tessaro::Analytics::Runtime::OptText;
 using Parameter = kinwell::services::FirebaseParameter;
 
 class FirebaseAnalytics : public IAnalytics {
