@@ -8,9 +8,6 @@
 
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
-#include "progression/MemoryManager_Addon_1_Endorphins.h"
-
-using Addon = MemoryManager_Addon_1_Endorphins;
 
 const EndorphinsCurve::Points& EndorphinsCurve::DefaultPoints() {
   // Kept equal to layout/settings.json; used where no layout is loaded.
@@ -64,9 +61,8 @@ float EndorphinsCurve::Evaluate(float hours) const {
   return pts.back().second;
 }
 
-void EndorphinsCurve::CalculateNewEndorphinsAmount(float totalMinutesPassedSinceLastLaunch) const {
-  const float amount = Addon::GetCurrentEndorphinsAmount();
-  const float cap = Addon::GetCurrentEndorphinsCap();
+float EndorphinsCurve::AmountAfter(float amount, float cap,
+                                   float totalMinutesPassedSinceLastLaunch) const {
   const float hours = totalMinutesPassedSinceLastLaunch / 60.0f;
   MemoryManager_Core::Log(fmt::format("hoursPassedSinceLastLaunch: {0}", hours));
   MemoryManager_Core::Log(fmt::format("currEndorphinsAmount: {0}", amount));
@@ -74,7 +70,7 @@ void EndorphinsCurve::CalculateNewEndorphinsAmount(float totalMinutesPassedSince
   // The loss is a share of the cap, not of the amount.
   const float newAmount = std::max(0.0f, amount - cap * multiplier);
   MemoryManager_Core::Log(fmt::format("Final endorphins value after decrease: {0}", newAmount));
-  Addon::SetCurrentEndorphinsAmount(newAmount);
+  return newAmount;
 }
 
 float EndorphinsCurve::ConvertPercentDecreaseToMultiplier(float hoursPassed) const {

@@ -26,8 +26,8 @@ class EndorphinsCurve {
   // Linear between points, flat before the first and beyond the last; 0 without points.
   float Evaluate(float hours) const;
 
-  // Writes the amount left after `totalMinutesPassedSinceLastLaunch` away.
-  void CalculateNewEndorphinsAmount(float totalMinutesPassedSinceLastLaunch) const;
+  // The amount left of `amount` under `cap` after `totalMinutesPassedSinceLastLaunch` away.
+  float AmountAfter(float amount, float cap, float totalMinutesPassedSinceLastLaunch) const;
   float ConvertPercentDecreaseToMultiplier(float hoursPassed) const;
   float HourInTime(float currentHour) const;
   float ProperDecreaseMultiplier(float animCurveY_Intensity) const;

@@ -126,9 +126,15 @@ bool Addon::EnterAndCalculateEndorphins_New(const EndorphinsCurve& curve) {
   const double minutes = (now - last).TotalMinutes();
   // Short absences add up until one start-up comes long enough after the last decay.
   if (minutes <= minutesWithoutDecay) return false;
-  curve.CalculateNewEndorphinsAmount(static_cast<float>(minutes));
+  CalculateNewEndorphinsAmount(curve, static_cast<float>(minutes));
   SetLastEndorphinsDecreaseTime(now);
   return true;
+}
+
+void Addon::CalculateNewEndorphinsAmount(const EndorphinsCurve& curve, float minutesAway) {
+  const float amount = GetCurrentEndorphinsAmount();
+  const float cap = GetCurrentEndorphinsCap();
+  SetCurrentEndorphinsAmount(curve.AmountAfter(amount, cap, minutesAway));
 }
 
 void Addon::OnNewDayStart_ResolveEndorphinBorders() {

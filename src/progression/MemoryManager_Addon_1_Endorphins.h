@@ -56,6 +56,8 @@ class MemoryManager_Addon_1_Endorphins {
   // The decay of the time away by `curve`, once more than minutesWithoutDecay have passed.
   static bool EnterAndCalculateEndorphins_New(
       const EndorphinsCurve& curve = EndorphinsCurve::Current());
+  // Writes the amount `curve` leaves after `minutesAway`.
+  static void CalculateNewEndorphinsAmount(const EndorphinsCurve& curve, float minutesAway);
   static void OnNewDayStart_ResolveEndorphinBorders();
   static void RecordEndorphinsOldValues();
   static void OnEndorphinsBarAnimationEnd_RecordNewOldValues();

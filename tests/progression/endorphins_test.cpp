@@ -74,7 +74,7 @@ TEST_F(Endorphins, CurveDecayTakesAShareOfTheCapAndNeverGoesNegative) {
   };
   for (const Case c : {Case{50, 100, 10, 40}, Case{50, 150, 10, 35}, Case{50, 100, 500, 0}}) {
     Set(c.amount, c.cap);
-    EndorphinsCurve({{0, c.percent}}).CalculateNewEndorphinsAmount(600);
+    E::CalculateNewEndorphinsAmount(EndorphinsCurve({{0, c.percent}}), 600);
     EXPECT_FLOAT_EQ(E::GetCurrentEndorphinsAmount(), c.left);
     EXPECT_FLOAT_EQ(E::GetCurrentEndorphinsCap(), c.cap);
   }
