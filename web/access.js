@@ -1,10 +1,246 @@
-// What a screen reader hears and the keyboard reaches, beyond roles and names: changes said
-// through live regions, the state of a choice, lists with positions, arrow keys inside a group
-// of choices, and the count of a text field's limit. It reads only the scene's nodes (their
-// `live`, `checked` and `role` keys come from the layout and the app) and what each update
-// changed; app.js calls in from its describe and update steps. Loaded before app.js, so its
-// names are there when app.js first draws.
-'use strict';
+// What the page is to a screen reader and a keyboard: each node's role and name (from its kind,
+// and what the layout adds), what is on screen and what is covered (the rest is inert), where
+// the focus goes as screens open and close, the order Tab takes, what is said through live
+// regions, the state of a choice, lists with positions, arrow keys inside a group of choices,
+// and the count of a text field's limit. It reads only the scene's nodes (their `live`,
+// `checked` and `role` keys come from the layout and the app); render.js calls in after each
+// update. What a key sends to the app is input.js's.
+
+import {stage, phone, elements, nodeOf, part, dropPart} from './page.js';
+
+// --- roles and names --------------------------------------------------------------------------
+// The node's kind decides its role (button, switch, slider, text field, picture, bar); the
+// layout adds names for what shows no text and marks dialogs, screens and backdrops.
+
+function attr(el, key, value) {
+  if (value === null || value === undefined || value === false) {
+    if (el.hasAttribute(key)) el.removeAttribute(key);
+  } else if (el.getAttribute(key) !== String(value)) el.setAttribute(key, String(value));
+}
+
+function anyNode(n, test) {
+  for (const c of n.children || []) if (test(c) || anyNode(c, test)) return true;
+  return false;
+}
+export const isControl = (c) => c.button === 1 || c.toggle !== undefined || c.slider || c.input !== undefined;
+
+function barValue(n) {
+  const stack = [...(n.children || [])];
+  while (stack.length) {
+    const c = stack.shift();
+    if (c.sprite !== undefined || c.color !== undefined || c.image) return c.fill === undefined ? 1 : c.fill;
+    stack.push(...(c.children || []));
+  }
+  return 0;
+}
+
+export function describe(el, n) {
+  const given = n.role || '';
+  let label = n.label || null;
+  let role = null, tab = null, hidden = false;
+  if (given === 'backdrop' || given === 'decorative') hidden = true;
+  else if (given === 'dialog') role = 'dialog';
+  else if (given === 'progress') role = 'progressbar';
+  else if (given === 'stepper') role = 'group';
+  else if (n.toggle !== undefined) { role = 'switch'; tab = 0; }
+  else if (n.button !== undefined) {
+    if (n.button === 0 && !label && !anyNode(n, (c) => c.text)) hidden = true;  // an input blocker
+    else {
+      // A control inside another (a card with its own small button) cannot sit in a button.
+      role = anyNode(n, isControl) ? 'group' : 'button';
+      tab = n.button === 1 ? 0 : null;
+    }
+  } else if (n.drag) { role = 'group'; tab = 0; }
+  else if (n.scroll && !anyNode(n, isControl)) tab = 0;  // a list of texts scrolls from the keyboard
+  else if (el._textScrolls) {
+    // A text longer than its box (a long message) is scrolled from the keyboard, and named
+    // after the dialog it is read in.
+    tab = 0;
+    const dialog = el.parentElement && el.parentElement.closest('[role="dialog"]');
+    const name = label || (dialog && dialog.getAttribute('aria-label'));
+    if (name) { role = 'region'; label = name; }
+  } else if (label && (n.sprite !== undefined || n.image)) role = 'img';
+  ({role, label, tab} = describeState(el, n, role, label, tab));
+  el.dataset.role = given;
+  attr(el, 'role', role);
+  attr(el, 'tabindex', tab);
+  attr(el, 'aria-label', role && label ? label : null);
+  attr(el, 'aria-hidden', hidden || inertNow.has(el) || n._underFace ? 'true' : null);
+  attr(el, 'aria-disabled', n.button === 0 && role ? 'true' : null);
+  if (n.checked === undefined) attr(el, 'aria-checked', n.toggle === undefined ? null : (n.toggle ? 'true' : 'false'));
+  attr(el, 'aria-modal', role === 'dialog' ? 'true' : null);
+  attr(el, 'aria-roledescription', n.drag ? 'pages' : null);
+  const bar = role === 'progressbar';
+  attr(el, 'aria-valuemin', bar ? 0 : null);
+  attr(el, 'aria-valuemax', bar ? 100 : null);
+  attr(el, 'aria-valuenow', bar ? Math.round(barValue(n) * 100) : null);
+  attr(el, 'aria-valuetext', bar && n.valueText ? n.valueText : null);
+  const field = el._parts && (el._parts.slider || el._parts.input);
+  if (field) {
+    attr(field, 'aria-label', label || n.placeholder || null);
+    attr(field, 'aria-valuetext', n.slider && n.valueText ? n.valueText : null);
+  }
+  describeLimit(el, el._parts && el._parts.input, n);
+  // What cannot be seen is not read: a faded-out or collapsed node.
+  el._unseen = (n.alpha !== undefined && n.alpha < 0.05) || !!(n.scale && (n.scale[0] === 0 || n.scale[1] === 0));
+}
+
+// --- only what is on screen -------------------------------------------------------------------
+// Screens and dialogs that are off the phone or faded out are inert, and so is everything the
+// topmost shown one draws over (its backdrop excepted). Focus moves into what opens and goes
+// back to where it was when that closes.
+
+// The dialog or screen on top (its node id), where the focus is kept.
+export let topId = null;
+const focusBefore = new Map();  // dialog or screen node id -> node id focused before it opened
+let lastFocus = null;
+
+function opacityOf(el) {
+  let a = 1;
+  for (let e = el; e && e !== stage; e = e.parentElement) a *= Number(getComputedStyle(e).opacity);
+  return a;
+}
+function onPhone(el) {
+  const r = el.getBoundingClientRect(), p = phone.getBoundingClientRect();
+  const w = Math.min(r.right, p.right) - Math.max(r.left, p.left);
+  const h = Math.min(r.bottom, p.bottom) - Math.max(r.top, p.top);
+  return w > 0 && h > 0 && w * h >= 0.05 * r.width * r.height;
+}
+export function shown(el) { return !el._unseen && el.isConnected && onPhone(el) && opacityOf(el) >= 0.05; }
+
+// Later siblings draw over earlier ones unless a z-index says otherwise.
+function zOf(el) { const z = parseInt(getComputedStyle(el).zIndex, 10); return Number.isNaN(z) ? 0 : z; }
+function drawsOver(a, b) {
+  if (a.contains(b)) return false;
+  if (b.contains(a)) return true;
+  const pathA = [], pathB = [];
+  for (let e = a; e; e = e.parentElement) pathA.unshift(e);
+  for (let e = b; e; e = e.parentElement) pathB.unshift(e);
+  let i = 0;
+  while (pathA[i] === pathB[i]) i++;
+  const x = pathA[i], y = pathB[i];
+  const zx = zOf(x), zy = zOf(y);
+  if (zx !== zy) return zx > zy;
+  return !!(y.compareDocumentPosition(x) & Node.DOCUMENT_POSITION_FOLLOWING);
+}
+
+let inertNow = new Set();  // what cover() made inert
+
+// What else runs each time what is covered has been worked out (the browser's Back entry).
+const afterCover = [];
+export function whenCovered(fn) { afterCover.push(fn); }
+
+export function cover() {
+  const want = new Set(), closed = new Set();
+  let top = null;
+  for (const el of stage.querySelectorAll('[data-role="dialog"], [data-role="screen"]')) {
+    if (!shown(el)) { want.add(el); closed.add(el); continue; }
+    if (!top || drawsOver(el, top)) top = el;
+  }
+  for (const el of elements.values()) {
+    if (el._unseen) want.add(el);
+    // Pages of a swiper that are beside the phone, not on it.
+    if (el._node.drag) for (const page of el.children) if (page._node && !onPhone(page)) want.add(page);
+  }
+  if (top) {
+    for (let a = top; a && a !== stage; a = a.parentElement) {
+      for (const sib of a.parentElement.children) {
+        if (sib === a || sib.dataset.role === 'backdrop' || !sib._node) continue;
+        if (!drawsOver(sib, a)) want.add(sib);
+      }
+    }
+  }
+  for (const el of inertNow) if (!want.has(el)) { el.inert = false; attr(el, 'aria-hidden', el._node && (el._node.role === 'backdrop' || el._node._underFace) ? 'true' : null); }
+  for (const el of want) { if (!el.inert) el.inert = true; attr(el, 'aria-hidden', 'true'); }
+  inertNow = want;
+  moveFocus(top, closed);
+  for (const fn of afterCover) fn();
+}
+
+// The topmost open dialog (not a screen), if any.
+export function topDialog() {
+  const el = topId === null ? null : elements.get(topId);
+  return el && el.dataset.role === 'dialog' ? el : null;
+}
+
+function focusables(root) {
+  return [...root.querySelectorAll('[tabindex="0"], input')].filter(focusable);
+}
+function focusInto(root) {
+  const f = focusables(root).find(focusable);
+  if (f) f.focus(quietFocus());
+}
+function focusedNodeId() {
+  const el = nodeOf(document.activeElement);
+  return el ? el._id : null;
+}
+
+function focusable(el) {
+  return el && el.isConnected && !el.closest('[inert]') && el.tabIndex >= 0 && el.getClientRects().length > 0;
+}
+
+function moveFocus(top, closed) {
+  const id = top ? top._id : null;
+  if (id !== topId) {
+    const prev = topId;
+    topId = id;
+    const prevEl = prev === null ? null : elements.get(prev);
+    if (prevEl && !closed.has(prevEl)) {
+      // Opened over the last one: remember where the focus was.
+      focusBefore.set(id, focusedNodeId());
+      if (top) focusInto(top);
+      return;
+    }
+    // The last one closed: back to where the focus was before it opened.
+    const back = prev === null ? undefined : focusBefore.get(prev);
+    focusBefore.delete(prev);
+    const was = back === undefined || back === null ? null : elements.get(back);
+    const el = was && (was._focusTarget || was);  // a card's face, where it has one
+    if (focusable(el)) el.focus(quietFocus());
+    else if (top) focusInto(top);
+    return;
+  }
+  // The focused node went away or went behind: the focus stays in what is on top.
+  const a = document.activeElement;
+  const lost = lastFocus && !focusable(lastFocus);
+  if (top && lost && (!a || a === document.body || !focusable(a))) focusInto(top);
+}
+// The focus the page moves itself (into what opens, back to where it was) shows its ring only
+// to a keyboard user: not on load, nor after a tap (a phone shows no ring at all).
+let keyboardUsed = false;
+function quietFocus() { return {preventScroll: true, focusVisible: keyboardUsed}; }
+
+// Tab goes through the controls in the order they stand on the screen (rows top to bottom,
+// each left to right), not the order of the scene; it stays inside an open dialog, and past the
+// ends of the phone it goes on to the side panel.
+function readingOrder(list) {
+  const box = new Map(list.map((e) => [e, e.getBoundingClientRect()]));
+  return list.sort((a, b) => {
+    const p = box.get(a), q = box.get(b);
+    const sameRow = p.top < q.bottom && q.top < p.bottom;
+    return sameRow ? p.left - q.left : p.top - q.top;
+  });
+}
+export function tabInScreenOrder(dialog, e) {
+  const active = document.activeElement;
+  const list = readingOrder(focusables(dialog || stage));
+  const outside = [...document.querySelectorAll('button, input, [tabindex="0"]')]
+    .filter((x) => !stage.contains(x) && focusable(x));
+  let next;
+  if (stage.contains(active) || dialog) {
+    const i = list.indexOf(active);
+    next = i === -1 ? list[0] : list[i + (e.shiftKey ? -1 : 1)];
+    if (!next && dialog) next = list[e.shiftKey ? list.length - 1 : 0];
+    if (!next) next = e.shiftKey ? outside[outside.length - 1] : outside[0];
+  } else {
+    // Coming back to the phone from the side panel (or from nowhere) enters at its first or last.
+    const edge = e.shiftKey ? outside[0] : outside[outside.length - 1];
+    if (active && active !== document.body && active !== edge) return;
+    next = e.shiftKey ? list[list.length - 1] : list[0];
+  }
+  e.preventDefault();
+  if (next) next.focus();
+}
 
 // --- said: live regions ------------------------------------------------------------------------
 
@@ -23,9 +259,6 @@ function liveRegion(kind) {
   }
   return liveRegions[kind];
 }
-liveRegion('polite');
-liveRegion('assertive');
-
 function say(words, kind) {
   const region = liveRegion(kind === 'assertive' ? 'assertive' : 'polite');
   const line = document.createElement('p');
@@ -57,7 +290,7 @@ const SAY_AFTER_MS = 400;         // a count that runs (the experience popup) is
 
 // After each update: what appeared or changed words is said once it has rested a moment.
 // The first draw of a page, and the first after a restart, are only taken in.
-function hearUpdate() {
+export function hearUpdate(version) {
   const quiet = lastVersionSeen === 0 || version < lastVersionSeen;
   lastVersionSeen = version;
   for (const el of speakers) {
@@ -97,7 +330,7 @@ function heard(el) {
 
 // Delivered notifications: each new one is said once (those listed when the page opened are not).
 let notificationsKnown = null;
-function hearNotifications(list) {
+export function hearNotifications(list) {
   const ids = new Set(list.map((n) => n.id));
   if (notificationsKnown) {
     for (const n of [...list].reverse())
@@ -188,7 +421,7 @@ function itemsOf(group) {
 // After each update: each choice knows it is in a group (it is drawn before it is placed there),
 // a group is one stop for Tab (the focused, else the chosen, else the first of its choices), and
 // each card of a list says its place in it.
-function describeGroups() {
+export function describeGroups() {
   for (const group of choiceGroups) {
     if (!group.isConnected) { choiceGroups.delete(group); continue; }
     const items = itemsOf(group);
@@ -222,7 +455,7 @@ function rove(group, items) {
   for (const i of usable) attr(focusTargetOf(i), 'tabindex', i === current ? 0 : -1);
 }
 
-function choiceItemOf(target) {
+export function choiceItemOf(target) {
   if (target && target._faceOf) return target._faceOf;
   return target && target._inChoices && target.dataset && target.dataset.checked !== undefined ? target : null;
 }
@@ -231,22 +464,9 @@ function choiceItemOf(target) {
 
 const MOVE_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End']);
 
-// Keys app.js leaves to this part; true when the key was used. In a group of choices the arrow
-// keys move the focus (up and down by rows in a grid), Enter or Space chooses; Tab leaves the
-// group. Escape closes a screen that has its own close control, as it closes a dialog.
-function accessKey(e, dialog) {
-  if (e.key === 'Escape' && !dialog) {
-    const screen = topId === null ? null : elements.get(topId);
-    if (screen && screen.dataset.role === 'screen' && closeDialog(screen)) { e.preventDefault(); return true; }
-    return false;
-  }
-  const item = choiceItemOf(e.target);
-  if (!item) return false;
-  if ((e.key === 'Enter' || e.key === ' ') && (e.target._faceOf || e.target === item)) {
-    e.preventDefault();
-    if (!e.repeat) activate(item);
-    return true;
-  }
+// In a group of choices the arrow keys move the focus from `item` (up and down by rows in a
+// grid), as do Home and End; true when the key was used. Tab leaves the group.
+export function moveInChoices(e, item) {
   if (!MOVE_KEYS.has(e.key)) return false;
   const group = item.closest('[data-role="choices"]');
   if (!group) return false;
@@ -289,14 +509,13 @@ function rowNeighbour(items, item, dir) {
 // A control the keyboard moves to is scrolled into its box whole: the browser's own scroll on
 // focus leaves one that is partly shown (the second card of a row) where it is.
 let keyAt = -Infinity;
-document.addEventListener('keydown', () => { keyAt = performance.now(); }, true);
-document.addEventListener('focusin', (e) => {
+function focusedByKey(e) {
   const item = choiceItemOf(e.target);
   const group = item && item.closest('[data-role="choices"]');
   if (group) { group._rovedTo = item; rove(group, itemsOf(group)); }
   if (performance.now() - keyAt < 500 && stage.contains(e.target) && !wholeInView(e.target))
     e.target.scrollIntoView({block: 'nearest', inline: 'nearest'});
-});
+}
 function wholeInView(el) {
   const r = el.getBoundingClientRect();
   for (let a = el.parentElement; a && a !== stage; a = a.parentElement) {
@@ -357,10 +576,14 @@ function showLeft(field, count, typed) {
   }, 900);
 }
 
-// Enter in a field gives the app what was typed, and the focus stays in the field.
-function fieldEnter(field, commit) {
-  if (field._sent === field.value) return;
-  field._sent = field.value;
-  field._committed = true;
-  commit();
+// --- start ---------------------------------------------------------------------------------------
+
+export function startAccess() {
+  liveRegion('polite');
+  liveRegion('assertive');
+  document.addEventListener('keydown', () => { keyAt = performance.now(); }, true);
+  document.addEventListener('focusin', focusedByKey);
+  document.addEventListener('focusin', (e) => { if (stage.contains(e.target)) lastFocus = e.target; });
+  document.addEventListener('keydown', () => { keyboardUsed = true; }, true);
+  document.addEventListener('pointerdown', () => { keyboardUsed = false; }, true);
 }

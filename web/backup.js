@@ -1,8 +1,10 @@
 // The profile page's "Back up my data" and "Restore from a file": the file is the
 // browser's to download or pick; the app checks it, and restarts on it once confirmed.
-'use strict';
+import {notAnswering, showToast} from './page.js';
+import {registerPageAction} from './input.js';
+import {refreshSide} from './panel.js';
 
-(function () {
+export function startBackup() {
   const MAX_BYTES = 50 * 1024 * 1024;
   const picker = document.getElementById('restore-file');
   const dialog = document.getElementById('restore-dialog');
@@ -11,15 +13,15 @@
   const cancelButton = document.getElementById('restore-cancel');
   let chosen = null;  // the file waiting for a confirm
 
-  pageActions['web-backup'] = () => {
+  registerPageAction('web-backup', () => {
     const a = document.createElement('a');
     a.href = '/api/backup';
     a.download = '';
     document.body.append(a);
     a.click();
     a.remove();
-  };
-  pageActions['web-restore'] = () => { picker.value = ''; picker.click(); };
+  });
+  registerPageAction('web-restore', () => { picker.value = ''; picker.click(); });
 
   // Sent as it is on disk: a backup document, or a daily copy of the store (a binary file).
   async function upload(path, file) {
@@ -67,4 +69,4 @@
     refreshSide();
   });
   cancelButton.addEventListener('click', () => { chosen = null; dialog.close(); });
-})();
+}

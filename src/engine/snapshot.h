@@ -74,7 +74,7 @@ class SceneTracker {
   mutable size_t snapshotSize_ = 0;
 };
 
-// The roles a layout may give a node (see web/app.js for what each does in the page).
+// The roles a layout may give a node (see web/access.js for what each does in the page).
 const std::set<std::string>& AccessRoles();
 
 // A label or value text with each "{Node}" replaced by the text of the nearest node of that

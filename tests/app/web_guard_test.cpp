@@ -114,7 +114,7 @@ TEST(WebGuard, EveryAnswerForbidsFramingAndSniffing) {
     int status;
   } cases[] = {
       {"the page", local.Get("/"), 200},
-      {"a script", local.Get("/app.js"), 200},
+      {"a script", local.Get("/main.js"), 200},
       {"an API answer", local.Get("/api/info"), 200},
       {"an unknown file", local.Get("/nothing.txt"), 404},
       {"a foreign Host", local.Get("/", {{"Host", "evil.example:" + std::to_string(app.Port())}}),

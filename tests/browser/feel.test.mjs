@@ -5,7 +5,7 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startApp, shot, node, passIntro, openCreation, settle, text, waitText, addSubTask, scrollCardList,
+  startApp, shot, node, passIntro, openCreation, settle, text, waitText, addSubTask, scrollCardList, serverText,
 } from './helpers.mjs';
 
 let app;
@@ -27,20 +27,6 @@ async function under(page, name, nth = 0) {
       if (e.dataset && e.dataset.name) names.push(e.dataset.name);
     return names;
   }, [b.x + b.width / 2, b.y + b.height / 2]);
-}
-
-// The server's scene: the text of the first node named `name`.
-async function serverText(page, name) {
-  return page.evaluate(async (n) => {
-    const {scene} = await (await fetch('/api/scene')).json();
-    const stack = [...scene.roots];
-    while (stack.length) {
-      const x = stack.shift();
-      if (x.name === n && x.text !== undefined) return x.text;
-      stack.push(...(x.children || []));
-    }
-    return null;
-  }, name);
 }
 
 function noProblems(what) {

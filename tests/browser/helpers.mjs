@@ -125,6 +125,29 @@ export async function passIntro(page) {
   await settle(page, 600);
 }
 
+// The text the server holds for the first node named `name` that shows one (its whole scene,
+// read apart from what the page drew); null when none does.
+export function serverText(page, name) {
+  return page.evaluate(async (n) => {
+    const {scene} = await (await fetch('/api/scene')).json();
+    const stack = [...scene.roots];
+    while (stack.length) {
+      const x = stack.shift();
+      if (x.name === n && x.text !== undefined) return x.text;
+      stack.push(...(x.children || []));
+    }
+    return null;
+  }, name);
+}
+
+// Waits until the dialog or screen `name` is on top: not inert, and holding the focus.
+export function onTop(page, name) {
+  return page.waitForFunction((n) => {
+    const el = document.querySelector(`[data-name="${n}"]`);
+    return el && !el.closest('[inert]') && el.contains(document.activeElement);
+  }, name, {timeout: 8000});
+}
+
 // The text of the first node named `name`, trimmed.
 export async function text(page, name) {
   return (await node(page, name).first().innerText()).trim();
@@ -184,6 +207,29 @@ export async function checkAccess(page, where) {
         v.nodes.slice(0, 6).map((n) => n.target.join(' ') + ' ' + (n.failureSummary || '').split('\n')[1]).join('\n    '));
   });
   if (found.length) throw new Error(`accessibility on ${where}:\n  ${found.join('\n  ')}`);
+}
+
+// Every shown text that `selector` picks (a text part of the stage is scaled with it): its
+// size on the screen and its contrast (axe's own colour reading), and whether it counts as
+// large (24 px, or 18.66 px bold), where 3:1 is enough in place of 4.5:1. checkAccess loads axe.
+export function measureTexts(page, selector = '#stage .t') {
+  return page.evaluate((sel) => {
+    const scale = document.getElementById('phone').clientWidth / 1080;
+    const c = window.axe.commons.color;
+    window.axe.setup(document);
+    const out = [];
+    for (const t of document.querySelectorAll(sel)) {
+      if (t.closest('[inert]') || !t.textContent.trim() || !t.getClientRects().length) continue;
+      const cs = getComputedStyle(t);
+      const px = parseFloat(cs.fontSize) * (t.closest('#stage') ? scale : 1);
+      const bold = Number(cs.fontWeight) >= 700;
+      const fg = c.getForegroundColor(t), bg = c.getBackgroundColor(t, []);
+      out.push({name: t.parentElement.dataset.name || t.tagName, text: t.textContent.trim().slice(0, 30), px,
+        ratio: fg && bg ? c.getContrast(bg, fg) : null, large: px >= 24 || (bold && px >= 18.66)});
+    }
+    window.axe.teardown();
+    return out;
+  }, selector);
 }
 
 // Waits until the page's drawn version has not moved for `quietMs` (at most `maxMs`).

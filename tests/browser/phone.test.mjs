@@ -3,35 +3,15 @@
 // controls a finger can hit, and a phone held sideways.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, passIntro, settle, waitText, text, versionAtRest, checkAccess, artifacts} from './helpers.mjs';
+import {
+  startApp, shot, node, passIntro, settle, waitText, text, versionAtRest, checkAccess, artifacts, serverText, onTop,
+  measureTexts,
+} from './helpers.mjs';
 import path from 'node:path';
 
 let app;
 before(async () => { app = await startApp(); });
 after(async () => { await app?.stop(); });
-
-// The text the server holds for the first node named `name` (its whole scene, read apart
-// from what the page drew).
-async function serverText(page, name) {
-  return page.evaluate(async (n) => {
-    const {scene} = await (await fetch('/api/scene')).json();
-    const stack = [...scene.roots];
-    while (stack.length) {
-      const x = stack.shift();
-      if (x.name === n && x.active !== false) return x.text === undefined ? null : x.text;
-      stack.push(...(x.children || []));
-    }
-    return null;
-  }, name);
-}
-
-// The dialog or screen on top (where the page keeps the focus) is `name`.
-function onTop(page, name) {
-  return page.waitForFunction((n) => {
-    const el = document.querySelector(`[data-name="${n}"]`);
-    return el && !el.closest('[inert]') && el.contains(document.activeElement);
-  }, name, {timeout: 8000});
-}
 
 async function hugUntil(page, want) {
   for (;;) {
@@ -173,30 +153,9 @@ test('Back while the popup counts runs it to its end; the next Back closes it', 
   assert.equal(page.url(), url);
 });
 
-// Every shown text of the page: its size on the screen and its contrast (axe's own colour
-// reading), 4.5:1, or 3:1 from 24 px (18.66 px bold).
-function measureTexts(page) {
-  return page.evaluate(() => {
-    const scale = document.getElementById('phone').clientWidth / 1080;
-    const c = window.axe.commons.color;
-    window.axe.setup(document);
-    const out = [];
-    for (const t of document.querySelectorAll('#stage .t, .turn-notice h1, .turn-notice p')) {
-      if (t.closest('[inert]') || !t.textContent.trim() || !t.getClientRects().length) continue;
-      const cs = getComputedStyle(t);
-      const px = parseFloat(cs.fontSize) * (t.closest('#stage') ? scale : 1);
-      const bold = Number(cs.fontWeight) >= 700;
-      const fg = c.getForegroundColor(t), bg = c.getBackgroundColor(t, []);
-      out.push({name: t.parentElement.dataset.name || t.tagName, text: t.textContent.trim().slice(0, 30), px,
-        ratio: fg && bg ? c.getContrast(bg, fg) : null, large: px >= 24 || (bold && px >= 18.66)});
-    }
-    window.axe.teardown();
-    return out;
-  });
-}
 async function readable(page, where, least = 4) {
   await checkAccess(page, where);
-  const texts = await measureTexts(page);
+  const texts = await measureTexts(page, '#stage .t, .turn-notice h1, .turn-notice p');
   assert.ok(texts.length >= least, `texts measured on ${where}`);
   const faint = texts.filter((t) => t.ratio !== null && t.ratio < (t.large ? 3 : 4.5) - 0.01);
   assert.deepEqual(faint, [], `every text readable on ${where}`);

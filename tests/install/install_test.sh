@@ -13,7 +13,7 @@ cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || { ca
 bin="$tmp/prefix/bin/kinwell"
 share="$tmp/prefix/share/kinwell"
 for f in "$bin" "$share/layout/scene.json" "$share/layout/settings.json" "$share/web/index.html" \
-         "$share/web/app.js" "$tmp/prefix/share/systemd/user/kinwell.service" "$share/systemd/lan.conf"; do
+         "$share/web/main.js" "$tmp/prefix/share/systemd/user/kinwell.service" "$share/systemd/lan.conf"; do
   [ -e "$f" ] || fail "not installed: $f"
 done
 grep -qx "ExecStart=$tmp/prefix/bin/kinwell serve" "$tmp/prefix/share/systemd/user/kinwell.service" ||
