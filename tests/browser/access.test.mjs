@@ -3,16 +3,13 @@
 // contrast on a small phone, and reduced motion.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, shot, node, settle, pagerOn, text, waitText, checkAccess} from './helpers.mjs';
+import {
+  startApp, shot, node, settle, pagerOn, text, waitText, checkAccess, focused, onTop, measureTexts,
+} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(); });
 after(async () => { await app?.stop(); });
-
-const focused = (page) => page.evaluate(() => {
-  for (let e = document.activeElement; e; e = e.parentElement) if (e.dataset && e.dataset.name) return e.dataset.name;
-  return null;
-});
 
 // Tabs forward until the node named `name` (its `nth` match on the way) has the focus.
 async function tabTo(page, name, nth = 0) {
@@ -49,13 +46,6 @@ async function tapOpen(page, name, top, ms = 800) {
   await node(page, name).click();
   await onTop(page, top);
   await settle(page, ms);
-}
-// The dialog or screen on top (where the focus is kept) is `name`.
-function onTop(page, name) {
-  return page.waitForFunction((n) => {
-    const el = document.querySelector(`[data-name="${n}"]`);
-    return el && !el.closest('[inert]') && el.contains(document.activeElement);
-  }, name, {timeout: 8000});
 }
 
 test('keyboard only: intro, a simple and a complex task hugged to the end, profile, difficulty, achievements', async () => {
@@ -253,23 +243,7 @@ test('a 360 px phone: no text under 12 px, contrast of every text, and reduced m
   // The text the eye gets: font size times the stage's scale; contrast by axe's own colour
   // reading, 4.5:1, or 3:1 from 24 px (18.66 px bold).
   await checkAccess(page, 'the main page at 360 px');
-  const texts = await page.evaluate(() => {
-    const scale = document.getElementById('phone').clientWidth / 1080;
-    const c = window.axe.commons.color;
-    window.axe.setup(document);
-    const out = [];
-    for (const t of document.querySelectorAll('#stage .t')) {
-      if (t.closest('[inert]') || !t.textContent.trim() || !t.getClientRects().length) continue;
-      const cs = getComputedStyle(t);
-      const px = parseFloat(cs.fontSize) * scale;
-      const bold = Number(cs.fontWeight) >= 700;
-      const fg = c.getForegroundColor(t), bg = c.getBackgroundColor(t, []);
-      out.push({name: t.parentElement.dataset.name, text: t.textContent.trim().slice(0, 30), px,
-        ratio: fg && bg ? c.getContrast(bg, fg) : null, large: px >= 24 || (bold && px >= 18.66)});
-    }
-    window.axe.teardown();
-    return out;
-  });
+  const texts = await measureTexts(page);
   assert.ok(texts.length > 10, 'texts measured');
   const small = texts.filter((t) => t.px < 11.99);
   assert.deepEqual(small, [], 'no text under 12 px');

@@ -140,6 +140,15 @@ export function serverText(page, name) {
   }, name);
 }
 
+// The name of the node whose element (or whose face) has the focus; the focused element's tag
+// where it is no node's.
+export function focused(page) {
+  return page.evaluate(() => {
+    for (let e = document.activeElement; e; e = e.parentElement) if (e.dataset && e.dataset.name) return e.dataset.name;
+    return document.activeElement ? document.activeElement.tagName : null;
+  });
+}
+
 // Waits until the dialog or screen `name` is on top: not inert, and holding the focus.
 export function onTop(page, name) {
   return page.waitForFunction((n) => {

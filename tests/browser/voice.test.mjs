@@ -3,22 +3,12 @@
 // the live regions, groups of choices that are one stop for Tab, and a field's limit.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {startApp, node, settle, passIntro, checkAccess, openCreation, waitText} from './helpers.mjs';
+import {startApp, node, settle, passIntro, checkAccess, openCreation, waitText, focused, onTop} from './helpers.mjs';
 
 let app;
 before(async () => { app = await startApp(['--virtual-clock']); });
 after(async () => { await app?.stop(); });
 
-// The node whose element (or whose face) has the focus.
-const focused = (page) => page.evaluate(() => {
-  for (let e = document.activeElement; e; e = e.parentElement) if (e.dataset && e.dataset.name) return e.dataset.name;
-  return document.activeElement ? document.activeElement.tagName : null;
-});
-// The dialog or screen `name` is on top and holds the focus.
-const onTop = (page, name) => page.waitForFunction((n) => {
-  const el = document.querySelector(`[data-name="${n}"]`);
-  return el && !el.closest('[inert]') && el.contains(document.activeElement);
-}, name, {timeout: 8000});
 // Waits until a live region has said a line matching `re` (the lines said so far, joined).
 async function said(page, re, kind = 'polite') {
   await page.waitForFunction(([k, src]) => new RegExp(src).test(document.getElementById('said-' + k).innerText),
