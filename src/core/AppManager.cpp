@@ -11,29 +11,29 @@
 #include "game/Rewards.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
+#include "game/TasksManager.h"
 #include "notifications/INotification.h"
 #include "notifications/NotificationsManager.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
-#include "ui/UI_AchievementsManager.h"
-#include "ui/UI_Endorphins.h"
-#include "ui/UI_Manager.h"
-#include "ui/UI_ProfilePage.h"
-#include "core/Screens.h"
-#include "ui/Panels.h"
-#include "ui/TemplateHolder.h"
-#include "ui/UI_Fetcher.h"
-#include "game/TasksManager.h"
 #include "ui/C_TaskItem.h"
+#include "ui/Cues.h"
+#include "ui/IconChoiceManager.h"
+#include "ui/IntroIconChoice.h"
 #include "ui/MultiTaskOpened.h"
+#include "ui/Panels.h"
+#include "ui/RecentHugsManager.h"
+#include "ui/Screens.h"
+#include "ui/TaskListViewItem.h"
+#include "ui/TemplateHolder.h"
+#include "ui/UI_AchievementsManager.h"
 #include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_CreateCTask.h"
-#include "ui/IconChoiceManager.h"
-#include "ui/RecentHugsManager.h"
 #include "ui/UI_CreateTask.h"
-#include "ui/TaskListViewItem.h"
-#include "ui/WeekPanels.h"
-#include "ui/IntroIconChoice.h"
+#include "ui/UI_Endorphins.h"
+#include "ui/UI_Fetcher.h"
+#include "ui/UI_Manager.h"
 #include "ui/UI_ProfilePage.h"
+#include "ui/WeekPanels.h"
 
 using kinwell::engine::Log;
 
@@ -219,13 +219,12 @@ void AppManager::InvokableInitAchievements() {
 
 void AppManager::CreateFloatingText(const std::string& text) {
   if (!allowFloatingText) return;
-  Screens::ShowFloatingText(*this, text);
+  Screens::ShowFloatingText(text);
 }
 
 void AppManager::CreateNotification(const std::string& headerText, const std::string& bodyText,
                                     NotificationType notificationType) {
-  const std::string header = headerText.empty() ? "Notification" : headerText;
-  Screens::ShowModal(*this, header, bodyText, notificationType);
+  Screens::ShowModal(headerText, bodyText, notificationType);
 }
 
 void AppManager::NullProgress() {
@@ -250,28 +249,25 @@ void AppManager::NullProgress() {
 
 void AppManager::AddEndorphins(float amount) { game::AddEndorphins(amount); }
 
-void AppManager::PlayCue(const char* cue) { kinwell::engine::Runtime::Current().sound->Play(cue); }
-
-void AppManager::MakeButtonClickSound() { PlayCue("ButtonSimpleClick"); }
-void AppManager::MakeShowBottomViewSound() { PlayCue("ShowBottomView"); }
-void AppManager::MakeHideBottomViewSound() { PlayCue("HideBottomView"); }
-void AppManager::MakeSwitchSound() { PlayCue("DrawingSwitch"); }
-void AppManager::MakeTaskCreatedSound() { PlayCue("OnTaskCreated"); }
-void AppManager::MakeTaskCompletedSound() { PlayCue("OnTaskCompleted"); }
-void AppManager::MakeWeekPassedSound() { PlayCue("OnWeekTaskCompleted"); }
-void AppManager::MakeLevelUpSound() { PlayCue("OnNewLevelReached"); }
-void AppManager::MakeEndorphinsDingSound() { PlayCue("EndorphinsBarDing"); }
-void AppManager::MakeSliderValueChangedSound() { PlayCue("SliderValueChanged"); }
-void AppManager::MakeMTaskItemCompleted() { PlayCue("MTaskHugItemCompleted"); }
-void AppManager::MakeShowActivitySound() { PlayCue("ShowActivity"); }
-void AppManager::MakeHideActivitySound() { PlayCue("HideActivity"); }
-void AppManager::MakeShowModalSound() { PlayCue("ShowModal"); }
-void AppManager::MakeHideModalSound() { PlayCue("HideModal"); }
-void AppManager::MakeProgressBarLoopSound() { PlayCue("ProgressBarLoop"); }
+void AppManager::MakeButtonClickSound() { Cues::ButtonClick(); }
+void AppManager::MakeShowBottomViewSound() { Cues::ShowBottomView(); }
+void AppManager::MakeHideBottomViewSound() { Cues::HideBottomView(); }
+void AppManager::MakeSwitchSound() { Cues::Switch(); }
+void AppManager::MakeTaskCreatedSound() { Cues::TaskCreated(); }
+void AppManager::MakeTaskCompletedSound() { Cues::TaskCompleted(); }
+void AppManager::MakeWeekPassedSound() { Cues::WeekPassed(); }
+void AppManager::MakeLevelUpSound() { Cues::LevelUp(); }
+void AppManager::MakeEndorphinsDingSound() { Cues::EndorphinsDing(); }
+void AppManager::MakeSliderValueChangedSound() { Cues::SliderValueChanged(); }
+void AppManager::MakeMTaskItemCompleted() { Cues::MTaskItemCompleted(); }
+void AppManager::MakeShowActivitySound() { Cues::ShowActivity(); }
+void AppManager::MakeHideActivitySound() { Cues::HideActivity(); }
+void AppManager::MakeShowModalSound() { Cues::ShowModal(); }
+void AppManager::MakeHideModalSound() { Cues::HideModal(); }
+void AppManager::MakeProgressBarLoopSound() { Cues::ProgressBarLoop(); }
 
 void AppManager::MakeNotificationSound(int notifType) {
-  if (notifType == static_cast<int>(NotificationType::Info)) PlayCue("Notification_Info");
-  else if (notifType == static_cast<int>(NotificationType::Error)) PlayCue("Notification_Error");
+  Cues::Notification(static_cast<NotificationType>(notifType));
 }
 
 KINWELL_CLASS_TABLE(AppManager,

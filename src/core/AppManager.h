@@ -101,6 +101,7 @@ class AppManager : public kinwell::engine::Component, public AppSignals {
   void NullProgress();
   void AddEndorphins(float amount);
 
+  // The sound cues, for the layout's buttons and for scripts.
   void MakeButtonClickSound();
   void MakeShowBottomViewSound();
   void MakeHideBottomViewSound();
@@ -120,6 +121,5 @@ class AppManager : public kinwell::engine::Component, public AppSignals {
   void MakeNotificationSound(int notifType);
 
  private:
-  void PlayCue(const char* cue);
   kinwell::engine::Routine MinuteTicks();
 };

@@ -1,6 +1,6 @@
 #include "ui/AvatarChoiceItem.h"
 
-#include "core/AppManager.h"
+#include "ui/Cues.h"
 #include "ui/IntroIconChoice.h"
 
 void AvatarChoiceItem::InitElement(IntroIconChoice* chooser, const std::string& outlineSelected,
@@ -23,7 +23,7 @@ void AvatarChoiceItem::SetSelected(bool state) {
 }
 
 void AvatarChoiceItem::OnClick_Selected() {
-  if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
+  Cues::ButtonClick();
   if (introIconChoice) introIconChoice->DeselectAllExceptThisItem(this);
   SetSelected(true);
 }

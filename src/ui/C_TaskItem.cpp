@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
-#include "ui/TaskUiWidgets.h"
+#include "ui/Cues.h"
 #include "ui/MultiTaskOpened.h"
+#include "ui/TaskUiWidgets.h"
 #include "ui/UI_Manager.h"
 
 using kinwell::engine::DateTime;
@@ -68,12 +68,11 @@ void C_TaskItem::OnChange_UpdateTaskUI(const std::shared_ptr<ComplexTask>& task)
 }
 
 void C_TaskItem::OnClick_OpenComplexTask() {
-  auto* app = AppManager::instance;
   // A completed task's card is on its way out.
-  if (!app || shrinking_) return;
-  app->MakeShowBottomViewSound();
-  app->MakeButtonClickSound();
-  if (app->multiTaskOpened) app->multiTaskOpened->OpenComplexTask(currentComplexTask, this);
+  if (shrinking_) return;
+  Cues::ShowBottomView();
+  Cues::ButtonClick();
+  if (multiTaskOpened) multiTaskOpened->OpenComplexTask(currentComplexTask, this);
 }
 
 std::string C_TaskItem::ProperTimeDisplay(TimeSpan timeLeft) {
@@ -132,15 +131,15 @@ Routine C_TaskItem::ShrinkRoutine() {
   co_await WaitSeconds{delayBetweenAnimations};
   if (shrinkPanel) shrinkPanel->Restart();
   co_await WaitSeconds{delayBeforeDestruction};
-  auto* app = AppManager::instance;
-  if (MemoryManager_Core::tasks.empty() && MemoryManager_Core::complexTasks.empty() && app &&
-      app->UI)
-    app->UI->Create_CreateTaskPanel_WithAnimation();
+  if (MemoryManager_Core::tasks.empty() && MemoryManager_Core::complexTasks.empty() && mainScreen)
+    mainScreen->Create_CreateTaskPanel_WithAnimation();
   if (auto* scene = kinwell::engine::ActiveScene()) scene->Destroy(gameObject);
 }
 
 KINWELL_CLASS_TABLE(C_TaskItem,
                     .Field("totalReqProgress", &C_TaskItem::totalReqProgress)
+                        .Ref("mainScreen", &C_TaskItem::mainScreen)
+                        .Ref("multiTaskOpened", &C_TaskItem::multiTaskOpened)
                         .Field("currentProgress", &C_TaskItem::currentProgress)
                         .Field("shreddedCurrProg", &C_TaskItem::shreddedCurrProg)
                         .Field("iterationsAdding", &C_TaskItem::iterationsAdding)

@@ -10,6 +10,9 @@
 
 // The complex task card of the main list: the hugs summed over the sub-tasks, the time left
 // and a bar. A tap opens the task (MultiTaskOpened).
+class MultiTaskOpened;
+class UI_Manager;
+
 class C_TaskItem : public kinwell::engine::Component {
   KINWELL_COMPONENT(C_TaskItem)
  public:
@@ -31,6 +34,8 @@ class C_TaskItem : public kinwell::engine::Component {
   kinwell::engine::Ref<Node> progressBar;
   kinwell::engine::Ref<kinwell::engine::Animation> swipeOutPanel;
   kinwell::engine::Ref<kinwell::engine::Animation> shrinkPanel;
+  kinwell::engine::Ref<UI_Manager> mainScreen;
+  kinwell::engine::Ref<MultiTaskOpened> multiTaskOpened;
 
   void UpdateTaskUI(const std::shared_ptr<ComplexTask>& task);
   void OnChange_UpdateTaskUI(const std::shared_ptr<ComplexTask>& task);

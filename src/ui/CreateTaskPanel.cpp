@@ -1,14 +1,12 @@
 #include "ui/CreateTaskPanel.h"
 
-#include "core/AppManager.h"
+#include "ui/Cues.h"
 #include "ui/UI_Manager.h"
 
 void CreateTaskPanel::OnClick_CreateNewTask() {
-  auto* app = AppManager::instance;
-  if (!app) return;
-  app->MakeButtonClickSound();
-  app->MakeShowActivitySound();
-  if (app->UI) app->UI->OnClick_OpenSubchoiceCreateTask();
+  Cues::ButtonClick();
+  Cues::ShowActivity();
+  if (mainScreen) mainScreen->OnClick_OpenSubchoiceCreateTask();
 }
 
 void CreateTaskPanel::SetPanelHolderZeroPosition() {
@@ -21,6 +19,7 @@ void CreateTaskPanel::InitSpawnAnimation() {
 
 KINWELL_CLASS_TABLE(CreateTaskPanel,
                     .Ref("actualPanelHolder", &CreateTaskPanel::actualPanelHolder)
+                        .Ref("mainScreen", &CreateTaskPanel::mainScreen)
                         .Ref("slideInAnimation", &CreateTaskPanel::slideInAnimation)
                         .Action("OnClick_CreateNewTask", &CreateTaskPanel::OnClick_CreateNewTask)
                         .Action("SetPanelHolderZeroPosition",

@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "core/AppManager.h"
 #include "game/GameContext.h"
 #include "model/MemoryManager_Core.h"
 
 void DataBoxes::Show() {
-  const LevelProgress* lp = AppManager::instance ? GameContext::LiveLevel() : nullptr;
+  const LevelProgress* lp = GameContext::LiveLevel();
   if (lp) Show(lp->HugTasksCompleted, lp->WeeksCompleted);
   else
     Show(MemoryManager_Core::GetHugTasksCompleted(), MemoryManager_Core::GetWeeksAmountCompleted());

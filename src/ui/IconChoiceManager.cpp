@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "engine/text.h"
 #include "model/MemoryManager_Core.h"
@@ -43,7 +42,6 @@ void IconChoiceElement::OnClick_SelectedIcon() {
 void IconChoiceManager::Awake() {
   iconChoiceElements.clear();
   TemplateHolder* templates = templateHolder;
-  if (!templates && AppManager::instance) templates = AppManager::instance->templateHolder;
   auto* scene = kinwell::engine::ActiveScene();
   taskui::DestroyChildren(itemsHolder);
   if (!templates || !templates->IconChoiceItem || !scene || !itemsHolder) {
@@ -118,7 +116,6 @@ void IconChoiceManager::OnClick_ConfirmSelectedElement() {
   MM::SetHugPersonLastLabel(assignedHugPerson, recordedLabelForPerson);
   if (workingOnTaskType == TaskType::SimpleTask) {
     UI_CreateTask* screen = ui_CreateTask;
-    if (!screen && AppManager::instance) screen = AppManager::instance->ui_CreateTask;
     if (screen) {
       // Nothing picked on the panel: the card keeps the avatar it shows.
       screen->IconSelected(selectedPersonIconById.value_or(screen->personIconById),
@@ -127,7 +124,6 @@ void IconChoiceManager::OnClick_ConfirmSelectedElement() {
     }
   } else {
     UI_CTask_AddSubTask* editor = ui_CTask_AddSubTask;
-    if (!editor && AppManager::instance) editor = AppManager::instance->ui_CTask_AddSubTask;
     if (editor) {
       editor->IconSelected(selectedPersonIconById.value_or(editor->personIconById),
                            recordedLabelForPerson);
@@ -174,10 +170,9 @@ void UI_NameTask::OnClick_SubmitSelectedName() {
   const std::string name =
       taskNameInputField && taskNameInputField->input ? taskNameInputField->input->text : "";
   if (lastChosenTaskType == TaskType::SimpleTask) {
-    if (auto* app = AppManager::instance; app && app->ui_CreateTask)
-      app->ui_CreateTask->InputField_HandleTaskName(name);
-  } else if (auto* app = AppManager::instance; app && app->ui_CreateCTask) {
-    app->ui_CreateCTask->InputField_HandleTaskName(name);
+    if (createTask) createTask->InputField_HandleTaskName(name);
+  } else if (createCTask) {
+    createCTask->InputField_HandleTaskName(name);
   }
   Close();
 }
@@ -213,6 +208,7 @@ KINWELL_CLASS_TABLE(
         .Field("recordedLabelForPerson", &IconChoiceManager::recordedLabelForPerson)
         .Field("buttonsInteractable", &IconChoiceManager::buttonsInteractable)
         .Ref("ui_CreateTask", &IconChoiceManager::ui_CreateTask)
+        .Ref("ui_CTask_AddSubTask", &IconChoiceManager::ui_CTask_AddSubTask)
         .Ref("templateHolder", &IconChoiceManager::templateHolder)
         .Ref("iconChoicePanel", &IconChoiceManager::iconChoicePanel)
         .Ref("itemsHolder", &IconChoiceManager::itemsHolder)
@@ -228,6 +224,8 @@ KINWELL_CLASS_TABLE(
 
 KINWELL_CLASS_TABLE(UI_NameTask,
                     .Field("lastChosenTaskType", &UI_NameTask::lastChosenTaskType)
+                        .Ref("createTask", &UI_NameTask::createTask)
+                        .Ref("createCTask", &UI_NameTask::createCTask)
                         .Field("buttonsInteractable", &UI_NameTask::buttonsInteractable)
                         .Ref("nameTaskPanel", &UI_NameTask::nameTaskPanel)
                         .Ref("taskNameInputField", &UI_NameTask::taskNameInputField)

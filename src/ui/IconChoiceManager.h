@@ -87,6 +87,9 @@ class UI_NameTask : public kinwell::engine::Component {
   TaskType lastChosenTaskType = TaskType::SimpleTask;
   bool buttonsInteractable = false;
   kinwell::engine::Ref<GameObject> nameTaskPanel;
+  // The screens whose name the panel sets.
+  kinwell::engine::Ref<UI_CreateTask> createTask;
+  kinwell::engine::Ref<UI_CreateCTask> createCTask;
   kinwell::engine::Ref<GameObject> taskNameInputField;
   kinwell::engine::Ref<Animation> darkFadeIn;
 

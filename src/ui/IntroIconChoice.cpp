@@ -1,6 +1,5 @@
 #include "ui/IntroIconChoice.h"
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/AvatarChoiceItem.h"
@@ -15,11 +14,7 @@ void IntroIconChoice::Awake() {
   if (!scene || !scrollViewHolder) return;
   for (auto& child : scrollViewHolder->children) scene->Destroy(child.get());
   avatarChoiceItems.clear();
-  TemplateHolder* holder = TemplateHolder::Current();
-  if (!holder) {
-    auto all = scene->FindAll<TemplateHolder>();
-    holder = all.empty() ? nullptr : all.front();
-  }
+  TemplateHolder* holder = templates;
   if (!holder || !holder->IconChoiceIntro) {
     Log().Error("IntroIconChoice: no avatar item template");
     return;
@@ -46,7 +41,7 @@ void IntroIconChoice::OpenIconChoicePanel(bool intro) {
   selectedSpriteId = MemoryManager_Core::GetSavedPersonIconId();
   for (auto& item : avatarChoiceItems)
     if (item->assignedPSpriteIndex == selectedSpriteId) item->SetSelected(true);
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) {
+  if (UI_Manager* ui = mainScreen) {
     ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
     if (ui->chooseAvatar_open) ui->chooseAvatar_open->Restart();
     ui->MainButton_MoveOut();
@@ -55,8 +50,7 @@ void IntroIconChoice::OpenIconChoicePanel(bool intro) {
 
 void IntroIconChoice::StoreAndShowSelected() {
   MemoryManager_Core::SetSavedPersonIconId(selectedSpriteId);
-  if (auto* page = AppManager::instance ? AppManager::instance->UI_ProfilePage.get() : nullptr)
-    page->SetPersonIconPageIcon();
+  if (UI_ProfilePage* page = profilePage) page->SetPersonIconPageIcon();
 }
 
 // Each form answers once per opening: a second tap while the page leaves does nothing.
@@ -69,16 +63,16 @@ bool IntroIconChoice::Answer() {
 void IntroIconChoice::OnClick_ConfirmSelectedSprite() {
   if (selectedSpriteId == -1 || !Answer()) return;
   StoreAndShowSelected();
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) ui->GoToIntro_4();
+  if (UI_Manager* ui = mainScreen) ui->GoToIntro_4();
 }
 
 void IntroIconChoice::OnClick_ChooseLater() {
   if (!Answer()) return;
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) ui->GoToIntro_4();
+  if (UI_Manager* ui = mainScreen) ui->GoToIntro_4();
 }
 
 void IntroIconChoice::CloseProfileForm() {
-  if (auto* ui = AppManager::instance ? AppManager::instance->UI.get() : nullptr) {
+  if (UI_Manager* ui = mainScreen) {
     ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
     if (ui->chooseAvatar_close) ui->chooseAvatar_close->Restart();
     ui->MainButton_MoveIn();
@@ -111,6 +105,9 @@ void IntroIconChoice::DeselectAllExceptThisItem(AvatarChoiceItem* chosenItem) {
 
 KINWELL_CLASS_TABLE(IntroIconChoice,
                     .Field("selectedSpriteId", &IntroIconChoice::selectedSpriteId)
+                        .Ref("templates", &IntroIconChoice::templates)
+                        .Ref("mainScreen", &IntroIconChoice::mainScreen)
+                        .Ref("profilePage", &IntroIconChoice::profilePage)
                         .Field("outlineSelected", &IntroIconChoice::outlineSelected)
                         .Field("outlineDeselected", &IntroIconChoice::outlineDeselected)
                         .Ref("confirmButtonBlock", &IntroIconChoice::confirmButtonBlock)

@@ -5,6 +5,9 @@
 #include "engine/object.h"
 
 class AvatarChoiceItem;
+class TemplateHolder;
+class UI_Manager;
+class UI_ProfilePage;
 
 // The avatar chooser, in its intro form and its profile form.
 class IntroIconChoice : public kinwell::engine::Component {
@@ -18,6 +21,9 @@ class IntroIconChoice : public kinwell::engine::Component {
   kinwell::engine::Ref<kinwell::engine::GameObject> introIconChoicePanel;
   kinwell::engine::Ref<kinwell::engine::GameObject> introIconChoice_holder;
   kinwell::engine::Ref<kinwell::engine::GameObject> profilePageIconChoice_holder;
+  kinwell::engine::Ref<TemplateHolder> templates;
+  kinwell::engine::Ref<UI_Manager> mainScreen;
+  kinwell::engine::Ref<UI_ProfilePage> profilePage;
 
   // Builds the list of avatars.
   void Awake() override;

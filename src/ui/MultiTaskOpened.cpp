@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "history/HugHistory.h"
 #include "model/MemoryManager_Core.h"
 #include "game/TasksManager.h"
 #include "ui/C_TaskItem.h"
+#include "ui/Cues.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Fetcher.h"
@@ -18,12 +18,6 @@ using kinwell::engine::DateTime;
 using kinwell::engine::Log;
 
 namespace {
-constexpr float kInputBlock = 0.2f;
-
-void BlockInput() {
-  if (AppManager::instance && AppManager::instance->UI)
-    AppManager::instance->UI->WaitForAWhile(kInputBlock);
-}
 void ShowName(const ComplexTask& task, kinwell::engine::GameObject* defaultName,
               kinwell::engine::GameObject* customName) {
   const bool unnamed = task.taskName.empty();
@@ -44,21 +38,20 @@ void MultiTaskOpened::Awake() {
 
 void MultiTaskOpened::OpenComplexTask(const std::shared_ptr<ComplexTask>& complexTask,
                                       C_TaskItem* item) {
-  BlockInput();
+  BlockInput(mainScreen);
   currentComplexTask = complexTask;
   underlyingItem = item;
   taskui::DestroyChildren(componentsHolder);
   if (!complexTask) return;
 
-  auto* app = AppManager::instance;
   auto* scene = kinwell::engine::ActiveScene();
-  const bool tablet = app && app->ui_Fetcher &&
-                      app->ui_Fetcher->currentDeviceType == UI_Fetcher::DeviceType::Tablet;
+  const bool tablet =
+      layoutAdapter && layoutAdapter->currentDeviceType == UI_Fetcher::DeviceType::Tablet;
   // A completion reached while the rows are filled clears the list: walk a copy.
   const auto components = complexTask->components;
   for (const auto& component : components) {
-    if (!component || !scene || !app || !app->templateHolder) break;
-    auto* node = scene->Instantiate(app->templateHolder->MultiTaskSubItem, componentsHolder);
+    if (!component || !scene || !templates) break;
+    auto* node = scene->Instantiate(templates->MultiTaskSubItem, componentsHolder);
     if (!node) break;
     node->scale = tablet ? kinwell::engine::Vec2{kTabletRowScale, kTabletRowScale}
                          : kinwell::engine::Vec2{1, 1};
@@ -82,7 +75,7 @@ void MultiTaskOpened::RefreshTimeLeft() {
 }
 
 void MultiTaskOpened::OnClick_CloseCTaskInspectionPanel() {
-  BlockInput();
+  BlockInput(mainScreen);
   taskui::Show(multiTaskBlockingPanel, false);
   taskui::Show(closeMultiTaskBtn, false);
   if (complexTaskCloseAnim) complexTaskCloseAnim->Restart();
@@ -147,8 +140,7 @@ void MultiTaskOpened::CheckComplexTaskCompleted() {
   // panel's own steps run where it puts them, after the lists are reloaded.
   TasksManager::CompleteComplexTask(*task, [this, card] {
     if (complexTaskCloseAnim) complexTaskCloseAnim->Restart();
-    if (AppManager::instance && AppManager::instance->UI)
-      AppManager::instance->UI->OnAnyTaskCompleted();
+    if (mainScreen) mainScreen->OnAnyTaskCompleted();
     taskui::Show(multiTaskBlockingPanel, false);
     taskui::Show(closeMultiTaskBtn, false);
     if (card) card->StartShrinkProcess();
@@ -165,9 +157,8 @@ void MTaskSubItem::SetValues(const std::shared_ptr<TaskToDo>& task, MultiTaskOpe
   taskui::Show(PersonNameLabel, labelled);
   taskui::Show(PersonNameBackground, labelled);
   if (labelled) taskui::SetText(PersonNameLabel, task->hugPerson.label);
-  auto* app = AppManager::instance;
-  if (app && app->templateHolder)
-    if (auto icon = app->templateHolder->GetProperPersonSpriteById(task->hugPerson.icon_id))
+  if (TemplateHolder* templates = panel ? panel->templates.get() : nullptr)
+    if (auto icon = templates->GetProperPersonSpriteById(task->hugPerson.icon_id))
       taskui::SetSprite(HugPersonImage, icon->sprite);
   if (task->currentProgress >= task->totalReqProgress) {
     taskui::Show(btnAddHug, false);
@@ -179,15 +170,14 @@ void MTaskSubItem::OnClick_AddHug() {
   // Follows a rebuilt list first, so the hug counts on the record the live card shows.
   if (multiTaskOpened && !multiTaskOpened->FollowCard()) return;
   if (!assignedTask) return;
-  auto* app = AppManager::instance;
   if (assignedTask->currentProgress < assignedTask->totalReqProgress) {
     const std::string parentId = multiTaskOpened && multiTaskOpened->currentComplexTask
                                      ? multiTaskOpened->currentComplexTask->taskID
                                      : "";
     int64_t logged = 0;
-    auto* bar = UI_UndoBar::Find();
+    UI_UndoBar* bar = multiTaskOpened ? multiTaskOpened->undoBar.get() : nullptr;
     if (!TasksManager::AddHugToSubTask(*assignedTask, parentId, &logged)) {
-      if (app) app->MakeButtonClickSound();
+      Cues::ButtonClick();
       if (bar)
         bar->Offer(
             {logged, assignedTask->taskID, parentId},
@@ -195,7 +185,7 @@ void MTaskSubItem::OnClick_AddHug() {
     } else {
       if (bar) bar->Withdraw();  // a finished sub-task has counted for its achievement
       taskui::Show(btnAddHug, false);
-      if (app) app->MakeMTaskItemCompleted();
+      Cues::MTaskItemCompleted();
     }
     taskui::SetText(HugsProgress, HugsText(*assignedTask));
   }
@@ -204,6 +194,10 @@ void MTaskSubItem::OnClick_AddHug() {
 
 KINWELL_CLASS_TABLE(MultiTaskOpened,
                     .Ref("complexTaskOpenedPanel", &MultiTaskOpened::complexTaskOpenedPanel)
+                        .Ref("templates", &MultiTaskOpened::templates)
+                        .Ref("mainScreen", &MultiTaskOpened::mainScreen)
+                        .Ref("layoutAdapter", &MultiTaskOpened::layoutAdapter)
+                        .Ref("undoBar", &MultiTaskOpened::undoBar)
                         .Ref("componentsHolder", &MultiTaskOpened::componentsHolder)
                         .Ref("taskTimeRemaining", &MultiTaskOpened::taskTimeRemaining)
                         .Ref("defaultTaskName", &MultiTaskOpened::defaultTaskName)

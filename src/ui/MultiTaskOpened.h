@@ -7,6 +7,10 @@
 #include "model/ClassCollection.h"
 
 class C_TaskItem;
+class TemplateHolder;
+class UI_Fetcher;
+class UI_Manager;
+class UI_UndoBar;
 
 // The opened complex task: one row per sub-task, each with its own hug button.
 class MultiTaskOpened : public kinwell::engine::Component {
@@ -26,6 +30,10 @@ class MultiTaskOpened : public kinwell::engine::Component {
   kinwell::engine::Ref<Node> closeMultiTaskBtn;
   kinwell::engine::Ref<kinwell::engine::Animation> complexTaskOpenAnim;
   kinwell::engine::Ref<kinwell::engine::Animation> complexTaskCloseAnim;
+  kinwell::engine::Ref<TemplateHolder> templates;
+  kinwell::engine::Ref<UI_Manager> mainScreen;
+  kinwell::engine::Ref<UI_Fetcher> layoutAdapter;
+  kinwell::engine::Ref<UI_UndoBar> undoBar;
 
   void Awake() override;
   void OpenComplexTask(const std::shared_ptr<ComplexTask>& complexTask, C_TaskItem* underlyingItem);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/AppManager.h"
 #include "engine/canvas.h"
 #include "engine/runtime.h"
+#include "ui/Cues.h"
 #include "ui/PageSwiper_InteractiveDot.h"
 
 using kinwell::engine::GameObject;
@@ -117,7 +117,7 @@ void PageSwiper::StartSmoothMove(Vec2 start, Vec2 end, float seconds) {
 }
 
 kinwell::engine::Routine PageSwiper::SmoothMove(Vec2 start, Vec2 end, float seconds) {
-  if (AppManager::instance) AppManager::instance->MakeShowActivitySound();
+  Cues::ShowActivity();
   canSwipe = false;
   float t = 0;
   for (;;) {

@@ -1,7 +1,7 @@
 #include "ui/PageSwiper_InteractiveDot.h"
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "ui/Cues.h"
 #include "ui/PageSwiper.h"
 
 void PageSwiper_InteractiveDot::InitDot(PageSwiper* pager, int page) {
@@ -14,7 +14,7 @@ void PageSwiper_InteractiveDot::OnClick_DotPressed() {
     kinwell::engine::Log().Error("Interactive dot has not been assigled");
     return;
   }
-  if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
+  Cues::ButtonClick();
   instance->DotClicked(assignedPage);
 }
 

@@ -1,8 +1,8 @@
 #include "ui/Panels.h"
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "engine/widgets.h"
+#include "ui/Cues.h"
 
 using kinwell::engine::Animations;
 using kinwell::engine::GameObject;
@@ -37,7 +37,7 @@ void NotificationModalWindow::OnClick_CloseNotification() {
   closing_ = true;
   Animations::PlayForward("notification_hide", gameObject);
   Animations::PlayBackwards("notification_open_background", gameObject);
-  if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
+  Cues::ButtonClick();
   Invoke([this] { DestroyOwn(gameObject); }, kRemoveDelay);
 }
 

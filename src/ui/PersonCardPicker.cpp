@@ -15,7 +15,7 @@ template <typename Owner>
 void PersonCardPicker::Build(GameObject* holder, Owner* owner, TaskType type) {
   cards.clear();
   holder_ = holder;
-  auto* templates = TemplateHolder::Current();
+  TemplateHolder* templates = owner ? owner->templates.get() : nullptr;
   auto* scene = kinwell::engine::ActiveScene();
   if (!holder || !templates || !templates->HugPersonChoiceItem || !scene) {
     Log().Error("The creation screen cannot build its person cards");

@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/UI_CreateTask.h"
-
-namespace {
-UI_CreateTask* Screen(UI_CreateTask* given) {
-  if (given) return given;
-  if (auto* app = AppManager::instance; app && app->ui_CreateTask) return app->ui_CreateTask;
-  return nullptr;
-}
-}  // namespace
 
 void RecentHugsManager::CheckSelectedPerson(HugPerson selectedHugPerson,
                                             const std::string& personLabel,
@@ -23,7 +14,7 @@ void RecentHugsManager::CheckSelectedPerson(HugPerson selectedHugPerson,
   if (old > 0 && !lastWasSelected) taskui::Restart(recentHugsButton_open);
   else if (old <= 0 && lastWasSelected) taskui::Restart(recentHugsButton_close);
   lastWasSelected = old > 0;
-  UI_CreateTask* screen = Screen(createTask);
+  UI_CreateTask* screen = createTask;
   if (old <= 0) {
     if (screen) screen->InitAmountsSlider_Data(UI_CreateTask::CONST_defaultHugsAmountSliderMaximum);
     return;

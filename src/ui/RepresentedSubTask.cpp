@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
+#include "ui/Cues.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 
@@ -17,9 +17,8 @@ void RepresentedSubTask::SetValues(const std::shared_ptr<TaskToDo>& subTask,
   if (!subTask) return;
   taskui::SetText(PersonToHug, ToString(subTask->hugPerson.relationship));
   taskui::SetText(RepsAmount, "Hugs: " + std::to_string(subTask->totalReqProgress));
-  auto* app = AppManager::instance;
-  if (app && app->templateHolder)
-    if (auto icon = app->templateHolder->GetProperPersonSpriteById(subTask->hugPerson.icon_id)) {
+  if (templates)
+    if (auto icon = templates->GetProperPersonSpriteById(subTask->hugPerson.icon_id)) {
       taskui::SetSprite(PersonImage, icon->sprite);
       taskui::SetSprite(deletePersonCoverSprite, icon->sprite);
     }
@@ -35,7 +34,7 @@ void RepresentedSubTask::SetValues(const std::shared_ptr<TaskToDo>& subTask,
 }
 
 void RepresentedSubTask::OnClick_ClickOnTask() {
-  if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
+  Cues::ButtonClick();
   if (deletePanelOpened) {
     taskui::Show(DeletePanel, false);
     if (closeBtnAnimation) closeBtnAnimation->PlayBackwards();
@@ -51,7 +50,7 @@ void RepresentedSubTask::OnClick_ClickOnTask() {
 void RepresentedSubTask::OnClick_DeleteTask() {
   if (!oneTimeDeleted) return;
   oneTimeDeleted = false;
-  if (AppManager::instance) AppManager::instance->MakeButtonClickSound();
+  Cues::ButtonClick();
   if (parentHoldingList) {
     auto& list = *parentHoldingList;
     if (auto at = std::find(list.begin(), list.end(), assignedTask); at != list.end())

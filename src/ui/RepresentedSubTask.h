@@ -7,6 +7,8 @@
 #include "engine/object.h"
 #include "model/ClassCollection.h"
 
+class TemplateHolder;
+
 // A sub-task row of the creation screen, with its delete panel.
 class RepresentedSubTask : public kinwell::engine::Component {
   KINWELL_COMPONENT(RepresentedSubTask)
@@ -33,6 +35,8 @@ class RepresentedSubTask : public kinwell::engine::Component {
   kinwell::engine::Ref<kinwell::engine::Animation> labelAnimation_close;
   kinwell::engine::Ref<kinwell::engine::Animation> shrinkMainPanel;
   kinwell::engine::Ref<kinwell::engine::Animation> swipeOutAnimation;
+  // Set by the screen that shows the row.
+  kinwell::engine::Ref<TemplateHolder> templates;
 
   void SetValues(const std::shared_ptr<TaskToDo>& subTask,
                  std::vector<std::shared_ptr<TaskToDo>>* holdingList);

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "game/TasksManager.h"
+#include "ui/Cues.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Manager.h"
@@ -50,8 +50,8 @@ void TaskListViewItem::UpdateTaskUI(const TaskToDo& task) {
     kinwell::engine::Log().Warning(
         fmt::format("Task {0} has no readable deadline; its card shows no time left", t.taskID));
   }
-  if (auto* app = AppManager::instance; app && app->templateHolder)
-    if (auto icon = app->templateHolder->GetProperPersonSpriteById(t.hugPerson.icon_id))
+  if (templates)
+    if (auto icon = templates->GetProperPersonSpriteById(t.hugPerson.icon_id))
       taskui::SetSprite(personIcon, icon->sprite);
   currentProgress = static_cast<float>(t.currentProgress);
   totalReqProgress = static_cast<float>(t.totalReqProgress);
@@ -85,12 +85,12 @@ float TaskListViewItem::BarFill() const {
 
 void TaskListViewItem::OnClick_AddProgress() {
   if (completed || !assignedTask) return;
-  if (auto* app = AppManager::instance) app->MakeButtonClickSound();
+  Cues::ButtonClick();
   // The hug is stored before anything else happens, so it survives the card going away.
   int64_t logged = 0;
   const bool done = TasksManager::AddHugToSimpleTask(
       *assignedTask, [this] { StartShrinkProcess(); }, &logged);
-  if (auto* bar = UI_UndoBar::Find()) {
+  if (UI_UndoBar* bar = undoBar) {
     if (done) {
       bar->Withdraw();  // its rewards have gone out
     } else {
@@ -151,8 +151,7 @@ Routine TaskListViewItem::ShrinkRoutine() {
   taskui::Restart(shrinkPanel);
   co_await WaitSeconds{delayBeforeDestruction};
   if (MM::tasks.empty() && MM::complexTasks.empty())
-    if (auto* app = AppManager::instance; app && app->UI)
-      app->UI->Create_CreateTaskPanel_WithAnimation();
+    if (mainScreen) mainScreen->Create_CreateTaskPanel_WithAnimation();
   taskui::DestroyObject(gameObject);
 }
 
@@ -178,6 +177,9 @@ std::string TaskListViewItem::ProperPercentDisplay(TimeSpan left, TimeSpan total
 
 KINWELL_CLASS_TABLE(TaskListViewItem,
                     .Ref("defaultTaskName", &TaskListViewItem::defaultTaskName)
+                        .Ref("templates", &TaskListViewItem::templates)
+                        .Ref("mainScreen", &TaskListViewItem::mainScreen)
+                        .Ref("undoBar", &TaskListViewItem::undoBar)
                         .Ref("customTaskName", &TaskListViewItem::customTaskName)
                         .Ref("txtPersonToHug", &TaskListViewItem::txtPersonToHug)
                         .Ref("txtTaskProgress", &TaskListViewItem::txtTaskProgress)

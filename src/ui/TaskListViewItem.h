@@ -9,6 +9,10 @@
 #include "engine/time.h"
 #include "model/ClassCollection.h"
 
+class TemplateHolder;
+class UI_Manager;
+class UI_UndoBar;
+
 class TaskListViewItem : public kinwell::engine::Component {
   KINWELL_COMPONENT(TaskListViewItem)
  public:
@@ -28,6 +32,9 @@ class TaskListViewItem : public kinwell::engine::Component {
   kinwell::engine::Ref<GameObject> addProgressButton;  // the hug control
   kinwell::engine::Ref<Animation> swipeOutPanel;
   kinwell::engine::Ref<Animation> shrinkPanel;
+  kinwell::engine::Ref<TemplateHolder> templates;
+  kinwell::engine::Ref<UI_Manager> mainScreen;
+  kinwell::engine::Ref<UI_UndoBar> undoBar;
 
   // The record shared with the store's list; the card changes it in place.
   std::shared_ptr<TaskToDo> assignedTask;

@@ -1,11 +1,9 @@
 #include "ui/TaskUiWidgets.h"
 
-#include "core/AppManager.h"
+#include "ui/Cues.h"
 
 namespace taskui {
 
-void ClickSound() {
-  if (auto* app = AppManager::instance) app->MakeButtonClickSound();
-}
+void ClickSound() { Cues::ButtonClick(); }
 
 }  // namespace taskui

@@ -3,10 +3,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/AppManager.h"
-#include "core/Screens.h"
 #include "engine/runtime.h"
 #include "ui/Panels.h"
+#include "ui/Screens.h"
 #include "ui/WeekPanels.h"
 
 using kinwell::engine::GameObject;
@@ -38,26 +37,18 @@ void to_json(nlohmann::json& j, const PersonIconById& p) {
 
 TemplateHolder::~TemplateHolder() = default;
 
-TemplateHolder* TemplateHolder::Current() {
-  if (auto* app = AppManager::instance; app && app->templateHolder) return app->templateHolder;
-  auto* scene = kinwell::engine::ActiveScene();
-  if (!scene) return nullptr;
-  auto all = scene->FindAll<TemplateHolder>();
-  return all.empty() ? nullptr : all.front();
-}
-
 void TemplateHolder::Awake() {
-  Screens::SetModalPresenter([this](AppManager&, const std::string& header, const std::string& body,
-                                    NotificationType type) {
-    GameObject* window = Create(NotificationTemplate);
-    auto* modal = window ? window->GetComponentInChildren<NotificationModalWindow>() : nullptr;
-    if (!modal) {
-      Log().Error("The modal message template has no NotificationModalWindow");
-      return;
-    }
-    modal->SetUpNotification(header, body, type);
-  });
-  Screens::SetFloatingTextPresenter([this](AppManager&, const std::string& text) {
+  Screens::SetModalPresenter(
+      [this](const std::string& header, const std::string& body, NotificationType type) {
+        GameObject* window = Create(NotificationTemplate);
+        auto* modal = window ? window->GetComponentInChildren<NotificationModalWindow>() : nullptr;
+        if (!modal) {
+          Log().Error("The modal message template has no NotificationModalWindow");
+          return;
+        }
+        modal->SetUpNotification(header, body, type);
+      });
+  Screens::SetFloatingTextPresenter([this](const std::string& text) {
     GameObject* panel = Create(FloatingTextTemplate);
     auto* textPanel = panel ? panel->GetComponentInChildren<TextPanel>() : nullptr;
     if (!textPanel) {
@@ -104,6 +95,7 @@ void TemplateHolder::CreateTaskCompletedPanel(int expToWeek, int expToLevel, int
     Log().Error("The task completed template has no ExpGainPanel");
     return;
   }
+  panel->templates = this;
   panel->SetValuesAndStart(expToWeek, expToLevel, currentWeek, currWeekCurrentExp, currentWeekGoal,
                            levelRequirements, currentLevel, currentLevelExp, startDelay);
 }

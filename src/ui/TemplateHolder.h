@@ -32,9 +32,6 @@ class TemplateHolder : public kinwell::engine::Component {
   using Template = kinwell::engine::Template;
   ~TemplateHolder() override;
 
-  // The running app's templates, or the active scene's when no app runs (a screen under test).
-  static TemplateHolder* Current();
-
   std::vector<PersonIconById> personIcons;
   const Template* TaskCompletedTemplate = nullptr;
   const Template* FloatingTextTemplate = nullptr;

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "model/MemoryManager_Core.h"
 #include "ui/TemplateHolder.h"
@@ -28,7 +27,7 @@ void UI_AchievementsManager::DeleteOldContents() {
 
 void UI_AchievementsManager::CreateAchievementItems() {
   achievementItems.clear();
-  auto* holder = TemplateHolder::Current();
+  TemplateHolder* holder = templates;
   if (!holder || !itemsHolder) {
     kinwell::engine::Log().Warning("Achievements panel: no template holder or items holder");
     return;
@@ -171,6 +170,7 @@ void AchievementItem::Invokable_ScaleMarkOut() {
 KINWELL_CLASS_TABLE(
     UI_AchievementsManager,
     .Ref("itemsHolder", &UI_AchievementsManager::itemsHolder)
+        .Ref("templates", &UI_AchievementsManager::templates)
         .Ref("achievementsCounterStartTxt", &UI_AchievementsManager::achievementsCounterStartTxt)
         .Ref("achievementsCounterEndTxt", &UI_AchievementsManager::achievementsCounterEndTxt)
         .Action("InitProcess", &UI_AchievementsManager::InitProcess)

@@ -12,6 +12,7 @@
 #include "model/Enums.h"
 
 class AchievementItem;
+class TemplateHolder;
 
 class UI_AchievementsManager : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_AchievementsManager)
@@ -19,6 +20,7 @@ class UI_AchievementsManager : public kinwell::engine::Component {
   enum class AchievementState : int32_t { Locked = 0, Unlocked = 1, Hidden = 2 };
 
   kinwell::engine::Ref<kinwell::engine::GameObject> itemsHolder;
+  kinwell::engine::Ref<TemplateHolder> templates;
   kinwell::engine::Ref<kinwell::engine::GameObject> achievementsCounterStartTxt;
   kinwell::engine::Ref<kinwell::engine::GameObject> achievementsCounterEndTxt;
   std::vector<kinwell::engine::Ref<AchievementItem>> achievementItems;

@@ -4,12 +4,13 @@
 
 #include <fmt/format.h>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
+#include "ui/IconChoiceManager.h"
 #include "ui/TaskUiWidgets.h"
+#include "ui/TemplateHolder.h"
 #include "ui/UI_CreateCTask.h"
 #include "ui/UI_CreateTask.h"
 
@@ -99,16 +100,14 @@ void UI_CTask_AddSubTask::OnClick_AmountOfReps_Minus() {
 void UI_CTask_AddSubTask::OnClick_CancelSubTask() {
   if (closed_) return;
   closed_ = true;
-  if (AppManager::instance && AppManager::instance->ui_CreateCTask)
-    AppManager::instance->ui_CreateCTask->CloseAddSubTaskPanel();
+  if (createCTask) createCTask->CloseAddSubTaskPanel();
 }
 
 void UI_CTask_AddSubTask::OnClick_AddSubTask() {
   // One sub-task per opening of the sheet: a second tap while it slides out adds nothing.
   if (closed_) return;
   closed_ = true;
-  auto* app = AppManager::instance;
-  UI_CreateCTask* screen = app ? app->ui_CreateCTask : nullptr;
+  UI_CreateCTask* screen = createCTask;
   // Ids of the rows already on the screen count as taken.
   static const std::vector<std::shared_ptr<TaskToDo>> kNone;
   const int32_t taskID = MM::GetUniqueTaskID(false, screen ? screen->subTasks : kNone);
@@ -140,6 +139,9 @@ void UI_CTask_AddSubTask::ScrollToBottom() { taskui::ScrollTo(hugPersonScrollRec
 KINWELL_CLASS_TABLE(
     UI_CTask_AddSubTask,
     .Field("chosenHugPerson", &UI_CTask_AddSubTask::chosenHugPerson)
+        .Ref("templates", &UI_CTask_AddSubTask::templates)
+        .Ref("iconChoice", &UI_CTask_AddSubTask::iconChoice)
+        .Ref("createCTask", &UI_CTask_AddSubTask::createCTask)
         .Field("chosenHugPersonLabel", &UI_CTask_AddSubTask::chosenHugPersonLabel)
         .Field("amountOfReps", &UI_CTask_AddSubTask::amountOfReps)
         .Ref("cardsHolder", &UI_CTask_AddSubTask::cardsHolder)

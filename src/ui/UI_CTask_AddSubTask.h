@@ -8,6 +8,8 @@
 #include "ui/TemplateHolder.h"
 
 class UI_HugPersonItem;
+class IconChoiceManager;
+class UI_CreateCTask;
 
 // The sub-task editor sheet of complex task creation: whom to hug and how many times.
 class UI_CTask_AddSubTask : public kinwell::engine::Component {
@@ -26,6 +28,9 @@ class UI_CTask_AddSubTask : public kinwell::engine::Component {
   PersonCardPicker cards;
 
   kinwell::engine::Ref<Node> cardsHolder;
+  kinwell::engine::Ref<TemplateHolder> templates;
+  kinwell::engine::Ref<IconChoiceManager> iconChoice;
+  kinwell::engine::Ref<UI_CreateCTask> createCTask;
   kinwell::engine::Ref<Node> hugPersonScrollRect;
   kinwell::engine::Ref<Node> repsChosenTxt;
   kinwell::engine::Ref<Node> repsAmountSliderManager;

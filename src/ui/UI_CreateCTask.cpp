@@ -2,27 +2,22 @@
 
 #include <fmt/format.h>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "engine/text.h"
 #include "model/MemoryManager_Core.h"
-#include "ui/TaskUiWidgets.h"
+#include "ui/Cues.h"
+#include "ui/IconChoiceManager.h"
 #include "ui/RepresentedSubTask.h"
+#include "ui/Screens.h"
+#include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_CTask_AddSubTask.h"
 #include "ui/UI_Manager.h"
-#include "ui/IconChoiceManager.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::TimeSpan;
 
-namespace {
-constexpr float kInputBlock = 0.2f;
-void BlockInput() {
-  if (AppManager::instance && AppManager::instance->UI)
-    AppManager::instance->UI->WaitForAWhile(kInputBlock);
-}
-}  // namespace
+namespace {}  // namespace
 
 void UI_CreateCTask::Awake() {
   InitCalendarDays();
@@ -64,8 +59,7 @@ void UI_CreateCTask::DayChoice_OnValueChanged(float newValue) {
 }
 
 void UI_CreateCTask::OnClick_EditTaskName() {
-  if (AppManager::instance && AppManager::instance->ui_NameTask)
-    AppManager::instance->ui_NameTask->OpenNameTaskPanel(TaskType::ComplexTask);
+  if (nameTask) nameTask->OpenNameTaskPanel(TaskType::ComplexTask);
 }
 
 void UI_CreateCTask::InputField_HandleTaskName(const std::string& typed) {
@@ -88,16 +82,15 @@ void UI_CreateCTask::OpenAddSubTaskPanel() {
   ShowSheet(true);
   taskui::Show(clickBlockingPanel, true);
   if (addSubTask_open) addSubTask_open->Restart();
-  BlockInput();
-  if (AppManager::instance && AppManager::instance->ui_CTask_AddSubTask)
-    AppManager::instance->ui_CTask_AddSubTask->SetDefaultData();
+  BlockInput(mainScreen);
+  if (addSubTask) addSubTask->SetDefaultData();
 }
 
 void UI_CreateCTask::SheetClosing() {
   taskui::Show(clickBlockingPanel, false);
   if (addSubTask_close) addSubTask_close->Restart();
   ShowSheet(false);
-  BlockInput();
+  BlockInput(mainScreen);
 }
 
 void UI_CreateCTask::CloseAddSubTaskPanel() { SheetClosing(); }
@@ -110,15 +103,17 @@ void UI_CreateCTask::AddSubTaskAndClosePanel(const std::shared_ptr<TaskToDo>& su
 
 void UI_CreateCTask::UpdateSubTasksList() {
   taskui::DestroyChildren(subTasksHolder);
-  auto* app = AppManager::instance;
   auto* scene = kinwell::engine::ActiveScene();
-  if (!app || !app->templateHolder || !scene || !subTasksHolder) return;
-  scene->Instantiate(app->templateHolder->AddSubTaskButton, subTasksHolder);
+  if (!templates || !scene || !subTasksHolder) return;
+  if (auto* add = scene->Instantiate(templates->AddSubTaskButton, subTasksHolder))
+    if (auto* btn = add->GetComponentInChildren<AddSubTaskBtn>()) btn->screen = this;
   for (const auto& sub : subTasks) {
-    auto* node = scene->Instantiate(app->templateHolder->DisplayedSubTask, subTasksHolder);
+    auto* node = scene->Instantiate(templates->DisplayedSubTask, subTasksHolder);
     if (!node) continue;
-    if (auto* row = node->GetComponentInChildren<RepresentedSubTask>())
+    if (auto* row = node->GetComponentInChildren<RepresentedSubTask>()) {
+      row->templates = templates;
       row->SetValues(sub, &subTasks);
+    }
   }
 }
 
@@ -126,11 +121,10 @@ void UI_CreateCTask::OnClick_CreateComplexTask() {
   // A second tap while the screen slides out would make a second task sharing these very
   // sub-task records; the next opening re-arms the button.
   if (created_) return;
-  auto* app = AppManager::instance;
   if (subTasks.size() < static_cast<size_t>(kMinSubTasks)) {
-    if (app) app->CreateNotification("", strTooFewSubTasks, NotificationType::Error);
+    Screens::ShowModal("", strTooFewSubTasks, NotificationType::Error);
     MM::Log(strTooFewSubTasks);
-    if (app) app->MakeButtonClickSound();
+    Cues::ButtonClick();
     return;
   }
   const std::string taskID = MM::GetUniqueComplexTaskID();
@@ -140,23 +134,25 @@ void UI_CreateCTask::OnClick_CreateComplexTask() {
   created_ = true;
   MM::SaveComplexTask(ComplexTask(taskID, start, end, subTasks, chosenTaskName));
   MM::UpdateAllTasks();
-  if (app && app->UI) {
-    app->UI->OnComplexTaskCreated();
-    if (auto stored = MM::GetComplexTask(taskID)) app->UI->UpdateTasksListWithNewItem(*stored);
+  if (mainScreen) {
+    mainScreen->OnComplexTaskCreated();
+    if (auto stored = MM::GetComplexTask(taskID)) mainScreen->UpdateTasksListWithNewItem(*stored);
   }
 }
 
 void AddSubTaskBtn::OnClick_AddSubTask() {
-  auto* app = AppManager::instance;
-  if (!app) return;
-  app->MakeButtonClickSound();
-  app->MakeShowBottomViewSound();
-  if (app->ui_CreateCTask) app->ui_CreateCTask->OpenAddSubTaskPanel();
+  Cues::ButtonClick();
+  Cues::ShowBottomView();
+  if (screen) screen->OpenAddSubTaskPanel();
 }
 
 KINWELL_CLASS_TABLE(
     UI_CreateCTask,
     .Field("chosenTaskName", &UI_CreateCTask::chosenTaskName)
+        .Ref("templates", &UI_CreateCTask::templates)
+        .Ref("mainScreen", &UI_CreateCTask::mainScreen)
+        .Ref("nameTask", &UI_CreateCTask::nameTask)
+        .Ref("addSubTask", &UI_CreateCTask::addSubTask)
         .Ref("taskName", &UI_CreateCTask::taskName)
         .Ref("chosenDateSliderManager", &UI_CreateCTask::chosenDateSliderManager)
         .Ref("daysChoiceMinDay", &UI_CreateCTask::daysChoiceMinDay)

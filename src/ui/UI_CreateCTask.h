@@ -8,6 +8,11 @@
 #include "engine/time.h"
 #include "model/ClassCollection.h"
 
+class TemplateHolder;
+class UI_Manager;
+class UI_NameTask;
+class UI_CTask_AddSubTask;
+
 // The complex task creation screen: at least three sub-tasks, a last day among thirty and an
 // optional name.
 class UI_CreateCTask : public kinwell::engine::Component {
@@ -38,6 +43,10 @@ class UI_CreateCTask : public kinwell::engine::Component {
   kinwell::engine::Ref<Node> clickBlockingPanel;
   kinwell::engine::Ref<kinwell::engine::Animation> addSubTask_open;
   kinwell::engine::Ref<kinwell::engine::Animation> addSubTask_close;
+  kinwell::engine::Ref<TemplateHolder> templates;
+  kinwell::engine::Ref<UI_Manager> mainScreen;
+  kinwell::engine::Ref<UI_NameTask> nameTask;
+  kinwell::engine::Ref<UI_CTask_AddSubTask> addSubTask;
 
   void Awake() override;
   void SetDefaultData();
@@ -64,4 +73,5 @@ class AddSubTaskBtn : public kinwell::engine::Component {
   KINWELL_COMPONENT(AddSubTaskBtn)
  public:
   void OnClick_AddSubTask();
+  kinwell::engine::Ref<UI_CreateCTask> screen;  // set by the screen that shows the button
 };

@@ -6,17 +6,19 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "engine/text.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "game/TasksManager.h"
+#include "ui/Cues.h"
 #include "ui/IconChoiceManager.h"
 #include "ui/RecentHugsManager.h"
+#include "ui/Screens.h"
 #include "ui/TaskUiWidgets.h"
-#include "ui/UI_Manager.h"
+#include "ui/TemplateHolder.h"
 #include "ui/UI_CTask_AddSubTask.h"
+#include "ui/UI_Manager.h"
 
 using kinwell::engine::DateTime;
 using kinwell::engine::GameObject;
@@ -44,8 +46,13 @@ void UI_HugPersonItem::InitCard(UI_CTask_AddSubTask* owner, int i_HugPerson,
   InitCommon(i_HugPerson, name);
 }
 
+TemplateHolder* UI_HugPersonItem::Templates() const {
+  if (createTask) return createTask->templates;
+  return addSubTask ? addSubTask->templates.get() : nullptr;
+}
+
 void UI_HugPersonItem::AssignProperIcon() {
-  auto* templates = TemplateHolder::Current();
+  auto* templates = Templates();
   auto entry = templates ? templates->GetDefaultSpriteForHugType(assignedHugPerson) : std::nullopt;
   if (!entry) {
     Log().Error(fmt::format("Couldn't get proper person icon by HugPerson [{0}]",
@@ -56,7 +63,7 @@ void UI_HugPersonItem::AssignProperIcon() {
 }
 
 void UI_HugPersonItem::Recorded_AssignProperIcon(int id) {
-  auto* templates = TemplateHolder::Current();
+  auto* templates = Templates();
   if (!templates) return;
   if (auto entry = templates->GetProperPersonSpriteById(id)) ChangePersonIconSelected(*entry);
 }
@@ -97,11 +104,11 @@ void UI_HugPersonItem::InitialSelection() {
 
 void UI_HugPersonItem::OnClick_ChooseAvatar() {
   ClickSound();
-  auto* app = AppManager::instance;
-  if (!app) return;
-  app->MakeShowModalSound();
-  if (app->iconChoiceManager)
-    app->iconChoiceManager->OpenSelectionPanel(personIconById, appliedTaskType, assignedHugPerson);
+  Cues::ShowModal();
+  IconChoiceManager* chooser = createTask   ? createTask->iconChoice.get()
+                               : addSubTask ? addSubTask->iconChoice.get()
+                                            : nullptr;
+  if (chooser) chooser->OpenSelectionPanel(personIconById, appliedTaskType, assignedHugPerson);
 }
 
 void UI_HugPersonItem::ChangePersonIconSelected(const PersonIconById& entry) {
@@ -168,10 +175,9 @@ void UI_CreateTask::OnSelected_HandleHugPerson(HugPerson choice, const PersonIco
   personIconById = iconById;
   lastHugPersonItemSelected = card;
   chosenHugPersonLabel = MM::GetHugPersonLastLabel(choice);
-  auto* app = AppManager::instance;
-  if (app && app->recentHugsManager && card)
-    app->recentHugsManager->CheckSelectedPerson(card->assignedHugPerson, card->assignedPersonName,
-                                                taskui::SpriteOf(card->personIconImage));
+  if (recentHugs && card)
+    recentHugs->CheckSelectedPerson(card->assignedHugPerson, card->assignedPersonName,
+                                    taskui::SpriteOf(card->personIconImage));
 }
 
 void UI_CreateTask::DeselectAllExceptGivenItem(UI_HugPersonItem* item) {
@@ -214,8 +220,7 @@ void UI_CreateTask::DayChoice_OnValueChanged(float newValue) {
 }
 
 void UI_CreateTask::OnClick_EditTaskName() {
-  if (auto* app = AppManager::instance; app && app->ui_NameTask)
-    app->ui_NameTask->OpenNameTaskPanel(TaskType::SimpleTask);
+  if (nameTask) nameTask->OpenNameTaskPanel(TaskType::SimpleTask);
 }
 
 void UI_CreateTask::InputField_HandleTaskName(const std::string& typed) {
@@ -238,8 +243,7 @@ void UI_CreateTask::IconSelected(const PersonIconById& personById, const std::st
 }
 
 void UI_CreateTask::Refuse(const std::string& message, bool logIt) {
-  auto* app = AppManager::instance;
-  if (app) app->CreateNotification("", message, NotificationType::Error);
+  Screens::ShowModal("", message, NotificationType::Error);
   if (logIt) MM::Log(message);
   ClickSound();
 }
@@ -279,7 +283,7 @@ void UI_CreateTask::OnClick_CreateTask() {
   created_ = true;
   MM::PeekLastUsedPerson(chosenHugPerson);
   MM::SetHugPersonAssignedAvatarId(chosenHugPerson, personIconById.id);
-  if (auto* app = AppManager::instance; app && app->UI) app->UI->OnTaskCreated();
+  if (mainScreen) mainScreen->OnTaskCreated();
 }
 
 void UI_CreateTask::ScrollToLeft() { taskui::ScrollTo(hugPersonScrollRect, 0, 0); }
@@ -356,6 +360,11 @@ KINWELL_CLASS_TABLE(UI_HugPersonItem,
 KINWELL_CLASS_TABLE(
     UI_CreateTask,
     .Field("chosenHugPerson", &UI_CreateTask::chosenHugPerson)
+        .Ref("templates", &UI_CreateTask::templates)
+        .Ref("mainScreen", &UI_CreateTask::mainScreen)
+        .Ref("iconChoice", &UI_CreateTask::iconChoice)
+        .Ref("recentHugs", &UI_CreateTask::recentHugs)
+        .Ref("nameTask", &UI_CreateTask::nameTask)
         .Field("chosenHugPersonLabel", &UI_CreateTask::chosenHugPersonLabel)
         .Field("chosenTaskName", &UI_CreateTask::chosenTaskName)
         .Field("amountOfReps", &UI_CreateTask::amountOfReps)

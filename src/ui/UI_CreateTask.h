@@ -13,6 +13,11 @@
 class TasksManager;
 class UI_CreateTask;
 class UI_CTask_AddSubTask;
+class TemplateHolder;
+class UI_Manager;
+class IconChoiceManager;
+class RecentHugsManager;
+class UI_NameTask;
 
 // One person card: a relationship with its label and avatar.
 class UI_HugPersonItem : public kinwell::engine::Component {
@@ -54,6 +59,8 @@ class UI_HugPersonItem : public kinwell::engine::Component {
 
  private:
   void InitCommon(int i_HugPerson, const std::string& name);
+  // The templates of the screen that made the card.
+  TemplateHolder* Templates() const;
 };
 
 class UI_CreateTask : public kinwell::engine::Component {
@@ -90,6 +97,11 @@ class UI_CreateTask : public kinwell::engine::Component {
   kinwell::engine::Ref<GameObject> daysChoiceMaxDay;
   kinwell::engine::Ref<GameObject> daysChoiceChosenDay;
   kinwell::engine::Ref<TasksManager> tasksManager;
+  kinwell::engine::Ref<TemplateHolder> templates;
+  kinwell::engine::Ref<UI_Manager> mainScreen;
+  kinwell::engine::Ref<IconChoiceManager> iconChoice;
+  kinwell::engine::Ref<RecentHugsManager> recentHugs;
+  kinwell::engine::Ref<UI_NameTask> nameTask;
 
   void Awake() override;
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/AppManager.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
+#include "ui/Cues.h"
 
 using Endorphins = MemoryManager_Addon_1_Endorphins;
 
@@ -28,7 +28,7 @@ void UI_Endorphins::SetProgressBarProgress(float current, float max) {
   if (fraction > 0.99f) fraction = 1;
   if (fraction >= 1 && usePunchAnimOnTop) {
     usePunchAnimOnTop = false;
-    if (AppManager::instance) AppManager::instance->MakeEndorphinsDingSound();
+    Cues::EndorphinsDing();
     Punch();
   }
   if (endorphinsBar && endorphinsBar->image) endorphinsBar->image->fill = fraction;

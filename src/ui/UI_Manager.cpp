@@ -7,7 +7,6 @@
 
 #include "achievements/MemoryManager_Addon_2_Achievements.h"
 #include "analytics/mediator/KinwellAnalyticsMediator.h"
-#include "core/AppManager.h"
 #include "engine/input.h"
 #include "engine/layout.h"
 #include "engine/runtime.h"
@@ -17,6 +16,7 @@
 #include "model/MemoryManager_Core.h"
 #include "ui/C_TaskItem.h"
 #include "ui/CreateTaskPanel.h"
+#include "ui/Cues.h"
 #include "ui/GenderChoice.h"
 #include "ui/IntroIconChoice.h"
 #include "ui/MultiTaskOpened.h"
@@ -37,10 +37,6 @@ using kinwell::engine::Restart;
 using kinwell::engine::Show;
 
 namespace {
-UI_ProfilePage* Profile() {
-  return AppManager::instance ? AppManager::instance->UI_ProfilePage : nullptr;
-}
-
 // The loaded record of a task: a card shares it, so that hugs change it in place. Null when
 // none is loaded (the task ended or was removed).
 template <typename T, typename Id>
@@ -81,7 +77,7 @@ GameObject* UI_Manager::AddRow(const kinwell::engine::Template* tpl) {
 }
 
 GameObject* UI_Manager::AddSimpleTaskRow(std::shared_ptr<TaskToDo> task) {
-  auto* t = TemplateHolder::Current();
+  TemplateHolder* t = templates;
   GameObject* row = AddRow(t ? t->SimpleTaskP : nullptr);
   if (auto* card = row ? row->GetComponentInChildren<TaskListViewItem>() : nullptr)
     card->UpdateTaskUI(std::move(task));
@@ -89,7 +85,7 @@ GameObject* UI_Manager::AddSimpleTaskRow(std::shared_ptr<TaskToDo> task) {
 }
 
 GameObject* UI_Manager::AddComplexTaskRow(std::shared_ptr<ComplexTask> task) {
-  auto* t = TemplateHolder::Current();
+  TemplateHolder* t = templates;
   GameObject* row = AddRow(t ? t->MultiTaskP : nullptr);
   if (auto* card = row ? row->GetComponentInChildren<C_TaskItem>() : nullptr)
     card->UpdateTaskUI(std::move(task));
@@ -134,7 +130,7 @@ std::optional<UI_Manager::ListTask> UI_Manager::RowTask(const GameObject& row) c
 
 bool UI_Manager::RowBusy(const GameObject& row) const {
   // A complex task's open panel follows its card.
-  auto* open = AppManager::instance ? AppManager::instance->multiTaskOpened.get() : nullptr;
+  MultiTaskOpened* open = multiTaskOpened;
   bool busy = false;
   kinwell::engine::ForEachComponent(row, [&](kinwell::engine::Component* c) {
     auto* anim = dynamic_cast<Animation*>(c);
@@ -255,7 +251,7 @@ void UI_Manager::UpdateTasksList() {
   heldBack_ = false;
   triedAt_ = seenAt_ = -1;
   const bool anyTask = !MM::tasks.empty() || !MM::complexTasks.empty();
-  auto* t = TemplateHolder::Current();
+  TemplateHolder* t = templates;
   AddRow(t ? t->UpperDataPanel : nullptr);
   AddRow(t ? t->WeeklyTaskP : nullptr);
   if (!anyTask) {
@@ -307,7 +303,7 @@ void UI_Manager::Create_CreateTaskPanel_WithAnimation() {
   if (auto* scene = kinwell::engine::ActiveScene())
     for (auto* card : scene->FindAll<CreateTaskPanel>())
       if (!kinwell::engine::Doomed(card->gameObject)) return;
-  auto* t = TemplateHolder::Current();
+  TemplateHolder* t = templates;
   GameObject* row = AddRow(t ? t->CreateTaskP : nullptr);
   Show(additionalCreateTaskBtn, false);
   if (auto* card = row ? row->GetComponentInChildren<CreateTaskPanel>() : nullptr)
@@ -340,7 +336,7 @@ void UI_Manager::PlayMainButtonPressedAnimation() { Restart(mainButtonPressed); 
 void UI_Manager::SetMainButtonState(bool active) { Show(mainButton, active); }
 
 void UI_Manager::OnClick_MainButton() {
-  if (backState_ && Profile() && Profile()->pageOpen) Profile()->OnClick_CloseProfilePage();
+  if (backState_ && profilePage && profilePage->pageOpen) profilePage->OnClick_CloseProfilePage();
   else if (backState_) OnClick_CloseSubchoiceCreateTask();
   else OnClick_OpenGDRP();
 }
@@ -377,23 +373,20 @@ void UI_Manager::OnClick_CloseSubchoiceCreateTask() {
 void UI_Manager::OnClick_OpenCreateTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createTaskPanel_open);
-  if (AppManager::instance && AppManager::instance->ui_CreateTask)
-    AppManager::instance->ui_CreateTask->SetDefaultData();
+  if (createTask) createTask->SetDefaultData();
 }
 
 void UI_Manager::OnClick_CloseCreateTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createTaskPanel_close);
-  if (AppManager::instance && AppManager::instance->recentHugsManager)
-    AppManager::instance->recentHugsManager->OnCreateTaskPanelClosed();
+  if (recentHugs) recentHugs->OnCreateTaskPanelClosed();
   PlayMainButtonPressedAnimation();
 }
 
 void UI_Manager::OnClick_OpenCreateCTaskPanel() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(createCTaskPanel_open);
-  if (AppManager::instance && AppManager::instance->ui_CreateCTask)
-    AppManager::instance->ui_CreateCTask->SetDefaultData();
+  if (createCTask) createCTask->SetDefaultData();
 }
 
 void UI_Manager::OnClick_CloseCreateCTaskPanel() {
@@ -405,26 +398,22 @@ void UI_Manager::OnClick_CloseCreateCTaskPanel() {
 void UI_Manager::OnTaskCreated() {
   OnClick_CloseCreateTaskPanel();
   OnClick_CloseSubchoiceCreateTask();
-  if (AppManager::instance) {
-    AppManager::instance->MakeTaskCreatedSound();
-    AppManager::instance->MakeHideActivitySound();
-  }
-  if (Profile()) Profile()->LittleUIUpdate_UpperData();
+  Cues::TaskCreated();
+  Cues::HideActivity();
+  if (profilePage) profilePage->LittleUIUpdate_UpperData();
 }
 
 void UI_Manager::OnComplexTaskCreated() {
   OnClick_CloseCreateCTaskPanel();
   OnClick_CloseSubchoiceCreateTask();
-  if (AppManager::instance) {
-    AppManager::instance->MakeTaskCreatedSound();
-    AppManager::instance->MakeHideActivitySound();
-  }
-  if (Profile()) Profile()->LittleUIUpdate_UpperData();
+  Cues::TaskCreated();
+  Cues::HideActivity();
+  if (profilePage) profilePage->LittleUIUpdate_UpperData();
 }
 
 void UI_Manager::OnAnyTaskCompleted() {
-  if (AppManager::instance) AppManager::instance->MakeTaskCompletedSound();
-  if (Profile()) Profile()->LittleUIUpdate_UpperData();
+  Cues::TaskCompleted();
+  if (profilePage) profilePage->LittleUIUpdate_UpperData();
   UpdateWeekTaskPanelOnTheFly();
 }
 
@@ -448,8 +437,7 @@ void UI_Manager::OnClick_OpenAchievements() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(achievements_open);
   Show(achievementsCloseBtn, true);
-  if (AppManager::instance && AppManager::instance->ui_AchievementsManager)
-    AppManager::instance->ui_AchievementsManager->OnPanelOpen_InitUncheckedAchievements();
+  if (achievementsPanel) achievementsPanel->OnPanelOpen_InitUncheckedAchievements();
 }
 
 void UI_Manager::OnClick_CloseAchievements() {
@@ -457,8 +445,7 @@ void UI_Manager::OnClick_CloseAchievements() {
   WaitForAWhile(kInputBlockSeconds);
   Restart(achievements_close);
   Show(achievementsCloseBtn, false);
-  if (AppManager::instance && AppManager::instance->ui_AchievementsManager)
-    AppManager::instance->ui_AchievementsManager->OnPanelClose();
+  if (achievementsPanel) achievementsPanel->OnPanelClose();
 }
 
 void UI_Manager::CheckUncheckedAchievements() {
@@ -487,8 +474,7 @@ void UI_Manager::OnClick_ToIntro_2() {
 void UI_Manager::OnClick_ToIntro_3() {
   WaitForAWhile(kInputBlockSeconds);
   MM::SetPersonGender(genderChoice ? genderChoice->selectedGender : 1);
-  if (AppManager::instance && AppManager::instance->introIconChoice)
-    AppManager::instance->introIconChoice->OpenIconChoicePanel(true);
+  if (avatarChooser) avatarChooser->OpenIconChoicePanel(true);
   Restart(chooseAvatar_open);
 }
 
@@ -583,6 +569,14 @@ KINWELL_CLASS_TABLE(
         .Ref("BackArrowFadeIn", &UI_Manager::BackArrowFadeIn)
         .Ref("buttonMoveOut", &UI_Manager::buttonMoveOut)
         .Ref("mainButtonPressed", &UI_Manager::mainButtonPressed)
+        .Ref("templates", &UI_Manager::templates)
+        .Ref("profilePage", &UI_Manager::profilePage)
+        .Ref("multiTaskOpened", &UI_Manager::multiTaskOpened)
+        .Ref("createTask", &UI_Manager::createTask)
+        .Ref("createCTask", &UI_Manager::createCTask)
+        .Ref("recentHugs", &UI_Manager::recentHugs)
+        .Ref("achievementsPanel", &UI_Manager::achievementsPanel)
+        .Ref("avatarChooser", &UI_Manager::avatarChooser)
         .Action("UpdateTasksList", &UI_Manager::UpdateTasksList)
         .Action("CheckCreateTaskPanel", &UI_Manager::CheckCreateTaskPanel)
         .Action("Create_CreateTaskPanel_WithAnimation",

@@ -10,6 +10,14 @@
 class TaskToDo;
 class ComplexTask;
 class GenderChoice;
+class TemplateHolder;
+class UI_ProfilePage;
+class MultiTaskOpened;
+class UI_CreateTask;
+class UI_CreateCTask;
+class RecentHugsManager;
+class UI_AchievementsManager;
+class IntroIconChoice;
 
 // The main screen: the task list, the transitions between the main page and the sheets
 // over it, the main button, the short input block, the intro and the privacy panel.
@@ -56,6 +64,16 @@ class UI_Manager : public kinwell::engine::Component {
   kinwell::engine::Ref<Animation> BackArrowFadeIn;
   kinwell::engine::Ref<Animation> buttonMoveOut;
   kinwell::engine::Ref<Animation> mainButtonPressed;
+
+  // The screens this one opens, closes or tells of a change.
+  kinwell::engine::Ref<TemplateHolder> templates;
+  kinwell::engine::Ref<UI_ProfilePage> profilePage;
+  kinwell::engine::Ref<MultiTaskOpened> multiTaskOpened;
+  kinwell::engine::Ref<UI_CreateTask> createTask;
+  kinwell::engine::Ref<UI_CreateCTask> createCTask;
+  kinwell::engine::Ref<RecentHugsManager> recentHugs;
+  kinwell::engine::Ref<UI_AchievementsManager> achievementsPanel;
+  kinwell::engine::Ref<IntroIconChoice> avatarChooser;
 
   // The consent last handed to the analytics mediator (see ApplyAnalyticsConsent).
   bool analyticsEnabled = true;
@@ -171,3 +189,8 @@ class UI_Manager : public kinwell::engine::Component {
   // later).
   float triedAt_ = -1, seenAt_ = -1;
 };
+
+// A transition's short hold on taps, through the main screen (see WaitForAWhile).
+inline void BlockInput(UI_Manager* ui) {
+  if (ui) ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
+}

@@ -6,7 +6,6 @@
 
 #include "achievements/AchievementsHelper.h"
 #include "achievements/AchievementsManager.h"
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "engine/widgets.h"
 #include "model/MemoryManager_Core.h"
@@ -27,13 +26,11 @@ using kinwell::engine::Restart;
 using kinwell::engine::SetFill;
 using kinwell::engine::SetSprite;
 using kinwell::engine::SetText;
-UI_Manager* MainScreen() { return AppManager::instance ? AppManager::instance->UI : nullptr; }
-LevelProgress* Progress() { return AppManager::instance ? GameContext::LiveLevel() : nullptr; }
-void PressedAnimation() {
-  if (auto* ui = MainScreen()) ui->PlayMainButtonPressedAnimation();
+LevelProgress* Progress() { return GameContext::LiveLevel(); }
+void PressedAnimation(UI_Manager* ui) {
+  if (ui) ui->PlayMainButtonPressedAnimation();
 }
-IPlatformAchievement* Platform() {
-  auto* am = AppManager::instance ? AppManager::instance->achievementsManager.get() : nullptr;
+IPlatformAchievement* Platform(AchievementsManager* am) {
   return am ? am->Achievement.get() : nullptr;
 }
 const char* StateName(UI_ProfilePage::ServicesButtonState s) {
@@ -54,7 +51,7 @@ int32_t ActiveTasks() {
 }  // namespace
 
 void UI_ProfilePage::BlockClicks() {
-  if (auto* ui = MainScreen()) ui->WaitForAWhile(kInputBlockSeconds);
+  if (auto* ui = mainScreen.get()) ui->WaitForAWhile(kInputBlockSeconds);
 }
 
 void UI_ProfilePage::SetValues(int32_t currentLevel, int32_t, int32_t levelCurrExp,
@@ -122,7 +119,7 @@ void UI_ProfilePage::ManageProfileStarsDifficulty(int32_t currentDiff) {
 }
 
 void UI_ProfilePage::SetPersonIconPageIcon() {
-  auto* holder = TemplateHolder::Current();
+  TemplateHolder* holder = templates;
   if (!holder) return;
   auto icon = holder->GetProperPersonSpriteById(MemoryManager_Core::GetSavedPersonIconId());
   if (!icon) return;
@@ -133,18 +130,18 @@ void UI_ProfilePage::SetPersonIconPageIcon() {
 void UI_ProfilePage::OnClick_OpenProfilePage() {
   pageOpen = true;
   BlockClicks();
-  if (auto* ui = MainScreen()) ui->MainButton_ToBackState();
+  if (auto* ui = mainScreen.get()) ui->MainButton_ToBackState();
   Restart(profilePage_open);
-  PressedAnimation();
+  PressedAnimation(mainScreen);
   CheckConnectedToServices();
 }
 
 void UI_ProfilePage::OnClick_CloseProfilePage() {
   pageOpen = false;
   BlockClicks();
-  if (auto* ui = MainScreen()) ui->MainButton_ToMainState();
+  if (auto* ui = mainScreen.get()) ui->MainButton_ToMainState();
   Restart(profilePage_close);
-  PressedAnimation();
+  PressedAnimation(mainScreen);
 }
 
 void UI_ProfilePage::OnCLick_ChangeDifficulty() {
@@ -188,7 +185,7 @@ void UI_ProfilePage::OnClick_CancelDiffChange() {
   diffAnswered_ = true;
   BlockClicks();
   Restart(changeDifficultyP_close);
-  PressedAnimation();
+  PressedAnimation(mainScreen);
 }
 
 void UI_ProfilePage::OnClick_ConfirmChange() {
@@ -207,17 +204,17 @@ void UI_ProfilePage::OnClick_ConfirmChange() {
     if (!passed) {
       lp->currentWeekStarsExperience = 0;
       MemoryManager_Core::SetCurrentWeekStarsExperience(0);
-      if (auto* ui = MainScreen()) ui->UpdateTasksList();
+      if (auto* ui = mainScreen.get()) ui->UpdateTasksList();
     }
     lp->InitNewWeekSetups(false, false);
     // The week card shows the new goal (a rebuilt list drew its card with the old one).
-    if (auto* ui = MainScreen()) ui->UpdateWeekTaskPanelOnTheFly();
+    if (auto* ui = mainScreen.get()) ui->UpdateWeekTaskPanelOnTheFly();
   }
-  PressedAnimation();
+  PressedAnimation(mainScreen);
 }
 
 void UI_ProfilePage::OnClick_ChangeIcon() {
-  auto* chooser = AppManager::instance ? AppManager::instance->introIconChoice.get() : nullptr;
+  IntroIconChoice* chooser = avatarChooser;
   if (!chooser) {
     Log().Warning("OnClick_ChangeIcon(): no avatar chooser on the screen");
     return;
@@ -226,7 +223,7 @@ void UI_ProfilePage::OnClick_ChangeIcon() {
 }
 
 void UI_ProfilePage::CheckConnectedToServices() {
-  auto* holder = TemplateHolder::Current();
+  TemplateHolder* holder = templates;
   if (holder) SetSprite(servicesImage, holder->GoogleServices);
   const int auth = kinwell::engine::Prefs().GetInt(Helper::strIsAuth, 0);
   SetServicesButtonState(auth == 1 ? ServicesButtonState::Disconnect
@@ -254,7 +251,7 @@ void UI_ProfilePage::SetServicesButtonState(ServicesButtonState newState) {
 void UI_ProfilePage::OnClick_ServicesBtn() {
   Log().Info(
       fmt::format("OnClick_ServicesBtn(), currentBtnState: [{0}]", StateName(currentBtnState)));
-  auto* platform = Platform();
+  auto* platform = Platform(achievementsManager);
   switch (currentBtnState) {
     case ServicesButtonState::Connect:
       if (platform) platform->ConnectManually();
@@ -269,13 +266,17 @@ void UI_ProfilePage::OnClick_ServicesBtn() {
 }
 
 void UI_ProfilePage::OnClick_ConnectToServices() {
-  if (auto* platform = Platform()) platform->ConnectManually();
+  if (auto* platform = Platform(achievementsManager)) platform->ConnectManually();
 }
 
 KINWELL_CLASS_TABLE(
     UI_ProfilePage,
     .Field("currentChosenDifficulty", &UI_ProfilePage::currentChosenDifficulty)
         .Field("currentBtnState", &UI_ProfilePage::currentBtnState)
+        .Ref("templates", &UI_ProfilePage::templates)
+        .Ref("mainScreen", &UI_ProfilePage::mainScreen)
+        .Ref("avatarChooser", &UI_ProfilePage::avatarChooser)
+        .Ref("achievementsManager", &UI_ProfilePage::achievementsManager)
         .Field("pageOpen", &UI_ProfilePage::pageOpen)
         .Field("sprite_star_on", &UI_ProfilePage::sprite_star_on)
         .Field("sprite_star_off", &UI_ProfilePage::sprite_star_off)

@@ -7,6 +7,10 @@
 #include "model/AppSignals.h"
 
 class DataBoxes;
+class TemplateHolder;
+class UI_Manager;
+class IntroIconChoice;
+class AchievementsManager;
 
 // The profile page (statistics, difficulty, avatar, the game-services button) and the main
 // screen's upper data line and data boxes.
@@ -57,6 +61,10 @@ class UI_ProfilePage : public kinwell::engine::Component {
 
   kinwell::engine::Ref<GameObject> dataBoxObject;
   kinwell::engine::Ref<DataBoxes> currentDataBoxes;
+  kinwell::engine::Ref<TemplateHolder> templates;
+  kinwell::engine::Ref<UI_Manager> mainScreen;
+  kinwell::engine::Ref<IntroIconChoice> avatarChooser;
+  kinwell::engine::Ref<AchievementsManager> achievementsManager;
 
   int32_t currentChosenDifficulty = 0;
   ServicesButtonState currentBtnState = ServicesButtonState::Connect;

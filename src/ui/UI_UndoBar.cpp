@@ -5,20 +5,6 @@
 #include "ui/MultiTaskOpened.h"
 #include "ui/TaskListViewItem.h"
 
-UI_UndoBar* UI_UndoBar::Find() {
-  auto* scene = kinwell::engine::ActiveScene();
-  if (!scene) return nullptr;
-  // Looked up at every hug: the walk of the whole scene is done once a scene, not once a hug
-  // (a list of a thousand cards is most of it). The Ref lets go when the bar goes away.
-  static kinwell::engine::Ref<UI_UndoBar> kept;
-  static const kinwell::engine::Scene* keptIn = nullptr;
-  if (UI_UndoBar* bar = kept.get(); bar && keptIn == scene) return bar;
-  auto found = scene->FindAll<UI_UndoBar>();
-  kept = found.empty() ? nullptr : found.front();
-  keptIn = scene;
-  return kept.get();
-}
-
 void UI_UndoBar::Offer(const history::HugUndo& hug, const std::string& who) {
   if (hug.logId == 0) return;  // the hug was not logged: nothing to take back
   pending_ = hug;

@@ -16,8 +16,6 @@ class UI_UndoBar : public kinwell::engine::Component {
   kinwell::engine::Ref<kinwell::engine::GameObject> undoButton;
   float showSeconds = 5;
 
-  // The bar of the open scene, if it has one.
-  static UI_UndoBar* Find();
   // Replaces whatever was offered before.
   void Offer(const history::HugUndo& hug, const std::string& who);
   // A hug that cannot be taken back: nothing older stays offered either.

@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "core/AppManager.h"
 #include "engine/runtime.h"
 #include "game/GameContext.h"
 #include "model/ClassCollection.h"
 #include "model/MemoryManager_Core.h"
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
+#include "ui/Cues.h"
 #include "ui/TaskUiWidgets.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_Manager.h"
@@ -20,21 +20,15 @@ using kinwell::engine::GameObject;
 using kinwell::engine::Routine;
 using kinwell::engine::WaitSeconds;
 
-namespace {
-void BlockInput() {
-  if (auto* app = AppManager::instance; app && app->UI) app->UI->WaitForAWhile(0.2f);
-}
-}  // namespace
-
 // ---- week card ----
 
 void WeekTaskBox::Awake() { UpdateData(); }
 
 void WeekTaskBox::UpdateData() {
   ++updates;
-  const LevelProgress* live = GameContext::LiveLevel();
-  if (!AppManager::instance || !live) return;
-  const LevelProgress& lp = *live;
+  const LevelProgress* level = GameContext::LiveLevel();
+  if (!level) return;
+  const LevelProgress& lp = *level;
   currentWeekExp = lp.currentWeekStarsExperience;
   goalWeekExp = lp.currentWeekGoal;
   currentWeekIndex = lp.currentWeekIndex;
@@ -63,15 +57,12 @@ std::string WeekTaskBox::GetTimeLeftTillNextWeek(bool long_t) {
 }
 
 void WeekTaskBox::OnClick_OpenWeekTask() {
-  auto* app = AppManager::instance;
-  if (!app) return;
-  app->MakeButtonClickSound();
-  app->MakeShowModalSound();
-  if (!app->ui_WeekTask) return;
-  const LevelProgress* live = GameContext::LiveLevel();
-  const int week = live ? live->currentWeekIndex + 1 : currentWeekIndex + 1;
-  app->ui_WeekTask->OpenWeekTaskPanel(week, currentWeekExp, goalWeekExp, endorphinesReward,
-                                      weekPassed);
+  Cues::ButtonClick();
+  Cues::ShowModal();
+  if (!weekTask) return;
+  const LevelProgress* level = GameContext::LiveLevel();
+  const int week = level ? level->currentWeekIndex + 1 : currentWeekIndex + 1;
+  weekTask->OpenWeekTaskPanel(week, currentWeekExp, goalWeekExp, endorphinesReward, weekPassed);
 }
 
 // ---- week panel ----
@@ -80,7 +71,7 @@ void UI_WeekTask::OpenWeekTaskPanel(int weekNumber, int currentProgress, int tot
                                     int reward, bool weekCompleted) {
   // An earlier close still waiting to hide a look must not hide the panel shown now.
   StopAllRoutines();
-  BlockInput();
+  BlockInput(mainScreen);
   GameObject *number, *progress, *rewardTxt, *bar;
   if (weekCompleted) {
     taskui::Show(weekTaskpanel_passed, true);
@@ -105,7 +96,7 @@ void UI_WeekTask::OpenWeekTaskPanel(int weekNumber, int currentProgress, int tot
 
 void UI_WeekTask::OnClick_ClosePanel() {
   const bool inProgress = weekTaskpanel_inProgress && weekTaskpanel_inProgress->active;
-  BlockInput();
+  BlockInput(mainScreen);
   if (inProgress) {
     Animations::Restart("weekTaskOpenedPanel_close", gameObject);
     taskui::Backwards(weekTaskInProgress_fadeIn);
@@ -137,11 +128,10 @@ void ExpGainPanel::SetValuesAndStart(int32_t toWeek, int32_t toLevel, int32_t we
                                      int32_t weekCurrentExp, int32_t weekGoal,
                                      const std::vector<int32_t>& requirements, int32_t level,
                                      int32_t levelExp, float delay) {
-  auto* app = AppManager::instance;
-  if (app) app->MakeShowModalSound();
-  if (app && app->templateHolder)
-    if (auto icon = app->templateHolder->GetProperPersonSpriteById(
-            MemoryManager_Core::GetSavedPersonIconId()))
+  Cues::ShowModal();
+  if (templates)
+    if (auto icon =
+            templates->GetProperPersonSpriteById(MemoryManager_Core::GetSavedPersonIconId()))
       personProfileSprite = icon->sprite;
   Animations::Restart("task_complete_panel_show", gameObject);
   taskui::Show(weekPassedTxt, false);
@@ -264,7 +254,7 @@ double ExpGainPanel::Advance() {
         taskui::Show(levelPassedTxt, true);
         taskui::Restart(levelPassedAnim);
         taskui::Restart(levelGainedAnim);
-        if (auto* app = AppManager::instance) app->MakeLevelUpSound();
+        Cues::LevelUp();
         stage_ = Stage::LevelUpDone;
         return kLevelUpPause;
       }
@@ -300,16 +290,15 @@ void ExpGainPanel::OnClick_ClosePanel() {
   if (closing) return;
   closing = true;
   Animations::PlayForward("task_complete_panel_hide", gameObject);
-  if (auto* app = AppManager::instance) {
-    app->MakeButtonClickSound();
-    app->MakeHideModalSound();
-  }
+  Cues::ButtonClick();
+  Cues::HideModal();
   MemoryManager_Addon_1_Endorphins::PlayEndBarAnimation();
   Invoke([this] { taskui::DestroyObject(gameObject); }, kDestroyDelay);
 }
 
 KINWELL_CLASS_TABLE(WeekTaskBox,
                     .Ref("progressTxt", &WeekTaskBox::progressTxt)
+                        .Ref("weekTask", &WeekTaskBox::weekTask)
                         .Ref("timeLeftTxt", &WeekTaskBox::timeLeftTxt)
                         .Ref("timeLeft_OnCompletedTxt", &WeekTaskBox::timeLeft_OnCompletedTxt)
                         .Ref("endorphinesRewardTxt", &WeekTaskBox::endorphinesRewardTxt)
@@ -327,6 +316,7 @@ KINWELL_CLASS_TABLE(WeekTaskBox,
 
 KINWELL_CLASS_TABLE(UI_WeekTask,
                     .Field("defaultTimeDelayToDisable", &UI_WeekTask::defaultTimeDelayToDisable)
+                        .Ref("mainScreen", &UI_WeekTask::mainScreen)
                         .Ref("weekTaskpanel_inProgress", &UI_WeekTask::weekTaskpanel_inProgress)
                         .Ref("weekTaskpanel_passed", &UI_WeekTask::weekTaskpanel_passed)
                         .Ref("weekTaskInProgress_fadeIn", &UI_WeekTask::weekTaskInProgress_fadeIn)

@@ -8,6 +8,10 @@
 #include "engine/loop.h"
 #include "engine/object.h"
 
+class TemplateHolder;
+class UI_Manager;
+class UI_WeekTask;
+
 class WeekTaskBox : public kinwell::engine::Component {
   KINWELL_COMPONENT(WeekTaskBox)
  public:
@@ -20,6 +24,7 @@ class WeekTaskBox : public kinwell::engine::Component {
   kinwell::engine::Ref<GameObject> progressBarImg;
   kinwell::engine::Ref<GameObject> panelCompleted;
   kinwell::engine::Ref<GameObject> openButton;  // the card's tap area
+  kinwell::engine::Ref<UI_WeekTask> weekTask;
   int32_t currentWeekExp = 0;
   int32_t goalWeekExp = 0;
   int32_t currentWeekIndex = 0;
@@ -54,6 +59,7 @@ class UI_WeekTask : public kinwell::engine::Component {
   kinwell::engine::Ref<GameObject> out_progressTxt;
   kinwell::engine::Ref<GameObject> out_rewardTxt;
   kinwell::engine::Ref<GameObject> out_expProgressBar;
+  kinwell::engine::Ref<UI_Manager> mainScreen;
 
   void OpenWeekTaskPanel(int weekNumber, int currentProgress, int totalReqProgress, int reward,
                          bool weekCompleted);
@@ -79,6 +85,8 @@ class ExpGainPanel : public kinwell::engine::Component {
   kinwell::engine::Ref<GameObject> person_calendarImage;
   std::string calendarSprite = "icon_calendar";
   std::string personProfileSprite;
+  // Set by the template holder that shows the popup.
+  kinwell::engine::Ref<TemplateHolder> templates;
   kinwell::engine::Ref<GameObject> weekPassedTxt;
   kinwell::engine::Ref<GameObject> levelPassedTxt;
   kinwell::engine::Ref<GameObject> buttonOkay;

@@ -11,7 +11,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "core/AppManager.h"
-#include "core/Screens.h"
+#include "ui/Screens.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -157,10 +157,9 @@ TEST(Session, ModalHeaderAndFloatingTextSwitch) {
   Session s(Options(dir));
   s.Launch();
   std::vector<std::string> headers, floats;
-  Screens::SetModalPresenter([&](AppManager&, const std::string& h, const std::string&,
-                                 NotificationType) { headers.push_back(h); });
-  Screens::SetFloatingTextPresenter(
-      [&](AppManager&, const std::string& t) { floats.push_back(t); });
+  Screens::SetModalPresenter(
+      [&](const std::string& h, const std::string&, NotificationType) { headers.push_back(h); });
+  Screens::SetFloatingTextPresenter([&](const std::string& t) { floats.push_back(t); });
   s.Act([&] {
     AppManager::instance->CreateNotification("", "body", NotificationType::Error);
     AppManager::instance->CreateNotification("Title", "body", NotificationType::Error);

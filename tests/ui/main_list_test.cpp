@@ -17,7 +17,7 @@ constexpr const char* kListScene = R"({"objects": [
   {"name": "Holder", "components": [{"class": "TemplateHolder", "refs": {
     "UpperDataPanel": "Upper", "WeeklyTaskP": "Week", "CreateTaskP": "Create",
     "SimpleTaskP": "Simple", "MultiTaskP": "Multi"}}]},
-  {"name": "Main", "components": [{"class": "UI_Manager", "refs": {
+  {"name": "Main", "components": [{"class": "UI_Manager", "refs": {"templates": "Holder",
     "MP_scrollViewHolder": "List", "additionalCreateTaskBtn": "AddBtn"}}],
    "children": [{"name": "List", "scroll": {}}, {"name": "AddBtn", "active": false}]}
  ],

@@ -1,4 +1,4 @@
-#include "core/Screens.h"
+#include "ui/Screens.h"
 
 namespace Screens {
 namespace {
@@ -15,13 +15,12 @@ ModalPresenter& Modal() {
 void SetFloatingTextPresenter(FloatingTextPresenter p) { FloatingText() = std::move(p); }
 void SetModalPresenter(ModalPresenter p) { Modal() = std::move(p); }
 
-void ShowFloatingText(AppManager& manager, const std::string& text) {
-  if (FloatingText()) FloatingText()(manager, text);
+void ShowFloatingText(const std::string& text) {
+  if (FloatingText()) FloatingText()(text);
 }
 
-void ShowModal(AppManager& manager, const std::string& header, const std::string& body,
-               NotificationType type) {
-  if (Modal()) Modal()(manager, header, body, type);
+void ShowModal(const std::string& header, const std::string& body, NotificationType type) {
+  if (Modal()) Modal()(header.empty() ? "Notification" : header, body, type);
 }
 
 }  // namespace Screens
