@@ -10,9 +10,8 @@ cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 # The folders of src/, lowest first. Same order as README "Layers".
 order=(engine services model analytics history notifications cloud progression achievements
        game ui core app)
-# TEMPORARY, until the screens no longer reach core/AppManager.h: ui may still include core.
-# Remove this row once ui is free of core.
-declare -A also=([ui]="core")
+# Exceptions to the order (a folder and folders above it that it may include): none.
+declare -A also=()
 
 declare -A may=()
 below=""

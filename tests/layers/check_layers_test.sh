@@ -38,6 +38,7 @@ put src/services/s.cpp '#include "model/Numbers.h"'
 put src/engine/e.h '#include "services/s.h"'
 put src/services/other.cpp '#include "app/script.h"'
 put src/newfolder/n.cpp '#include "engine/a.h"'
+put src/ui/up.cpp '#include "core/AppManager.h"'
 if out=$("$check" "$root" 2>&1); then fail "breaches passed"; fi
 for want in 'src/model/bad.cpp:2: src/model may not include ui/' \
             'src/model/bad.cpp:3: src/model may not include core/' \
@@ -45,8 +46,9 @@ for want in 'src/model/bad.cpp:2: src/model may not include ui/' \
             'src/services/s.cpp:1: src/services may not include model/' \
             'src/engine/e.h:1: src/engine may not include services/' \
             'src/services/other.cpp:1: src/services may not include app/' \
-            'src/newfolder/n.cpp:1: folder src/newfolder is not in the layer table'; do
+            'src/newfolder/n.cpp:1: folder src/newfolder is not in the layer table' \
+            'src/ui/up.cpp:1: src/ui may not include core/'; do
   grep -qF "$want" <<<"$out" || fail "missing: $want"
 done
-[ "$(wc -l <<<"$out")" -eq 7 ] || fail "expected exactly 7 breaches"
+[ "$(wc -l <<<"$out")" -eq 8 ] || fail "expected exactly 8 breaches"
 echo ok
