@@ -17,20 +17,13 @@
 #include "progression/MemoryManager_Addon_1_Endorphins.h"
 #include "ui/C_TaskItem.h"
 #include "ui/Cues.h"
-#include "ui/IconChoiceManager.h"
-#include "ui/IntroIconChoice.h"
 #include "ui/MultiTaskOpened.h"
-#include "ui/Panels.h"
 #include "ui/RecentHugsManager.h"
 #include "ui/Screens.h"
 #include "ui/TaskListViewItem.h"
 #include "ui/TemplateHolder.h"
 #include "ui/UI_AchievementsManager.h"
-#include "ui/UI_CTask_AddSubTask.h"
-#include "ui/UI_CreateCTask.h"
-#include "ui/UI_CreateTask.h"
 #include "ui/UI_Endorphins.h"
-#include "ui/UI_Fetcher.h"
 #include "ui/UI_Manager.h"
 #include "ui/UI_ProfilePage.h"
 #include "ui/WeekPanels.h"
@@ -274,24 +267,14 @@ KINWELL_CLASS_TABLE(AppManager,
                     .Field("useLogs", &AppManager::useLogs)
                         .Field("allowFloatingText", &AppManager::allowFloatingText)
                         .Ref("notificationsManager", &AppManager::notificationsManager)
-                        .Ref("tasksManager", &AppManager::tasksManager)
                         .Ref("UI", &AppManager::UI)
                         .Ref("UI_endorphins", &AppManager::UI_endorphins)
                         .Ref("ui_AchievementsManager", &AppManager::ui_AchievementsManager)
                         .Ref("achievementsManager", &AppManager::achievementsManager)
                         .Ref("UI_ProfilePage", &AppManager::UI_ProfilePage)
-                        .Ref("introIconChoice", &AppManager::introIconChoice)
                         .Ref("templateHolder", &AppManager::templateHolder)
-                        .Ref("loadingScreen", &AppManager::loadingScreen)
-                        .Ref("ui_Fetcher", &AppManager::ui_Fetcher)
-                        .Ref("ui_CreateCTask", &AppManager::ui_CreateCTask)
-                        .Ref("ui_CTask_AddSubTask", &AppManager::ui_CTask_AddSubTask)
                         .Ref("multiTaskOpened", &AppManager::multiTaskOpened)
-                        .Ref("ui_CreateTask", &AppManager::ui_CreateTask)
                         .Ref("recentHugsManager", &AppManager::recentHugsManager)
-                        .Ref("iconChoiceManager", &AppManager::iconChoiceManager)
-                        .Ref("ui_NameTask", &AppManager::ui_NameTask)
-                        .Ref("ui_WeekTask", &AppManager::ui_WeekTask)
                         .Action("InvokableInitAchievements", &AppManager::InvokableInitAchievements)
                         .Action("CreateFloatingText", &AppManager::CreateFloatingText)
                         .Action("CreateNotification", &AppManager::CreateNotification)

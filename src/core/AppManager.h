@@ -8,28 +8,19 @@
 #include "game/LevelProgress.h"
 
 class NotificationsManager;
-class TasksManager;
 class UI_Manager;
 class UI_ProfilePage;
 class UI_Endorphins;
 class TemplateHolder;
-class UI_CreateTask;
-class UI_CreateCTask;
-class UI_CTask_AddSubTask;
 class MultiTaskOpened;
-class IconChoiceManager;
-class UI_WeekTask;
-class IntroIconChoice;
 class UI_AchievementsManager;
-class UI_NameTask;
 class RecentHugsManager;
-class UI_Fetcher;
 class AchievementsManager;
-class LoadingScreen;
 
-// The application manager: runs the daily refresh at launch and offers the shared
-// floating text, modal message and sound cues. Reached through `instance`. It is the model's
-// AppSignals: what the layers below report, it forwards to the screens.
+// The application manager: the model's AppSignals (what the layers below report, it forwards
+// to the screens it references) and the launch's daily refresh. The app's top (the session,
+// the web server's minute and visit handling) reaches it through `instance`; the screens
+// never do.
 class AppManager : public kinwell::engine::Component, public AppSignals {
   KINWELL_COMPONENT(AppManager)
  public:
@@ -58,24 +49,14 @@ class AppManager : public kinwell::engine::Component, public AppSignals {
 
   // Wired by the layout; any of them may be absent while its screen is not built.
   kinwell::engine::Ref<NotificationsManager> notificationsManager;
-  kinwell::engine::Ref<TasksManager> tasksManager;
   kinwell::engine::Ref<UI_Manager> UI;
   kinwell::engine::Ref<::UI_ProfilePage> UI_ProfilePage;
   kinwell::engine::Ref<UI_Endorphins> UI_endorphins;
   kinwell::engine::Ref<TemplateHolder> templateHolder;
-  kinwell::engine::Ref<UI_CreateTask> ui_CreateTask;
-  kinwell::engine::Ref<UI_CreateCTask> ui_CreateCTask;
-  kinwell::engine::Ref<UI_CTask_AddSubTask> ui_CTask_AddSubTask;
   kinwell::engine::Ref<MultiTaskOpened> multiTaskOpened;
-  kinwell::engine::Ref<IconChoiceManager> iconChoiceManager;
-  kinwell::engine::Ref<UI_WeekTask> ui_WeekTask;
-  kinwell::engine::Ref<IntroIconChoice> introIconChoice;
   kinwell::engine::Ref<UI_AchievementsManager> ui_AchievementsManager;
-  kinwell::engine::Ref<UI_NameTask> ui_NameTask;
   kinwell::engine::Ref<RecentHugsManager> recentHugsManager;
-  kinwell::engine::Ref<UI_Fetcher> ui_Fetcher;
   kinwell::engine::Ref<AchievementsManager> achievementsManager;
-  kinwell::engine::Ref<LoadingScreen> loadingScreen;
 
   void Awake() override;  // InitSingleton
   void Start() override;  // InitNotifications
