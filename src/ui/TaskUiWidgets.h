@@ -1,6 +1,7 @@
 #pragma once
 // Small widget helpers shared by the task screens: every one accepts a missing node.
 // Texts, sprites, fills and animations are the engine's (engine/widgets.h).
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -109,6 +110,33 @@ inline std::vector<kinwell::engine::DateTime> OpenDays(int count,
 inline bool DaysAreStale(const std::vector<kinwell::engine::DateTime>& days,
                          kinwell::engine::TimeSpan deadline) {
   return days.empty() || days.front() != FirstOpenDay(deadline);
+}
+// The day strip of a creation screen: `count` open days, the slider's whole-number range over
+// them, and the first and last day's numbers.
+inline std::vector<kinwell::engine::DateTime> OfferDays(int count,
+                                                        kinwell::engine::TimeSpan deadline,
+                                                        kinwell::engine::GameObject* slider,
+                                                        kinwell::engine::GameObject* firstDay,
+                                                        kinwell::engine::GameObject* lastDay) {
+  auto days = OpenDays(count, deadline);
+  if (slider && slider->slider) {
+    auto& s = *slider->slider;
+    s.min = 0;
+    s.max = static_cast<float>(count - 1);
+    s.wholeNumbers = true;
+  }
+  SetText(firstDay, std::to_string(days.front().Day()));
+  SetText(lastDay, std::to_string(days.back().Day()));
+  return days;
+}
+// The offered day a slider value points at (held to the strip's ends), shown in `chosenDay`.
+inline const kinwell::engine::DateTime* ChooseDay(
+    const std::vector<kinwell::engine::DateTime>& days, float value,
+    kinwell::engine::GameObject* chosenDay) {
+  if (days.empty()) return nullptr;
+  const int index = std::clamp(static_cast<int>(value), 0, static_cast<int>(days.size()) - 1);
+  SetText(chosenDay, MonthAndDay(days[index]));
+  return &days[index];
 }
 
 }  // namespace taskui

@@ -26,15 +26,10 @@ void UI_CreateCTask::Awake() {
 
 // The thirty days are made with the screen, and again at an opening on a later date.
 void UI_CreateCTask::InitCalendarDays() {
-  days = taskui::OpenDays(kDaysOffered, kDeadlineInDay);
-  if (chosenDateSliderManager) {
-    if (!chosenDateSliderManager->slider) chosenDateSliderManager->slider.emplace();
-    chosenDateSliderManager->slider->min = 0;
-    chosenDateSliderManager->slider->max = kDaysOffered - 1;
-    chosenDateSliderManager->slider->wholeNumbers = true;
-  }
-  taskui::SetText(daysChoiceMinDay, std::to_string(days.front().Day()));
-  taskui::SetText(daysChoiceMaxDay, std::to_string(days.back().Day()));
+  if (chosenDateSliderManager && !chosenDateSliderManager->slider)
+    chosenDateSliderManager->slider.emplace();
+  days = taskui::OfferDays(kDaysOffered, kDeadlineInDay, chosenDateSliderManager, daysChoiceMinDay,
+                           daysChoiceMaxDay);
 }
 
 void UI_CreateCTask::SetDefaultData() {
@@ -50,12 +45,8 @@ void UI_CreateCTask::SetDefaultData() {
 }
 
 void UI_CreateCTask::DayChoice_OnValueChanged(float newValue) {
-  if (days.empty()) return;
-  int index = static_cast<int>(newValue);
-  if (index < 0) index = 0;
-  if (index >= static_cast<int>(days.size())) index = static_cast<int>(days.size()) - 1;
-  taskui::SetText(daysChoiceChosenDay, taskui::MonthAndDay(days[index]));
-  expirationDate = days[index];
+  if (const auto* day = taskui::ChooseDay(days, newValue, daysChoiceChosenDay))
+    expirationDate = *day;
 }
 
 void UI_CreateCTask::OnClick_EditTaskName() {

@@ -134,15 +134,8 @@ void UI_CreateTask::Awake() {
 }
 
 void UI_CreateTask::InitDays() {
-  days = taskui::OpenDays(5, kDeadlineInDay);
-  if (chosenDateSliderManager && chosenDateSliderManager->slider) {
-    auto& s = *chosenDateSliderManager->slider;
-    s.min = 0;
-    s.max = 4;
-    s.wholeNumbers = true;
-  }
-  taskui::SetText(daysChoiceMinDay, std::to_string(days.front().Day()));
-  taskui::SetText(daysChoiceMaxDay, std::to_string(days.back().Day()));
+  days = taskui::OfferDays(kDaysOffered, kDeadlineInDay, chosenDateSliderManager, daysChoiceMinDay,
+                           daysChoiceMaxDay);
 }
 
 void UI_CreateTask::SetDefaultData() {
@@ -213,10 +206,8 @@ void UI_CreateTask::InitAmountsSlider_Data(int maxAmount) {
 }
 
 void UI_CreateTask::DayChoice_OnValueChanged(float newValue) {
-  if (days.empty()) return;
-  const int index = std::clamp(static_cast<int>(newValue), 0, static_cast<int>(days.size()) - 1);
-  taskui::SetText(daysChoiceChosenDay, taskui::MonthAndDay(days[index]));
-  expirationDate = days[index];
+  if (const auto* day = taskui::ChooseDay(days, newValue, daysChoiceChosenDay))
+    expirationDate = *day;
 }
 
 void UI_CreateTask::OnClick_EditTaskName() {

@@ -72,6 +72,8 @@ class UI_CreateTask : public kinwell::engine::Component {
   static constexpr int32_t CONST_defaultHugsAmountSliderValue = 5;
   static constexpr int32_t CONST_defaultHugsAmountSliderMaximum = 10;
   static inline const std::string strDefaultTaskName = "Time Task";
+  // The day strip: today (or tomorrow, once today's deadline has passed) and the next four.
+  static constexpr int kDaysOffered = 5;
   // A task ends at 23:59:00 of its day.
   static constexpr kinwell::engine::TimeSpan kDeadlineInDay{0, 23, 59, 0};
   static inline const std::string strDayIsOver =
