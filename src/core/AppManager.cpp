@@ -127,10 +127,8 @@ void AppManager::KeepTimesCurrent() {
       game::InitLevelProgress(MemoryManager_Core::GetCurrentLevel(),
                               MemoryManager_Core::GetCurrentWeekIndex());
     if (weekOver || MemoryManager_Core::GetHugTasksFailed() != failedBefore) {
-      if (UI) UI->UpdateTasksList();
-      if (UI) UI->CheckUncheckedAchievements();
-      MemoryManager_Addon_2_Achievements::CheckAchievements();
-      if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+      ShowTasksAgain();
+      RecheckAchievements();
     }
   }
   if (auto* scene = kinwell::engine::ActiveScene()) {
@@ -152,21 +150,33 @@ void AppManager::InitSingleton() {
 
 void AppManager::InitializeManagerNew() { RunDailyRefresh(/*signIn=*/true); }
 
-void AppManager::RunDailyRefresh(bool signIn) {
+void AppManager::RefreshEndorphins() {
   MemoryManager_Addon_1_Endorphins::RecordEndorphinsOldValues();
   const bool animated =
       MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New(game::Curve());
   MemoryManager_Addon_1_Endorphins::OnNewDayStart_ResolveEndorphinBorders();
   if (UI_endorphins) UI_endorphins->ManageEndorphinsBar(animated);
+}
+
+void AppManager::ShowTasksAgain() {
+  if (UI) UI->UpdateTasksList();
+  if (UI) UI->CheckUncheckedAchievements();
+}
+
+void AppManager::RecheckAchievements() {
+  MemoryManager_Addon_2_Achievements::CheckAchievements();
+  if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+}
+
+void AppManager::RunDailyRefresh(bool signIn) {
+  RefreshEndorphins();
   MemoryManager_Core::UpdateAllTasks();
   MemoryManager_Core::CheckOverdueTasks();
   MemoryManager_Core::CheckOverdueComplexTasks();
   CheckFirstDifficultyChoiceAndStartDataInitProcess();
-  if (UI) UI->UpdateTasksList();
-  if (UI) UI->CheckUncheckedAchievements();
+  ShowTasksAgain();
   if (signIn && achievementsManager) achievementsManager->SetupAchievements();
-  MemoryManager_Addon_2_Achievements::CheckAchievements();
-  if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+  RecheckAchievements();
 }
 
 void AppManager::InitNotifications() {
@@ -177,17 +187,12 @@ void AppManager::InitNotifications() {
 }
 
 void AppManager::NewDayWhileOpen() {
-  MemoryManager_Addon_1_Endorphins::RecordEndorphinsOldValues();
-  const bool animated =
-      MemoryManager_Addon_1_Endorphins::EnterAndCalculateEndorphins_New(game::Curve());
-  MemoryManager_Addon_1_Endorphins::OnNewDayStart_ResolveEndorphinBorders();
-  if (UI_endorphins) UI_endorphins->ManageEndorphinsBar(animated);
+  RefreshEndorphins();
   // A launch checks the row of days after signing in; an open app is signed in already.
   if (auto* games = PlayGamesPlatform(); games && games->IsLocalUserAuthenticated())
     Helper::CheckLogInAchievement();
   KeepTimesCurrent();
-  MemoryManager_Addon_2_Achievements::CheckAchievements();
-  if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+  RecheckAchievements();
 }
 
 void AppManager::MoveMissYouSeries() {
@@ -206,8 +211,7 @@ void AppManager::CheckFirstDifficultyChoiceAndStartDataInitProcess() {
 
 void AppManager::InvokableInitAchievements() {
   Log().Info("InvokableInitAchievements()");
-  MemoryManager_Addon_2_Achievements::CheckAchievements();
-  if (ui_AchievementsManager) ui_AchievementsManager->InitProcess();
+  RecheckAchievements();
 }
 
 void AppManager::CreateFloatingText(const std::string& text) {

@@ -103,4 +103,10 @@ class AppManager : public kinwell::engine::Component, public AppSignals {
 
  private:
   kinwell::engine::Routine MinuteTicks();
+  // The meter's daily decay and cap, and the bar showing them.
+  void RefreshEndorphins();
+  // The task list and the unseen-achievements mark drawn again.
+  void ShowTasksAgain();
+  // Achievements checked, and the panel's items with them.
+  void RecheckAchievements();
 };

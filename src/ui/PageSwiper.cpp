@@ -20,11 +20,7 @@ float Smoothstep(float t) {
 }  // namespace
 
 float PageSwiper::ScreenWidth() const {
-  if (auto* scene = kinwell::engine::ActiveScene()) {
-    auto scalers = scene->FindAll<kinwell::engine::CanvasScaler>();
-    if (!scalers.empty() && scalers.front()->referenceWidth > 0)
-      return scalers.front()->referenceWidth;
-  }
+  if (scaler && scaler->referenceWidth > 0) return scaler->referenceWidth;
   return kDefaultScreenWidth;
 }
 
@@ -135,6 +131,7 @@ kinwell::engine::Routine PageSwiper::SmoothMove(Vec2 start, Vec2 end, float seco
 }
 
 KINWELL_CLASS_TABLE(PageSwiper, .Field("percentThreshold", &PageSwiper::percentThreshold)
+                                    .Ref("scaler", &PageSwiper::scaler)
                                     .Field("easing", &PageSwiper::easing)
                                     .Field("totalPages", &PageSwiper::totalPages)
                                     .Field("currentPage", &PageSwiper::currentPage)

@@ -5,6 +5,9 @@
 #include "engine/object.h"
 
 class PageSwiper_InteractiveDot;
+namespace kinwell::engine {
+class CanvasScaler;
+}
 
 // A horizontal pager: one full-width page at a time, changed by a swipe or a dot, with a
 // smoothstep glide between pages. The pager's node moves as a whole, carrying its pages.
@@ -24,6 +27,8 @@ class PageSwiper : public kinwell::engine::Component {
   std::vector<kinwell::engine::Ref<PageSwiper_InteractiveDot>> interactiveDots;
   const kinwell::engine::Template* dotTemplate = nullptr;
   kinwell::engine::Ref<kinwell::engine::GameObject> holderForDots;
+  // The canvas's scaler, whose reference width is a page's.
+  kinwell::engine::Ref<kinwell::engine::CanvasScaler> scaler;
   std::vector<kinwell::engine::Ref<kinwell::engine::GameObject>> panelsRectTransforms;
   float x_pos = 0;
   bool canSwipe = true;

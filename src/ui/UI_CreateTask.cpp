@@ -125,10 +125,6 @@ void UI_HugPersonItem::ChangeSelectedName(const std::string& newName) {
 // ---- the creation screen ----
 
 void UI_CreateTask::Awake() {
-  if (auto* scene = kinwell::engine::ActiveScene()) {
-    auto found = scene->FindAll<TasksManager>();
-    if (!found.empty()) tasksManager = found.front();
-  }
   cards.Build(cardsHolder, this, TaskType::SimpleTask);
   InitDays();
 }
@@ -352,6 +348,7 @@ KINWELL_CLASS_TABLE(
     UI_CreateTask,
     .Field("chosenHugPerson", &UI_CreateTask::chosenHugPerson)
         .Ref("templates", &UI_CreateTask::templates)
+        .Ref("tasksManager", &UI_CreateTask::tasksManager)
         .Ref("mainScreen", &UI_CreateTask::mainScreen)
         .Ref("iconChoice", &UI_CreateTask::iconChoice)
         .Ref("recentHugs", &UI_CreateTask::recentHugs)

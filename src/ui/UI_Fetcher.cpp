@@ -15,10 +15,8 @@ UI_Fetcher::DeviceType UI_Fetcher::Classify(float aspect) {
 }
 
 void UI_Fetcher::Awake() {
-  if (auto* scene = kinwell::engine::ActiveScene()) {
-    auto all = scene->FindAll<kinwell::engine::CanvasScaler>();
-    currentCanvasScaler = all.empty() ? nullptr : all.front();
-  }
+  // The scaler shares the adapter's node.
+  currentCanvasScaler = gameObject->GetComponent<kinwell::engine::CanvasScaler>();
   ConfigureDeviceType();
   ManageCanvasScaling();
   ManageCustomPositions();

@@ -81,12 +81,9 @@ void UI_History::ShowPerson(const history::PersonSummary& person) {
   taskui::SetText(personCounter, fmt::format("{} of {}", personIndex + 1, peopleCount));
   taskui::Show(previousPersonBtn, peopleCount > 1);
   taskui::Show(nextPersonBtn, peopleCount > 1);
-  if (auto* scene = kinwell::engine::ActiveScene()) {
-    auto holders = scene->FindAll<TemplateHolder>();
-    if (!holders.empty())
-      if (auto icon = holders.front()->GetProperPersonSpriteById(person.avatar))
-        taskui::SetSprite(personAvatar, icon->sprite);
-  }
+  if (templates)
+    if (auto icon = templates->GetProperPersonSpriteById(person.avatar))
+      taskui::SetSprite(personAvatar, icon->sprite);
   const auto h = history::HistoryOf(person.key, kinwell::engine::Now());
   taskui::SetText(totalTxt, Hugs(h.total));
   taskui::SetText(bestWeekTxt, h.bestWeekHugs > 0
@@ -139,6 +136,7 @@ void UI_History::ShowCalendar(const history::PersonHistory& h) {
 
 KINWELL_CLASS_TABLE(UI_History,
                     .Ref("historyBlockingPanel", &UI_History::historyBlockingPanel)
+                        .Ref("templates", &UI_History::templates)
                         .Ref("historyCloseBtn", &UI_History::historyCloseBtn)
                         .Ref("history_open", &UI_History::history_open)
                         .Ref("history_close", &UI_History::history_close)

@@ -7,12 +7,15 @@
 
 // The history sheet: per person, hugs per week as bars, a calendar shaded per day and the
 // totals, read from the hug log each time it opens or changes person.
+class TemplateHolder;
+
 class UI_History : public kinwell::engine::Component {
   KINWELL_COMPONENT(UI_History)
   using Node = kinwell::engine::GameObject;
 
  public:
   kinwell::engine::Ref<Node> historyBlockingPanel;
+  kinwell::engine::Ref<TemplateHolder> templates;
   kinwell::engine::Ref<Node> historyCloseBtn;
   kinwell::engine::Ref<kinwell::engine::Animation> history_open;
   kinwell::engine::Ref<kinwell::engine::Animation> history_close;

@@ -13,7 +13,7 @@ constexpr const char* kSwiperScene = R"({"objects": [
     {"name": "Pager", "rect": "stretch", "label": "Pages",
      "drag": {"onDrag": "Pager.OnDrag", "onEndDrag": "Pager.OnEndDrag"},
      "components": [{"class": "PageSwiper", "fields": {"totalPages": 3, "dotEnabled": "on", "dotDisabled": "off"},
-       "refs": {"content": "Pager", "dotTemplate": "Dot", "holderForDots": "Dots"}}],
+       "refs": {"content": "Pager", "dotTemplate": "Dot", "holderForDots": "Dots", "scaler": "Canvas"}}],
      "children": [{"name": "P1"}, {"name": "P2"}, {"name": "P3"}]}]},
   {"name": "Dots"}
  ],
