@@ -42,7 +42,7 @@ void IntroIconChoice::OpenIconChoicePanel(bool intro) {
   for (auto& item : avatarChoiceItems)
     if (item->assignedPSpriteIndex == selectedSpriteId) item->SetSelected(true);
   if (UI_Manager* ui = mainScreen) {
-    ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
+    BlockInput(ui);
     if (ui->chooseAvatar_open) ui->chooseAvatar_open->Restart();
     ui->MainButton_MoveOut();
   }
@@ -73,7 +73,7 @@ void IntroIconChoice::OnClick_ChooseLater() {
 
 void IntroIconChoice::CloseProfileForm() {
   if (UI_Manager* ui = mainScreen) {
-    ui->WaitForAWhile(UI_Manager::kInputBlockSeconds);
+    BlockInput(ui);
     if (ui->chooseAvatar_close) ui->chooseAvatar_close->Restart();
     ui->MainButton_MoveIn();
   }

@@ -358,39 +358,39 @@ void UI_Manager::Achievements_ScrollToRight() { ScrollTo(achievementsScrollRect,
 
 void UI_Manager::OnClick_OpenSubchoiceCreateTask() {
   Subchoice_ScrollToLeft();
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   MainButton_ToBackState();
   Restart(subCreateTask_open);
 }
 
 void UI_Manager::OnClick_CloseSubchoiceCreateTask() {
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   MainButton_ToMainState();
   Restart(subCreateTask_close);
   PlayMainButtonPressedAnimation();
 }
 
 void UI_Manager::OnClick_OpenCreateTaskPanel() {
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Restart(createTaskPanel_open);
   if (createTask) createTask->SetDefaultData();
 }
 
 void UI_Manager::OnClick_CloseCreateTaskPanel() {
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Restart(createTaskPanel_close);
   if (recentHugs) recentHugs->OnCreateTaskPanelClosed();
   PlayMainButtonPressedAnimation();
 }
 
 void UI_Manager::OnClick_OpenCreateCTaskPanel() {
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Restart(createCTaskPanel_open);
   if (createCTask) createCTask->SetDefaultData();
 }
 
 void UI_Manager::OnClick_CloseCreateCTaskPanel() {
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Restart(createCTaskPanel_close);
   PlayMainButtonPressedAnimation();
 }
@@ -434,7 +434,7 @@ void UI_Manager::OnClick_OpenAchievements() {
   CheckUncheckedAchievements();
   Achievements_ScrollToLeft();
   Show(AchievementsBlockingPanel, true);
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Restart(achievements_open);
   Show(achievementsCloseBtn, true);
   if (achievementsPanel) achievementsPanel->OnPanelOpen_InitUncheckedAchievements();
@@ -442,7 +442,7 @@ void UI_Manager::OnClick_OpenAchievements() {
 
 void UI_Manager::OnClick_CloseAchievements() {
   Show(AchievementsBlockingPanel, false);
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Restart(achievements_close);
   Show(achievementsCloseBtn, false);
   if (achievementsPanel) achievementsPanel->OnPanelClose();
@@ -466,13 +466,13 @@ void UI_Manager::ShowStoredGender() {
 }
 
 void UI_Manager::OnClick_ToIntro_2() {
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Show(introP_2_Gender, true);
   Restart(genderPanel_open);
 }
 
 void UI_Manager::OnClick_ToIntro_3() {
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   MM::SetPersonGender(genderChoice ? genderChoice->selectedGender : 1);
   if (avatarChooser) avatarChooser->OpenIconChoicePanel(true);
   Restart(chooseAvatar_open);
@@ -481,7 +481,7 @@ void UI_Manager::OnClick_ToIntro_3() {
 void UI_Manager::GoToIntro_4() {
   // A second confirm on the avatar page (the page is still in view) ends nothing twice.
   if (introEnded_) return;
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Invoke([this] { Invokable_ReturnIconChoiceToPosition(); }, 0.3);
   OnClick_EndIntro();
 }
@@ -491,7 +491,7 @@ void UI_Manager::Invokable_ReturnIconChoiceToPosition() { Restart(chooseAvatar_c
 void UI_Manager::OnClick_EndIntro() {
   if (introEnded_) return;
   introEnded_ = true;
-  WaitForAWhile(kInputBlockSeconds);
+  BlockInput(this);
   Show(introP_1_TutorialPage, false);
   Show(introP_2_Gender, false);
   MainButton_MoveIn();

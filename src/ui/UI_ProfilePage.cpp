@@ -20,8 +20,6 @@ namespace {
 using kinwell::engine::GameObject;
 using kinwell::engine::Log;
 
-constexpr float kInputBlockSeconds = 0.2f;
-
 using kinwell::engine::Restart;
 using kinwell::engine::SetFill;
 using kinwell::engine::SetSprite;
@@ -50,9 +48,7 @@ int32_t ActiveTasks() {
 }
 }  // namespace
 
-void UI_ProfilePage::BlockClicks() {
-  if (auto* ui = mainScreen.get()) ui->WaitForAWhile(kInputBlockSeconds);
-}
+void UI_ProfilePage::BlockClicks() { BlockInput(mainScreen); }
 
 void UI_ProfilePage::SetValues(int32_t currentLevel, int32_t, int32_t levelCurrExp,
                                int32_t levelMaxExp, int32_t, int32_t, int32_t hugTasksCompleted,
