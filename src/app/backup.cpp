@@ -654,7 +654,7 @@ engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
   std::lock_guard lock(RestoreMutex());
   std::string error;
   if (fs::exists(storePath) && !CopyStore(storePath, keepAs, &error))
-    return {engine::SaveError::IoError, "cannot keep a copy of the old store: " + error};
+    return engine::SaveFailed(engine::SaveError::IoError, "cannot keep a copy of the old store: " + error);
   return store.ReplaceAll(std::move(contents.prefs), contents.hugs);
 }
 
@@ -889,7 +889,7 @@ int ImportCommand(const std::string& dataDirIn, const std::string& file) {
     const std::string kept = KeptStoreName(path, engine::RealClock().Now());
     const auto r = Restore(*store, std::move(*contents), had ? path : std::string(), kept);
     if (!r.ok()) {
-      fmt::print(stderr, "kinwell: cannot import {}: {}; nothing was changed\n", name, r.detail);
+      fmt::print(stderr, "kinwell: cannot import {}: {}; nothing was changed\n", name, r.error());
       return 1;
     }
     fmt::print(stderr, "Imported {} preferences and {} hugs from {}.{}\n", prefs, hugs, name,

@@ -125,7 +125,7 @@ void InstallBackupRoutes(httplib::Server& server, Session& session, BackupRoutes
       const auto r = backup::Restore(session.Prefs(), std::move(*contents), store,
                                      backup::KeptStoreName(store, session.Clock().Now()));
       if (r.ok()) backup::PruneKeptStores(store, session.Clock().Now());
-      return r.ok() ? std::string() : "Could not restore: " + r.detail + "; nothing was changed.";
+      return r.ok() ? std::string() : "Could not restore: " + r.error() + "; nothing was changed.";
     });
     if (!error) return Answer(res, 503, json{{"error", "the app did not answer"}});
     if (!error->empty()) return Answer(res, 500, json{{"error", *error}});

@@ -22,6 +22,7 @@
 #include "app/backup_web.h"
 #include "app/http_gate.h"
 #include "app/http_transfer.h"
+#include "app/main_executor.h"
 #include "app/page_feed.h"
 #include "app/pairing.h"
 #include "app/scene_diff.h"
@@ -54,30 +55,16 @@ constexpr auto kSceneWait = std::chrono::seconds(20);
 // again (a forgotten device is refused then).
 constexpr auto kRemoteStreamLife = std::chrono::seconds(30);
 
-// What the HTTP threads share with the main thread.
+// What the HTTP threads share with the main thread: the way onto it, and what the routes keep
+// under its lock.
 struct Shared {
-  std::mutex mu;
-  std::condition_variable cv;
-  engine::FrameLoop* loop = nullptr;  // the open app's loop; replaced on restart
-  // The whole scene's text as it was at `sceneVersion`; put together only when a page asks
-  // for it (a load, or a version no longer held), since at a thousand cards it is a megabyte.
-  std::string scene = "{\"roots\":[]}";
-  uint64_t sceneVersion = 0;
-  uint64_t scenesMade = 0;  // texts made so far
-  uint64_t version = 1;
-  uint64_t drawnChanged = 1;     // the last version whose drawn scene changed
-  SceneHistory history;          // recent versions, for pages that ask for what changed
-  engine::SceneTracker tracker;  // main thread only: what the drawn scene was at the last frame
-  uint64_t frames = 0;           // frames finished (their snapshot taken)
+  // Publishing wakes the page feed (set before the server starts).
+  MainExecutor main{[this] { feed->Wake(); }};
   size_t soundCount = 0;
   int waitingScenes = 0;  // scene requests waiting for a change
   // Failed actions so far and the last one's message: the page shows it when the count grows.
   uint64_t failures = 0;
   std::string failure;
-  bool stopping = false;
-  // Set by HTTP threads; done on the main thread between frames.
-  std::function<void()> betweenFrames;
-  std::promise<std::string>* betweenDone = nullptr;
   NotificationWatcher* notifications = nullptr;  // poked when a request may have delivered some
   // Launches of the app since the server started: a restart asked for by a view that saw
   // launch N happens once, however often it is asked.
@@ -87,21 +74,17 @@ struct Shared {
   // Changes of the delivered notifications' list seen so far: a page asks for the list when
   // this grows.
   uint64_t notificationsMark = 0;
-  // The page feed: woken when a version is published. Set before the server starts.
   PageFeed* feed = nullptr;
   // This run of the server: a page that saw another run's versions is sent the whole scene.
   std::string run;
-  bool feedSceneAsked = false;  // a whole scene for the feed is being made
-  bool feedSceneMade = false;   // and it was made: used once, even if a frame moved since
-  bool feedWantsScene = false;  // one was wanted while the app had no loop: asked again
 };
 
 // Closes and opens the app, as a user would (the side panel's restart); on the main thread
 // between frames.
 void RestartApp(Session& session, Shared& sh) {
   {
-    std::lock_guard lock(sh.mu);
-    sh.loop = nullptr;  // nothing is posted to a loop that is going away
+    std::lock_guard lock(sh.main.mu);
+    sh.main.DropLoop();  // nothing is posted to a loop that is going away
     ++sh.launch;
   }
   session.Quit();
@@ -118,132 +101,30 @@ void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
   Reply(res, status, json{{"error", why}});
 }
 
-// Runs `fn` on the main thread at the start of the next frame and waits for the frame after
-// it to be drawn; returns fn's result, or nullopt when the app did not answer in time.
-std::optional<std::string> RunOnMain(Shared& sh, std::function<std::string()> fn,
-                                     uint64_t* versionAfter = nullptr, bool ownAction = false) {
-  auto result = std::make_shared<std::promise<std::string>>();
-  auto frame = std::make_shared<uint64_t>(0);
-  auto fut = result->get_future();
-  {
-    std::unique_lock lock(sh.mu);
-    // While a restart replaces the loop, a request waits for the new one.
-    sh.cv.wait_for(lock, std::chrono::seconds(5), [&] { return sh.loop || sh.stopping; });
-    if (!sh.loop || sh.stopping) return std::nullopt;
-    sh.loop->Post(
-        [fn = std::move(fn), result, frame, &sh] {
-          {
-            // The frame this runs in; its snapshot is the one that shows the change.
-            std::lock_guard frameLock(sh.mu);
-            *frame = sh.frames + 1;
-          }
-          std::string r;
-          try {
-            r = fn();
-          } catch (const std::exception& e) {
-            r = e.what();
-          }
-          result->set_value(r);
-        },
-        ownAction);
-  }
-  if (fut.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
-  std::string r = fut.get();
-  std::unique_lock lock(sh.mu);
-  const uint64_t target = *frame;
-  sh.cv.wait_for(lock, std::chrono::seconds(2), [&] { return sh.frames >= target || sh.stopping; });
-  if (versionAfter) *versionAfter = sh.version;
-  return r;
-}
-
-// The whole scene's text and the version it shows. Made on the main thread from the tracker's
-// kept texts when the one held is out of date; if the app does not answer in time, the last
-// one made is given with its version (the page then catches up through diffs).
-std::string WholeScene(Shared& sh, uint64_t& version) {
-  std::unique_lock lock(sh.mu);
-  auto fresh = [&] { return sh.sceneVersion >= sh.drawnChanged; };
-  if (!fresh()) {
-    sh.cv.wait_for(lock, std::chrono::seconds(5), [&] { return sh.loop || sh.stopping; });
-    if (sh.loop && !sh.stopping) {
-      const uint64_t made = sh.scenesMade;
-      sh.loop->Post([&sh] {
-        // On the main thread, between two frames: the tracker holds what was last published.
-        std::string text = sh.tracker.Snapshot();
-        std::lock_guard l(sh.mu);
-        sh.scene = std::move(text);
-        sh.sceneVersion = sh.version;
-        ++sh.scenesMade;
-        sh.cv.notify_all();
-      });
-      // Waits for this text, not for one still current: while something moves, the next
-      // frame may come before this thread wakes.
-      sh.cv.wait_for(lock, std::chrono::seconds(5),
-                     [&] { return sh.scenesMade > made || sh.stopping; });
-    }
-  }
-  // Versions that changed only sounds or failures show the same scene.
-  if (fresh()) sh.sceneVersion = sh.version;
-  version = sh.sceneVersion;
-  return sh.scene;
-}
-
-// Under sh.mu: has the whole scene's text made on the main thread for the feed, which is
-// woken once it is (the feed never waits for the main thread).
-void AskSceneForFeed(Shared& sh) {
-  if (sh.feedSceneAsked) return;
-  if (!sh.loop || sh.stopping) {
-    sh.feedWantsScene = true;  // asked again once the new loop publishes
-    return;
-  }
-  sh.feedSceneAsked = true;
-  sh.loop->Post([&sh] {
-    std::string text = sh.tracker.Snapshot();
-    {
-      std::lock_guard l(sh.mu);
-      sh.scene = std::move(text);
-      sh.sceneVersion = sh.version;
-      ++sh.scenesMade;
-      sh.feedSceneAsked = false;
-      sh.feedSceneMade = true;
-      sh.cv.notify_all();
-    }
-    sh.feed->Wake();
-  });
-}
-
 // What the feed sends a page that holds `held`: the diff from its version, else the whole
 // scene, with the sound cues it has not played and the failures; on the feed's thread.
 PageFeed::Update FeedUpdate(Session& session, Shared& sh, const PageFeed::Held& held) {
   PageFeed::Update u;
   std::optional<SceneHistory> history;
   {
-    std::lock_guard lock(sh.mu);
-    if (held.version == sh.version) return u;
+    std::lock_guard lock(sh.main.mu);
+    if (held.version == sh.main.Version()) return u;
     // A version above the latest is another run's: it gets the whole scene.
-    if (!held.whole && held.version > 0 && held.version < sh.version)
-      history = sh.history.Since(held.version);
+    if (!held.whole && held.version > 0 && held.version < sh.main.Version())
+      history = sh.main.HistorySince(held.version);
   }
   std::optional<json> diff = history ? history->DiffFrom(held.version) : std::nullopt;
   std::string scene;
   json meta;
   {
-    std::lock_guard lock(sh.mu);
+    std::lock_guard lock(sh.main.mu);
     if (!diff) {
-      // A text made for the feed is sent with its version even when something has moved
-      // since (the page catches up by diffs): while something moves, waiting for a current
-      // one would never end.
-      // Only the text made for this ask, and only a few frames behind (its diffs are held).
-      const bool fresh = sh.sceneVersion >= sh.drawnChanged;
-      const bool made = std::exchange(sh.feedSceneMade, false) && sh.version - sh.sceneVersion < 60;
-      if (!fresh && !made) {
-        AskSceneForFeed(sh);
+      auto whole = sh.main.FeedScene(u.version);
+      if (!whole) {
         u.state = PageFeed::Update::Later;
         return u;
       }
-      // Versions that changed only sounds or failures show the same scene.
-      if (fresh) sh.sceneVersion = sh.version;
-      u.version = sh.sceneVersion;
-      scene = sh.scene;
+      scene = std::move(*whole);
     } else {
       u.version = (*diff)["version"].get<uint64_t>();
     }
@@ -265,36 +146,6 @@ PageFeed::Update FeedUpdate(Session& session, Shared& sh, const PageFeed::Held& 
   }
   u.state = PageFeed::Update::Ready;
   return u;
-}
-
-// Runs `fn` on the main thread between two frames (a restart) and waits for it; one asked
-// for while another runs waits its turn.
-std::optional<std::string> RunBetweenFrames(Shared& sh, std::function<void()> fn) {
-  std::promise<std::string> done;
-  auto fut = done.get_future();
-  {
-    std::unique_lock lock(sh.mu);
-    sh.cv.wait_for(lock, std::chrono::seconds(10),
-                   [&] { return sh.stopping || (!sh.betweenFrames && sh.loop); });
-    if (sh.stopping || sh.betweenFrames || !sh.loop) return std::nullopt;
-    sh.betweenFrames = std::move(fn);
-    sh.betweenDone = &done;
-    sh.loop->Post([] {});  // wakes the sleeping loop
-  }
-  if (fut.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    {
-      std::lock_guard lock(sh.mu);
-      if (sh.betweenDone == &done) {  // never started: taken back
-        sh.betweenDone = nullptr;
-        sh.betweenFrames = nullptr;
-        return std::nullopt;
-      }
-    }
-    // Started (a long restore): it holds this promise and the caller's locals, so it is
-    // waited for to its end rather than left to write into a finished request.
-    fut.wait();
-  }
-  return fut.get();
 }
 
 std::optional<json> Body(const httplib::Request& req, httplib::Response& res) {
@@ -377,27 +228,28 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     bool busy = false;
     std::optional<SceneHistory> history;
     {
-      std::unique_lock lock(sh.mu);
+      std::unique_lock lock(sh.main.mu);
       // Past the limit a request is answered at once with what there is, marked busy so
       // that the page waits a moment before it asks again.
       busy = sh.waitingScenes >= kMaxWaitingScenes;
       if (!busy) {
         ++sh.waitingScenes;
-        sh.cv.wait_for(lock, kSceneWait, [&] { return sh.version > after || sh.stopping; });
+        sh.main.cv.wait_for(lock, kSceneWait,
+                            [&] { return sh.main.Version() > after || sh.main.Stopping(); });
         --sh.waitingScenes;
       }
-      version = sh.version;
+      version = sh.main.Version();
       failures = sh.failures;
       failure = sh.failure;
       notifications = sh.notificationsMark;
-      if (req.has_param("diff") && after > 0) history = sh.history.Since(after);
+      if (req.has_param("diff") && after > 0) history = sh.main.HistorySince(after);
     }
     // A page that holds `after` gets only what changed since (nothing, when nothing did),
     // worked out off the lock; a version no longer held gets the whole scene.
     std::optional<json> diff = history ? history->DiffFrom(after) : std::nullopt;
     if (!diff) {
-      scene = WholeScene(sh, version);
-      std::lock_guard lock(sh.mu);
+      scene = sh.main.WholeScene(version);
+      std::lock_guard lock(sh.main.mu);
       failures = sh.failures;
       failure = sh.failure;
     }
@@ -462,22 +314,23 @@ void ActAndAnswer(Session& session, Shared& sh, httplib::Response& res,
                   std::optional<uint64_t> held, OnMain onMain,
                   std::function<void(json&)> more = nullptr) {
   uint64_t version = 0;
-  const auto until = Clock::now() + std::chrono::duration<double>(Session::kLockWait);
-  for (;;) {
-    auto outcome = std::make_shared<Session::Outcome>();
-    auto unreachable = std::make_shared<bool>(false);
-    auto r = RunOnMain(
-        sh, [onMain, outcome, unreachable] { return onMain(*outcome, *unreachable); }, &version,
-        true);
-    if (!r) return Refuse(res, "the app did not answer", 503);
-    if (!outcome->ran) {
-      const double left = std::chrono::duration<double>(until - Clock::now()).count();
-      if (left > 0 && session.Prefs().WaitWritable(left)) continue;
-      session.Logger().Error("an input was not run: the store stayed locked");
-      return Refuse(res, outcome->message, 503);
-    }
-    if (!outcome->ok) return Refuse(res, outcome->message, 500);
-    if (r->empty()) break;
+  std::optional<std::string> r;
+  auto outcome = std::make_shared<Session::Outcome>();
+  auto unreachable = std::make_shared<bool>(false);
+  const bool ran = RetryWhileLocked(session.Prefs(), Session::kLockWait, [&] {
+    outcome = std::make_shared<Session::Outcome>();
+    unreachable = std::make_shared<bool>(false);
+    r = sh.main.RunOnMain(
+        [onMain, outcome, unreachable] { return onMain(*outcome, *unreachable); }, &version, true);
+    return !r || outcome->ran;
+  });
+  if (!r) return Refuse(res, "the app did not answer", 503);
+  if (!ran) {
+    session.Logger().Error("an input was not run: the store stayed locked");
+    return Refuse(res, outcome->message, 503);
+  }
+  if (!outcome->ok) return Refuse(res, outcome->message, 500);
+  if (!r->empty()) {
     if (!*unreachable) return Refuse(res, *r, 400);
     // A node no person could touch now (covered, off screen, held while something moves) is
     // an ordinary answer, not an error: the page shows the refusal where the tap landed.
@@ -490,8 +343,8 @@ void ActAndAnswer(Session& session, Shared& sh, httplib::Response& res,
   if (held) {
     std::optional<SceneHistory> history;
     {
-      std::lock_guard lock(sh.mu);
-      history = sh.history.Since(*held);
+      std::lock_guard lock(sh.main.mu);
+      history = sh.main.HistorySince(*held);
     }
     if (auto diff = history->DiffFrom(*held)) {
       answer["version"] = (*diff)["version"];
@@ -610,9 +463,9 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
       if (!(*aspect > 0.1 && *aspect < 10)) return Refuse(res, "'aspect' is out of range");
     }
     bool restarted = false;
-    auto r = RunBetweenFrames(sh, [&] {
+    auto r = sh.main.RunBetweenFrames([&] {
       {
-        std::lock_guard lock(sh.mu);
+        std::lock_guard lock(sh.main.mu);
         if (seen && *seen != sh.launch) return;  // that launch was already restarted
       }
       if (aspect) session.Runtime().viewAspect = *aspect;
@@ -621,7 +474,7 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     if (!r->empty()) return Refuse(res, *r, 500);
-    std::lock_guard lock(sh.mu);
+    std::lock_guard lock(sh.main.mu);
     Reply(res, 200, json{{"ok", true}, {"restarted", restarted}, {"launch", sh.launch}});
   });
 
@@ -641,13 +494,13 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
     sh.feeds.Feed(page, true);
     sh.feeds.Feed(page, false);
     bool restarted = false;
-    auto r = RunBetweenFrames(sh, [&] {
+    auto r = sh.main.RunBetweenFrames([&] {
       if (visible) restarted = sh.visits->Show(page);
       else sh.visits->Hide(page);
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     if (!r->empty()) return Refuse(res, *r, 500);
-    std::lock_guard lock(sh.mu);
+    std::lock_guard lock(sh.main.mu);
     Reply(res, 200, json{{"ok", true}, {"restarted", restarted}, {"launch", sh.launch}});
   });
 
@@ -662,26 +515,26 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
     if (!(aspect > 0.1 && aspect < 10)) return Refuse(res, "'aspect' is out of range");
     // Shared: a late answer must not write into this handler's frame.
     auto shown = std::make_shared<double>(0);
-    auto r = RunOnMain(sh, [&session, shown] {
+    auto r = sh.main.RunOnMain([&session, shown] {
       *shown = session.Runtime().viewAspect;
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
-    std::lock_guard lock(sh.mu);
+    std::lock_guard lock(sh.main.mu);
     Reply(res, 200,
           json{{"ok", true}, {"relaunched", false}, {"aspect", *shown}, {"launch", sh.launch}});
   });
 
   server.Get("/api/info", [&, virtualClock](const httplib::Request&, httplib::Response& res) {
     json info{{"virtualClock", virtualClock}, {"notificationsOpen", true}};
-    auto r = RunOnMain(sh, [&session, &info] {
+    auto r = sh.main.RunOnMain([&session, &info] {
       info["now"] = session.Clock().Now().ToStored();
       info["aspect"] = session.Runtime().viewAspect;
       return std::string();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
     {
-      std::lock_guard lock(sh.mu);
+      std::lock_guard lock(sh.main.mu);
       info["launch"] = sh.launch;
     }
     Reply(res, 200, info);
@@ -700,7 +553,7 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
     if (!(hours > 0 && hours <= 24 * 366))
       return Refuse(res, "give 'hours' or 'days' above 0 (a year at most)");
     std::string now;
-    auto r = RunOnMain(sh, [&session, &sh, hours, &now] {
+    auto r = sh.main.RunOnMain([&session, &sh, hours, &now] {
       if (auto why = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !why.empty())
         return why;
       const auto step = engine::TimeSpan::FromHours(hours);
@@ -716,7 +569,7 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
     if (!r) return Refuse(res, "the app did not answer", 503);
     if (!r->empty()) return Refuse(res, *r);
     // The visits rule sees the jump before the answer: a restart, or the new day's work.
-    if (!RunBetweenFrames(sh, [&sh] { sh.visits->Step(); }))
+    if (!sh.main.RunBetweenFrames([&sh] { sh.visits->Step(); }))
       return Refuse(res, "the app did not answer", 503);
     if (sh.notifications) sh.notifications->Poke();
     Reply(res, 200, json{{"ok", true}, {"now", now}});
@@ -725,7 +578,7 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
   server.Get("/api/notifications", [&](const httplib::Request&, httplib::Response& res) {
     // Shared: a late answer must not write into this handler's frame.
     auto answer = std::make_shared<json>(json{{"notifications", json::array()}});
-    auto r = RunOnMain(sh, [&session, &sh, answer] {
+    auto r = sh.main.RunOnMain([&session, &sh, answer] {
       (*answer)["notifications"] = NotificationList(session);
       // What arrives after this is delivered while a page looks: the page shows it as a banner.
       if (auto since = sh.visits->SeenSince()) (*answer)["seenSince"] = since->ToStored();
@@ -742,7 +595,7 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
       return Refuse(res, "'id' must be a number");
     const int64_t id = (*j)["id"].get<int64_t>();
     std::string err;
-    auto r = RunBetweenFrames(sh, [&session, id, &err] {
+    auto r = sh.main.RunBetweenFrames([&session, id, &err] {
       // A notification that cannot open the app leaves the running app as it is.
       err = PrepareOpenFromNotification(session, id);
       if (!err.empty()) return;
@@ -787,43 +640,26 @@ void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualC
   for (Group add : kGroups) add(server, session, sh, virtualClock);
 }
 
-// Takes the scene's snapshot after a frame; wakes the waiting requests when it changed.
+// After a frame: publishes what it drew, the sound cues it played and the failures.
 void Publish(Session& session, Shared& sh) {
-  // Only the nodes that changed are looked at again; the whole text is put together only
-  // when a page asks for it (WholeScene).
-  const auto& changes = sh.tracker.Update(session.Scene());
-  const bool drawn = !changes.Empty();
   size_t sounds = 0;
   session.Sound().Since(SIZE_MAX, &sounds);
-  bool wake = false;
-  {
-    std::lock_guard lock(sh.mu);
-    if (drawn || sounds != sh.soundCount || session.FailureCount() != sh.failures) {
-      sh.soundCount = sounds;
-      sh.failures = session.FailureCount();
-      sh.failure = session.LastFailure();
-      ++sh.version;
-      if (drawn) sh.drawnChanged = sh.version;
-      sh.history.Add(sh.version, std::nullopt, changes);
-      wake = true;
-    }
-    ++sh.frames;
-    sh.loop = &session.Loop();
-    wake = wake || std::exchange(sh.feedWantsScene, false);
-    sh.cv.notify_all();
-  }
-  if (wake) sh.feed->Wake();
+  sh.main.Publish(session.Scene(), session.Loop(), [&] {
+    const bool changed = sounds != sh.soundCount || session.FailureCount() != sh.failures;
+    sh.soundCount = sounds;
+    sh.failures = session.FailureCount();
+    sh.failure = session.LastFailure();
+    return changed;
+  });
 }
 
 // The delivered notifications' list changed: a version of its own tells the pages.
 void PublishNotifications(Shared& sh, uint64_t mark) {
   {
-    std::lock_guard lock(sh.mu);
+    std::lock_guard lock(sh.main.mu);
     if (mark == sh.notificationsMark) return;
     sh.notificationsMark = mark;
-    ++sh.version;
-    sh.history.Add(sh.version, std::nullopt, engine::SceneTracker::Changes{});
-    sh.cv.notify_all();
+    sh.main.PublishUndrawn();
   }
   sh.feed->Wake();
 }
@@ -885,12 +721,12 @@ int Serve(Session& session, const ServeOptions& options) {
   InstallBackupRoutes(
       server, session,
       BackupRoutesHooks{
-          [&sh](std::function<std::string()> fn) { return RunOnMain(sh, std::move(fn)); },
+          [&sh](std::function<std::string()> fn) { return sh.main.RunOnMain(std::move(fn)); },
           [&sh, &session](std::function<std::string()> swap) -> std::optional<std::string> {
             std::string error;
-            auto r = RunBetweenFrames(sh, [&] {
+            auto r = sh.main.RunBetweenFrames([&] {
               {
-                std::lock_guard lock(sh.mu);
+                std::lock_guard lock(sh.main.mu);
                 ++sh.launch;
               }
               session.Quit();
@@ -957,27 +793,7 @@ int Serve(Session& session, const ServeOptions& options) {
       loop.WaitForWork(Session::kFrame - since());
     }
     // Restart and view changes run between frames: they replace the loop.
-    std::function<void()> between;
-    std::promise<std::string>* done = nullptr;
-    {
-      std::lock_guard lock(sh.mu);
-      between = std::exchange(sh.betweenFrames, nullptr);
-      done = std::exchange(sh.betweenDone, nullptr);
-    }
-    if (between) {
-      std::string err;
-      {
-        std::lock_guard lock(sh.mu);
-        sh.loop = nullptr;  // nothing is posted to a loop that is going away
-        // What was posted to it for the feed may never run: asked again on the new loop.
-        sh.feedWantsScene = sh.feedWantsScene || std::exchange(sh.feedSceneAsked, false);
-      }
-      try {
-        between();
-      } catch (const std::exception& e) {
-        err = e.what();
-      }
-      if (done) done->set_value(err);
+    if (sh.main.RunHandedOver()) {
       watcher.Poke();  // a launch delivers what fell due while the app was closed
       Publish(session, sh);
       last = Clock::now();
@@ -999,12 +815,7 @@ int Serve(Session& session, const ServeOptions& options) {
     session.Frame(dt);
     Publish(session, sh);
   }
-  {
-    std::lock_guard lock(sh.mu);
-    sh.stopping = true;
-    sh.loop = nullptr;
-    sh.cv.notify_all();
-  }
+  sh.main.Stop();
   feed.Stop();
   server.stop();
   http.join();

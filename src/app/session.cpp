@@ -21,6 +21,7 @@
 
 #include "analytics/firebase/RemoteConfig.h"
 #include "app/classes.h"
+#include "app/main_executor.h"
 #include "engine/action_end.h"
 #include "engine/workers.h"
 #include "game/GameContext.h"
@@ -282,18 +283,15 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
 
 Session::Outcome Session::ActWhenWritable(const std::string& name, const std::function<void()>& fn,
                                           double wait) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
-  for (;;) {
-    Outcome o = Act(name, fn, true);
-    if (o.ran) return o;
-    const double left =
-        std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
-    if (left <= 0 || !prefs_->WaitWritable(left)) {
-      log_.Error(fmt::format("action '{}' was not run: the store stayed locked", name));
-      Report(o.message);
-      return o;
-    }
+  Outcome o;
+  if (!RetryWhileLocked(*prefs_, wait, [&] {
+        o = Act(name, fn, true);
+        return o.ran;
+      })) {
+    log_.Error(fmt::format("action '{}' was not run: the store stayed locked", name));
+    Report(o.message);
   }
+  return o;
 }
 
 void Session::Report(const std::string& message) {
@@ -305,7 +303,7 @@ void Session::Report(const std::string& message) {
 }
 
 void Session::Failed(const std::string& name, const engine::SaveResult& result) {
-  log_.Error(fmt::format("action '{}' failed, nothing was saved: {}", name, result.detail));
+  log_.Error(fmt::format("action '{}' failed, nothing was saved: {}", name, result.error()));
   Report(engine::SaveFailureMessage(result));
   // The action may have changed the screens and the loaded lists before it failed: the open
   // app is made again from what the store holds.

@@ -548,7 +548,7 @@ TEST_F(PrefsSqlite, BrokenStoredTextIsRepairedAtReadAndRollbacksRestoreTheCache)
   store->SetString("fresh", "new key");
   store->FailAction("thrown");
   const SaveResult r = store->EndAction();
-  EXPECT_EQ(r.error, SaveError::Thrown);
+  EXPECT_EQ(kinwell::engine::SaveErrorOf(r), SaveError::Thrown);
   EXPECT_EQ(store->GetString("seed", ""), "x");
   EXPECT_FALSE(store->HasKey("fresh"));
   EXPECT_EQ(Open()->GetString("seed", ""), "x");

@@ -30,7 +30,7 @@ std::string PrefStore::GetString(const std::string& key, const std::string& def)
 }
 
 std::string SaveFailureMessage(const SaveResult& r) {
-  switch (r.error) {
+  switch (SaveErrorOf(r)) {
     case SaveError::None:
       return "";
     case SaveError::Thrown:
@@ -53,7 +53,7 @@ void PrefStore::Set(const std::string& key, PrefValue v) {
     // A lone write is an action of its own: it lands whole or not at all.
     BeginAction();
     Set(key, std::move(v));
-    EndAction();
+    (void)EndAction();  // a lone write that fails was logged by the store
     return;
   }
   if (!ReadyToWrite()) return;
@@ -86,7 +86,7 @@ void PrefStore::WriteLog(Write write) {
   if (depth_ == 0) {
     BeginAction();
     WriteLog(write);
-    EndAction();
+    (void)EndAction();  // likewise
     return;
   }
   if (!ReadyToWrite()) return;
@@ -170,7 +170,7 @@ void PrefStore::BeginAction() { ++depth_; }
 
 SaveResult PrefStore::ReplaceAll(std::map<std::string, PrefValue> values,
                                  const std::vector<HugLogRow>& hugs) {
-  if (depth_ > 0) return {SaveError::Thrown, "a restore cannot run inside an action"};
+  if (depth_ > 0) return SaveFailed(SaveError::Thrown, "a restore cannot run inside an action");
   SaveResult r = BeginBatch();
   if (r.ok()) r = EraseAllInBatch();
   if (r.ok()) r = PersistHugClear();
@@ -204,7 +204,7 @@ SaveResult PrefStore::BeginActionNow() {
 }
 
 void PrefStore::FailAction(const std::string& reason) {
-  if (depth_ > 0 && failure_.ok()) failure_ = {SaveError::Thrown, reason};
+  if (depth_ > 0 && failure_.ok()) failure_ = SaveFailed(SaveError::Thrown, reason);
 }
 
 void PrefStore::Undo() {

@@ -13,6 +13,7 @@
 #include "engine/action_end.h"
 #include "engine/prefs/hug_log.h"
 #include "engine/prefs/pref_cache.h"
+#include "engine/result.h"
 
 namespace kinwell::engine {
 
@@ -25,11 +26,15 @@ class PrefsOpenError : public std::runtime_error {
 // Why an action's writes did not land.
 enum class SaveError { None, Thrown, Full, Locked, IoError, Damaged };
 
-struct SaveResult {
-  SaveError error = SaveError::None;
-  std::string detail;  // for the log
-  bool ok() const { return error == SaveError::None; }
-};
+// A store's write, begin or commit: its failure's message is the detail for the log, its kind
+// a SaveError.
+using SaveResult = Result<>;
+inline SaveResult SaveFailed(SaveError error, std::string detail) {
+  return Fail(std::move(detail), static_cast<int>(error));
+}
+inline SaveError SaveErrorOf(const SaveResult& result) {
+  return result.ok() ? SaveError::None : static_cast<SaveError>(result.failure().kind);
+}
 
 // The short text the user is shown for a failed action.
 std::string SaveFailureMessage(const SaveResult& result);
@@ -162,7 +167,7 @@ class PrefsAction {
   ~PrefsAction() {
     if (store_) {
       if (std::uncaught_exceptions() > exceptions_) store_->FailAction("an exception ended it");
-      store_->EndAction();
+      (void)store_->EndAction();  // a failed end was logged; the scope has no one to tell
     }
     ActionClosed();  // then the stand-ins' files, once each
   }
