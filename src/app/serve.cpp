@@ -1,35 +1,19 @@
-#include "app/serve.h"
-
-#include <malloc.h>
-
+// The web UI's routes: each checks what the page sent and hands the work to the main thread.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <filesystem>
-#include <future>
-#include <mutex>
-#include <thread>
-
-#include <sys/socket.h>
+#include <cmath>
+#include <map>
 
 #include <fmt/format.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "app/backup_web.h"
-#include "app/http_gate.h"
 #include "app/http_transfer.h"
-#include "app/main_executor.h"
-#include "app/page_feed.h"
-#include "app/pairing.h"
 #include "app/scene_diff.h"
-#include "app/desktop_notify.h"
+#include "app/serve_state.h"
 #include "app/web_api.h"
-#include "app/visits.h"
-#include "app/web_guard.h"
 #include "core/AppManager.h"
 #include "engine/input.h"
 #include "engine/snapshot.h"
@@ -37,61 +21,20 @@
 
 namespace kinwell::app {
 namespace {
-std::atomic<bool> g_stop{false};
-void OnSignal(int) { g_stop = true; }
-
 using json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
-// A request holds one of the pool's threads while it is served (its head is gathered without
-// one), so waiting scene requests are held to a few and every socket read or write gives up
-// soon: idle, slow or waiting clients cannot take every thread. Pages follow
-// the scene over the page feed, which holds no thread of the pool.
-constexpr size_t kPoolThreads = 64;
+// Waiting scene requests are held to a few, so that they cannot take every thread of the
+// server's pool; pages follow the scene over the page feed, which holds none.
 constexpr int kMaxWaitingScenes = 8;
-constexpr int kSocketTimeoutMs = 1000;
 constexpr auto kSceneWait = std::chrono::seconds(20);
 // A paired device's stream ends after this, so that its next one passes the pairing check
 // again (a forgotten device is refused then).
 constexpr auto kRemoteStreamLife = std::chrono::seconds(30);
 
-// What the HTTP threads share with the main thread: the way onto it, and what the routes keep
-// under its lock.
-struct Shared {
-  // Publishing wakes the page feed (set before the server starts).
-  MainExecutor main{[this] { feed->Wake(); }};
-  size_t soundCount = 0;
-  int waitingScenes = 0;  // scene requests waiting for a change
-  // Failed actions so far and the last one's message: the page shows it when the count grows.
-  uint64_t failures = 0;
-  std::string failure;
-  NotificationWatcher* notifications = nullptr;  // poked when a request may have delivered some
-  // Launches of the app since the server started: a restart asked for by a view that saw
-  // launch N happens once, however often it is asked.
-  uint64_t launch = 1;
-  PageFeeds feeds;                      // which pages still have their feed (any thread)
-  std::unique_ptr<VisitKeeper> visits;  // main thread only
-  // Changes of the delivered notifications' list seen so far: a page asks for the list when
-  // this grows.
-  uint64_t notificationsMark = 0;
-  PageFeed* feed = nullptr;
-  // This run of the server: a page that saw another run's versions is sent the whole scene.
-  std::string run;
-};
-
-// Closes and opens the app, as a user would (the side panel's restart); on the main thread
-// between frames.
-void RestartApp(Session& session, Shared& sh) {
-  {
-    std::lock_guard lock(sh.main.mu);
-    sh.main.DropLoop();  // nothing is posted to a loop that is going away
-    ++sh.launch;
-  }
-  session.Quit();
-  session.Launch();
-}
-
 const char* const kBadPageId = "'page' must be a page id (1 to 64 letters, digits, - or _)";
+// The scene version a page holds (`after`): the answer then brings what the input changed,
+// so that it is redrawn without waiting for the scene feed.
+const char* const kBadHeld = "'after' must be a scene version";
 
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
@@ -101,53 +44,6 @@ void Refuse(httplib::Response& res, const std::string& why, int status = 400) {
   Reply(res, status, json{{"error", why}});
 }
 
-// What the feed sends a page that holds `held`: the diff from its version, else the whole
-// scene, with the sound cues it has not played and the failures; on the feed's thread.
-PageFeed::Update FeedUpdate(Session& session, Shared& sh, const PageFeed::Held& held) {
-  PageFeed::Update u;
-  std::optional<SceneHistory> history;
-  {
-    std::lock_guard lock(sh.main.mu);
-    if (held.version == sh.main.Version()) return u;
-    // A version above the latest is another run's: it gets the whole scene.
-    if (!held.whole && held.version > 0 && held.version < sh.main.Version())
-      history = sh.main.HistorySince(held.version);
-  }
-  std::optional<json> diff = history ? history->DiffFrom(held.version) : std::nullopt;
-  std::string scene;
-  json meta;
-  {
-    std::lock_guard lock(sh.main.mu);
-    if (!diff) {
-      auto whole = sh.main.FeedScene(u.version);
-      if (!whole) {
-        u.state = PageFeed::Update::Later;
-        return u;
-      }
-      scene = std::move(*whole);
-    } else {
-      u.version = (*diff)["version"].get<uint64_t>();
-    }
-    meta = {{"version", u.version},
-            {"failures", sh.failures},
-            {"failure", sh.failure},
-            {"notifications", sh.notificationsMark},
-            {"run", sh.run}};
-  }
-  auto cues = session.Sound().Since(held.soundNext == SIZE_MAX ? 0 : held.soundNext, &u.soundNext);
-  if (held.soundNext == SIZE_MAX) cues.clear();
-  meta["sounds"] = std::move(cues);
-  meta["soundNext"] = u.soundNext;
-  if (diff) meta["diff"] = std::move(*diff);
-  u.data = engine::DumpJson(meta);
-  if (!diff) {
-    u.data.pop_back();
-    u.data += ",\"scene\":" + scene + "}";
-  }
-  u.state = PageFeed::Update::Ready;
-  return u;
-}
-
 std::optional<json> Body(const httplib::Request& req, httplib::Response& res) {
   json j = json::parse(req.body, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
@@ -155,6 +51,39 @@ std::optional<json> Body(const httplib::Request& req, httplib::Response& res) {
     return std::nullopt;
   }
   return j;
+}
+
+// A body that may be left out: none reads as {}.
+std::optional<json> BodyOrEmpty(const httplib::Request& req, httplib::Response& res) {
+  return req.body.empty() ? std::optional<json>(json::object()) : Body(req, res);
+}
+
+// An optional whole-number field: absent leaves `out` empty; one of another kind is refused
+// with `why`. False when refused.
+bool OptionalId(const json& j, const char* key, const char* why, httplib::Response& res,
+                std::optional<uint64_t>& out) {
+  if (!j.contains(key)) return true;
+  if (!j[key].is_number_unsigned()) {
+    Refuse(res, why);
+    return false;
+  }
+  out = j[key].get<uint64_t>();
+  return true;
+}
+
+// A view's shape, width over height, refused when it is no number or out of range. False
+// when refused.
+bool Aspect(const json& j, httplib::Response& res, double& out) {
+  if (!j.contains("aspect") || !j["aspect"].is_number()) {
+    Refuse(res, "'aspect' must be a number");
+    return false;
+  }
+  out = j["aspect"].get<double>();
+  if (!(out > 0.1 && out < 10)) {
+    Refuse(res, "'aspect' is out of range");
+    return false;
+  }
+  return true;
 }
 
 std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
@@ -200,7 +129,7 @@ std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
 }
 
 // The page's view of the app: the scene as it changes.
-void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*virtualClock*/) {
+void SceneRoute(httplib::Server& server, Session& session, ServeState& sh, bool /*virtualClock*/) {
   server.Get("/api/scene", [&](const httplib::Request& req, httplib::Response& res) {
     uint64_t after = 0;
     size_t soundsFrom = SIZE_MAX;
@@ -277,7 +206,7 @@ void SceneRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
 // would answer a page that holds the version the stream sent last. `after` and `sounds` as
 // for /api/scene, `run` the server run they are from, `whole=1` whole scenes only, `page` the
 // page's id (letters, digits, '-' and '_'; a reload is a new page).
-void EventsRoute(httplib::Server& server, Shared& sh, PageFeed& feed, const WebGuard& guard) {
+void EventsRoute(httplib::Server& server, ServeState& sh, PageFeed& feed, const WebGuard& guard) {
   server.Get("/api/events", [&](const httplib::Request& req, httplib::Response& res) {
     static std::atomic<uint64_t> unnamed{0};
     PageFeed::Held held;
@@ -310,7 +239,7 @@ void EventsRoute(httplib::Server& server, Shared& sh, PageFeed& feed, const WebG
 // the lock is gone, or is refused with nothing changed. The answer carries what `more` adds
 // and, for a page that holds version `held`, the diff since.
 using OnMain = std::function<std::string(Session::Outcome& outcome, bool& unreachable)>;
-void ActAndAnswer(Session& session, Shared& sh, httplib::Response& res,
+void ActAndAnswer(Session& session, ServeState& sh, httplib::Response& res,
                   std::optional<uint64_t> held, OnMain onMain,
                   std::function<void(json&)> more = nullptr) {
   uint64_t version = 0;
@@ -354,20 +283,8 @@ void ActAndAnswer(Session& session, Shared& sh, httplib::Response& res,
   Reply(res, 200, answer);
 }
 
-// The scene version a page holds (`after`): the answer then brings what the input changed,
-// so that it is redrawn without waiting for the scene feed.
-bool HeldVersion(const json& j, httplib::Response& res, std::optional<uint64_t>* held) {
-  if (!j.contains("after")) return true;
-  if (!j["after"].is_number_unsigned()) {
-    Refuse(res, "'after' must be a scene version");
-    return false;
-  }
-  *held = j["after"].get<uint64_t>();
-  return true;
-}
-
 // The user's input on a node of the scene.
-void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*virtualClock*/) {
+void InputRoute(httplib::Server& server, Session& session, ServeState& sh, bool /*virtualClock*/) {
   server.Post("/api/input", [&](const httplib::Request& req, httplib::Response& res) {
     auto j = Body(req, res);
     if (!j) return;
@@ -380,17 +297,14 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
     // The backdrop a tap landed on when the page passes it to its dialog's close button: a
     // backdrop still fading in (or out) holds the tap, so a second tap on an opener does not
     // close what it has just opened.
-    uint64_t via = 0;
-    if (j->contains("via")) {
-      if (!(*j)["via"].is_number_unsigned()) return Refuse(res, "'via' must be a node id");
-      via = (*j)["via"].get<uint64_t>();
-    }
+    std::optional<uint64_t> via;
+    if (!OptionalId(*j, "via", "'via' must be a node id", res, via)) return;
     // The scene version the page holds: the answer then brings what the input changed, so
     // that a tap is redrawn without waiting for the scene feed.
     std::optional<uint64_t> held;
-    if (!HeldVersion(*j, res, &held)) return;
+    if (!OptionalId(*j, "after", kBadHeld, res, held)) return;
     ActAndAnswer(session, sh, res, held,
-                 [&session, id, via, input = *in](Session::Outcome& outcome,
+                 [&session, id, via = via.value_or(0), input = *in](Session::Outcome& outcome,
                                                   bool& unreachable) -> std::string {
                    auto* scene = session.Scene();
                    if (!scene) return "the app is not running";
@@ -415,14 +329,11 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
   // takes no tap yet: the page asks again), or neither: on the main screen there is nothing
   // to close, and the page leaves.
   server.Post("/api/back", [&](const httplib::Request& req, httplib::Response& res) {
-    auto j = req.body.empty() ? std::optional<json>(json::object()) : Body(req, res);
+    auto j = BodyOrEmpty(req, res);
     if (!j) return;
     std::optional<uint64_t> top, held;
-    if (j->contains("top")) {
-      if (!(*j)["top"].is_number_unsigned()) return Refuse(res, "'top' must be a node id");
-      top = (*j)["top"].get<uint64_t>();
-    }
-    if (!HeldVersion(*j, res, &held)) return;
+    if (!OptionalId(*j, "top", "'top' must be a node id", res, top)) return;
+    if (!OptionalId(*j, "after", kBadHeld, res, held)) return;
     auto back = std::make_shared<BackResult>();
     ActAndAnswer(
         session, sh, res, held,
@@ -443,25 +354,27 @@ void InputRoute(httplib::Server& server, Session& session, Shared& sh, bool /*vi
   });
 }
 
+// The answer to what may have restarted the app between frames (`r`: what RunBetweenFrames
+// gave): whether it did, and the launch the app is at now.
+void AnswerLaunch(httplib::Response& res, ServeState& sh, const std::optional<std::string>& r,
+                  bool restarted) {
+  if (!r) return Refuse(res, "the app did not answer", 503);
+  if (!r->empty()) return Refuse(res, *r, 500);
+  std::lock_guard lock(sh.main.mu);
+  Reply(res, 200, json{{"ok", true}, {"restarted", restarted}, {"launch", sh.launch}});
+}
+
 // The app as a whole: restarting it, a new view joining, what the page shows beside it.
-void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtualClock) {
+void AppRoutes(httplib::Server& server, Session& session, ServeState& sh, bool virtualClock) {
   // {"launch": N} (the launch the asking view shows) makes a second click a no-op;
   // {"aspect": A} (that view's shape) is what the relaunched screens classify.
   server.Post("/api/restart", [&](const httplib::Request& req, httplib::Response& res) {
-    auto j = req.body.empty() ? std::optional<json>(json::object()) : Body(req, res);
+    auto j = BodyOrEmpty(req, res);
     if (!j) return;
     std::optional<uint64_t> seen;
-    if (j->contains("launch")) {
-      if (!(*j)["launch"].is_number_unsigned())
-        return Refuse(res, "'launch' must be a launch number");
-      seen = (*j)["launch"].get<uint64_t>();
-    }
+    if (!OptionalId(*j, "launch", "'launch' must be a launch number", res, seen)) return;
     std::optional<double> aspect;
-    if (j->contains("aspect")) {
-      if (!(*j)["aspect"].is_number()) return Refuse(res, "'aspect' must be a number");
-      aspect = (*j)["aspect"].get<double>();
-      if (!(*aspect > 0.1 && *aspect < 10)) return Refuse(res, "'aspect' is out of range");
-    }
+    if (j->contains("aspect") && !Aspect(*j, res, aspect.emplace())) return;
     bool restarted = false;
     auto r = sh.main.RunBetweenFrames([&] {
       {
@@ -472,10 +385,7 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
       RestartApp(session, sh);
       restarted = true;
     });
-    if (!r) return Refuse(res, "the app did not answer", 503);
-    if (!r->empty()) return Refuse(res, *r, 500);
-    std::lock_guard lock(sh.main.mu);
-    Reply(res, 200, json{{"ok", true}, {"restarted", restarted}, {"launch", sh.launch}});
+    AnswerLaunch(res, sh, r, restarted);
   });
 
   // {"page": ID, "visible": true|false}: a page was shown or hidden (or closed, when it can
@@ -498,10 +408,7 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
       if (visible) restarted = sh.visits->Show(page);
       else sh.visits->Hide(page);
     });
-    if (!r) return Refuse(res, "the app did not answer", 503);
-    if (!r->empty()) return Refuse(res, *r, 500);
-    std::lock_guard lock(sh.main.mu);
-    Reply(res, 200, json{{"ok", true}, {"restarted", restarted}, {"launch", sh.launch}});
+    AnswerLaunch(res, sh, r, restarted);
   });
 
   // A new view (a second tab, another window shape) joins the running app as it is: the
@@ -509,10 +416,8 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
   server.Post("/api/view", [&](const httplib::Request& req, httplib::Response& res) {
     auto j = Body(req, res);
     if (!j) return;
-    if (!j->contains("aspect") || !(*j)["aspect"].is_number())
-      return Refuse(res, "'aspect' must be a number");
-    const double aspect = (*j)["aspect"].get<double>();
-    if (!(aspect > 0.1 && aspect < 10)) return Refuse(res, "'aspect' is out of range");
+    double aspect = 0;
+    if (!Aspect(*j, res, aspect)) return;
     // Shared: a late answer must not write into this handler's frame.
     auto shown = std::make_shared<double>(0);
     auto r = sh.main.RunOnMain([&session, shown] {
@@ -542,7 +447,7 @@ void AppRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtu
 }
 
 // The side panel: moving the virtual clock, the delivered notifications, opening from one.
-void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool virtualClock) {
+void PanelRoutes(httplib::Server& server, Session& session, ServeState& sh, bool virtualClock) {
   server.Post("/api/clock", [&, virtualClock](const httplib::Request& req, httplib::Response& res) {
     if (!virtualClock) return Refuse(res, "the clock is real (start with --virtual-clock)");
     auto j = Body(req, res);
@@ -609,7 +514,7 @@ void PanelRoutes(httplib::Server& server, Session& session, Shared& sh, bool vir
 }
 
 // A handler that throws, and the answers the HTTP library makes itself.
-void ErrorReplies(httplib::Server& server, Session&, Shared&, bool) {
+void ErrorReplies(httplib::Server& server, Session&, ServeState&, bool) {
   server.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         Refuse(res, "the request could not be handled", 500);
@@ -634,88 +539,74 @@ void ErrorReplies(httplib::Server& server, Session&, Shared&, bool) {
 }
 
 // Every endpoint of the web UI, one group a row.
-void Routes(httplib::Server& server, Session& session, Shared& sh, bool virtualClock) {
-  using Group = void (*)(httplib::Server&, Session&, Shared&, bool);
+void Routes(httplib::Server& server, Session& session, ServeState& sh, bool virtualClock) {
+  using Group = void (*)(httplib::Server&, Session&, ServeState&, bool);
   constexpr Group kGroups[] = {&SceneRoute, &InputRoute, &AppRoutes, &PanelRoutes, &ErrorReplies};
   for (Group add : kGroups) add(server, session, sh, virtualClock);
 }
 
-// After a frame: publishes what it drew, the sound cues it played and the failures.
-void Publish(Session& session, Shared& sh) {
-  size_t sounds = 0;
-  session.Sound().Since(SIZE_MAX, &sounds);
-  sh.main.Publish(session.Scene(), session.Loop(), [&] {
-    const bool changed = sounds != sh.soundCount || session.FailureCount() != sh.failures;
-    sh.soundCount = sounds;
-    sh.failures = session.FailureCount();
-    sh.failure = session.LastFailure();
-    return changed;
-  });
-}
-
-// The delivered notifications' list changed: a version of its own tells the pages.
-void PublishNotifications(Shared& sh, uint64_t mark) {
-  {
-    std::lock_guard lock(sh.main.mu);
-    if (mark == sh.notificationsMark) return;
-    sh.notificationsMark = mark;
-    sh.main.PublishUndrawn();
-  }
-  sh.feed->Wake();
-}
 
 }  // namespace
 
-int Serve(Session& session, const ServeOptions& options) {
-  // An upload of a restore is tens of megabytes, read by any of the server's threads. Left to
-  // itself the allocator keeps such buffers cached per thread after they are freed (resident
-  // memory grew by the size of each upload) and gives each thread a region of its own (the
-  // address space grew by 64 MB a thread): large buffers go back to the system when freed,
-  // and the threads share a few regions.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  mallopt(M_ARENA_MAX, 4);
-  g_stop = false;
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-
-  const std::string webDir = engine::FindAssetDir(options.webDir, "KINWELL_WEB", "web");
-  GuardOptions guarded(options.host, options.port);
-  guarded.localPeers = options.localPeers;
-  if (NeedsPairing(options.host, options.lan))
-    guarded.devicesFile = Pairing::DevicesFile(session.DataDir());
-  WebGuard guard(guarded);
-  GateOptions gate;
-  gate.workers = kPoolThreads;
-  gate.ioTimeoutMs = kSocketTimeoutMs;
-  gate.isLocal = [&guard](const std::string& peer) { return guard.IsLocalPeer(peer); };
-  gate.screen = [&guard](const httplib::Request& req, httplib::Response& res) {
-    return guard.Screen(req, res);
-  };
-  gate.answerHeaders = AnswerHeaders();
-  GatedServer server(gate);
-  // Only files under the web folder are served.
-  if (!server.set_mount_point("/", webDir)) {
-    fmt::print(stderr, "kinwell: cannot serve the web folder {}\n", webDir);
-    return 1;
+void RestartApp(Session& session, ServeState& sh) {
+  {
+    std::lock_guard lock(sh.main.mu);
+    sh.main.DropLoop();  // nothing is posted to a loop that is going away
+    ++sh.launch;
   }
-  // Small answers go out at once: without this, Nagle's delay holds a changed scene back.
-  server.set_tcp_nodelay(true);
-  Shared sh;
-  sh.visits = std::make_unique<VisitKeeper>(session, options.awayAfter,
-                                            [&session, &sh] { RestartApp(session, sh); });
-  sh.run = RandomHex(8);
-  PageFeed feed(
-      [&session, &sh](const PageFeed::Held& held) { return FeedUpdate(session, sh, held); },
-      // The one place that follows pages coming and going (by page id, on the feed's
-      // thread): the visits rule's record of which pages still have their feed.
-      PageFeed::Hooks{[&sh](const std::string& page) { sh.feeds.Feed(page, true); },
-                      [&sh](const std::string& page) { sh.feeds.Feed(page, false); }});
-  sh.feed = &feed;
-  const bool desktop =
-      options.desktopNotifications && SessionBusAvailable() && CommandAvailable("notify-send");
-  NotificationWatcher watcher(desktop ? "notify-send" : "",
-                              desktop && CommandAvailable("busctl") ? "busctl" : "");
-  sh.notifications = &watcher;
+  session.Quit();
+  session.Launch();
+}
+
+// What the feed sends a page that holds `held`: the diff from its version, else the whole
+// scene, with the sound cues it has not played and the failures; on the feed's thread.
+PageFeed::Update FeedUpdate(Session& session, ServeState& sh, const PageFeed::Held& held) {
+  PageFeed::Update u;
+  std::optional<SceneHistory> history;
+  {
+    std::lock_guard lock(sh.main.mu);
+    if (held.version == sh.main.Version()) return u;
+    // A version above the latest is another run's: it gets the whole scene.
+    if (!held.whole && held.version > 0 && held.version < sh.main.Version())
+      history = sh.main.HistorySince(held.version);
+  }
+  std::optional<json> diff = history ? history->DiffFrom(held.version) : std::nullopt;
+  std::string scene;
+  json meta;
+  {
+    std::lock_guard lock(sh.main.mu);
+    if (!diff) {
+      auto whole = sh.main.FeedScene(u.version);
+      if (!whole) {
+        u.state = PageFeed::Update::Later;
+        return u;
+      }
+      scene = std::move(*whole);
+    } else {
+      u.version = (*diff)["version"].get<uint64_t>();
+    }
+    meta = {{"version", u.version},
+            {"failures", sh.failures},
+            {"failure", sh.failure},
+            {"notifications", sh.notificationsMark},
+            {"run", sh.run}};
+  }
+  auto cues = session.Sound().Since(held.soundNext == SIZE_MAX ? 0 : held.soundNext, &u.soundNext);
+  if (held.soundNext == SIZE_MAX) cues.clear();
+  meta["sounds"] = std::move(cues);
+  meta["soundNext"] = u.soundNext;
+  if (diff) meta["diff"] = std::move(*diff);
+  u.data = engine::DumpJson(meta);
+  if (!diff) {
+    u.data.pop_back();
+    u.data += ",\"scene\":" + scene + "}";
+  }
+  u.state = PageFeed::Update::Ready;
+  return u;
+}
+
+void InstallRoutes(GatedServer& server, Session& session, ServeState& sh, PageFeed& feed,
+                   WebGuard& guard) {
   Routes(server, session, sh, session.Virtual() != nullptr);
   EventsRoute(server, sh, feed, guard);
   InstallBackupRoutes(
@@ -741,88 +632,7 @@ int Serve(Session& session, const ServeOptions& options) {
   InstallTransferHandlers(server, [&guard](const httplib::Request& req, httplib::Response& res) {
     return guard.Check(req, res);
   });
-  errno = 0;
-  if (!server.Bind(options.host, options.port)) {
-    const int why = errno;
-    fmt::print(stderr, "kinwell: cannot listen on {}:{}: {}\n", options.host, options.port,
-               why == EADDRINUSE ? "the port is taken (is another kinwell or program using it?)"
-               : why != 0        ? std::strerror(why)
-                                 : "the address cannot be used");
-    return 1;
-  }
-  std::thread http([&] { server.listen_after_bind(); });
-
-  try {
-    session.Launch();
-  } catch (const engine::LayoutError& e) {
-    server.stop();
-    http.join();
-    server.Close();
-    fmt::print(stderr, "kinwell: {}\n", e.what());
-    return 1;
-  }
-  Publish(session, sh);
-  if (guard.CanPair()) fmt::print("{}", PairingBanner(guard.NewPairingUrl()));
-  // Listening on every address: this machine's own screen opens it on loopback.
-  const bool everywhere = options.host == "0.0.0.0" || options.host == "::";
-  fmt::print("Kinwell is running at http://{}:{}/\n", everywhere ? "127.0.0.1" : options.host,
-             options.port);
-  std::fflush(stdout);
-
-  fmt::print("Desktop notifications: {}\n", desktop ? "on (notify-send)"
-                                            : !options.desktopNotifications
-                                                ? "off (--no-desktop-notifications)"
-                                                : "off (no session bus or no notify-send)");
-  std::fflush(stdout);
-
-  auto last = Clock::now();
-  while (!g_stop) {
-    watcher.MaybePoll(session);
-    PublishNotifications(sh, watcher.ListChanges());
-    auto& loop = session.Loop();
-    const auto due = loop.NextDue();
-    auto since = [&] { return std::chrono::duration<double>(Clock::now() - last).count(); };
-    if (!loop.Busy() && (!due || *due - since() > Session::kFrame)) {
-      // Nothing to draw: sleep until the next routine or delayed action is due (game time
-      // moves with the real clock between frames), or until work is posted.
-      loop.WaitForWork(std::min(due ? *due - since() : 0.5, 0.5));
-      if (!loop.Busy() && (!due || *due - since() > Session::kFrame / 2)) continue;
-    } else if (!loop.HasPosted()) {
-      // Frames at 60 per second while something moves; a user's input does not wait for
-      // the next one.
-      loop.WaitForWork(Session::kFrame - since());
-    }
-    // Restart and view changes run between frames: they replace the loop.
-    if (sh.main.RunHandedOver()) {
-      watcher.Poke();  // a launch delivers what fell due while the app was closed
-      Publish(session, sh);
-      last = Clock::now();
-      continue;
-    }
-    // Pages whose feed is gone count as hidden; before the frame (and the input it runs), a
-    // clock that jumped while a page looked, or a new day, is seen to.
-    for (const auto& page : sh.feeds.TakeGone()) sh.visits->Hide(page);
-    if (sh.visits->Step()) {
-      watcher.Poke();
-      Publish(session, sh);
-      last = Clock::now();
-      continue;
-    }
-    const auto now = Clock::now();
-    // Game time follows the real clock, sleeps included, so that timers come due on time.
-    const double dt = std::chrono::duration<double>(now - last).count();
-    last = now;
-    session.Frame(dt);
-    Publish(session, sh);
-  }
-  sh.main.Stop();
-  feed.Stop();
-  server.stop();
-  http.join();
-  server.Close();
-  session.Quit();
-  fmt::print("Kinwell stopped.\n");
-  return 0;
 }
+
 
 }  // namespace kinwell::app
