@@ -654,7 +654,8 @@ engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
   std::lock_guard lock(RestoreMutex());
   std::string error;
   if (fs::exists(storePath) && !CopyStore(storePath, keepAs, &error))
-    return engine::SaveFailed(engine::SaveError::IoError, "cannot keep a copy of the old store: " + error);
+    return engine::SaveFailed(engine::SaveError::IoError,
+                              "cannot keep a copy of the old store: " + error);
   return store.ReplaceAll(std::move(contents.prefs), contents.hugs);
 }
 

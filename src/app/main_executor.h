@@ -71,7 +71,7 @@ class MainExecutor {
   void Stop();
 
  private:
-  void AskSceneForFeed();  // under mu
+  void AskSceneForFeed();           // under mu
   void TakeSnapshot(bool forFeed);  // main thread, between frames
 
   std::function<void()> wake_;

@@ -249,8 +249,8 @@ void ActAndAnswer(Session& session, ServeState& sh, httplib::Response& res,
   const bool ran = RetryWhileLocked(session.Prefs(), Session::kLockWait, [&] {
     outcome = std::make_shared<Session::Outcome>();
     unreachable = std::make_shared<bool>(false);
-    r = sh.main.RunOnMain(
-        [onMain, outcome, unreachable] { return onMain(*outcome, *unreachable); }, &version, true);
+    r = sh.main.RunOnMain([onMain, outcome, unreachable] { return onMain(*outcome, *unreachable); },
+                          &version, true);
     return !r || outcome->ran;
   });
   if (!r) return Refuse(res, "the app did not answer", 503);
@@ -304,8 +304,8 @@ void InputRoute(httplib::Server& server, Session& session, ServeState& sh, bool 
     std::optional<uint64_t> held;
     if (!OptionalId(*j, "after", kBadHeld, res, held)) return;
     ActAndAnswer(session, sh, res, held,
-                 [&session, id, via = via.value_or(0), input = *in](Session::Outcome& outcome,
-                                                  bool& unreachable) -> std::string {
+                 [&session, id, via = via.value_or(0), input = *in](
+                     Session::Outcome& outcome, bool& unreachable) -> std::string {
                    auto* scene = session.Scene();
                    if (!scene) return "the app is not running";
                    engine::GameObject* node = scene->FindById(id);
@@ -545,7 +545,6 @@ void Routes(httplib::Server& server, Session& session, ServeState& sh, bool virt
   for (Group add : kGroups) add(server, session, sh, virtualClock);
 }
 
-
 }  // namespace
 
 void RestartApp(Session& session, ServeState& sh) {
@@ -633,6 +632,5 @@ void InstallRoutes(GatedServer& server, Session& session, ServeState& sh, PageFe
     return guard.Check(req, res);
   });
 }
-
 
 }  // namespace kinwell::app

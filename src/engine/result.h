@@ -25,7 +25,7 @@ inline Failure Fail(std::string message, int kind = 0) { return Failure{std::mov
 template <class T = void>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}            // NOLINT: implicit
   Result(Failure failure) : v_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
