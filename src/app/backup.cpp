@@ -845,10 +845,9 @@ int ExportCommand(const std::string& dataDirIn, const std::string& file) {
     if (file == "-") {
       std::cout << doc << std::flush;
     } else {
-      std::string error;
       // Only the user reads their backup.
-      if (!services::WriteFileDurably(file, doc, &error, 0600)) {
-        fmt::print(stderr, "kinwell: cannot write {}: {}\n", file, error);
+      if (auto written = services::WriteFileDurably(file, doc, 0600); !written) {
+        fmt::print(stderr, "kinwell: cannot write {}: {}\n", file, written.error());
         return 1;
       }
       fmt::print(stderr, "Exported {} preferences and {} hugs to {}.\n", contents.prefs.size(),

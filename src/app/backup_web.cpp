@@ -41,7 +41,10 @@ class Upload {
   Upload(const std::string& storePath, const std::string& body) {
     static std::atomic<unsigned> next{0};
     path = fmt::format("{}.upload-{}", storePath, ++next);
-    if (!services::WriteFileDurably(path, body, &error, 0600)) path.clear();
+    if (auto written = services::WriteFileDurably(path, body, 0600); !written) {
+      error = written.error();
+      path.clear();
+    }
   }
   ~Upload() {
     if (path.empty()) return;

@@ -63,7 +63,7 @@ void DrainLines(ScriptContext& ctx, const std::vector<std::string>& lines) {
 // `launch KEY=VALUE` options, run before the app opens.
 struct LaunchOption {
   std::string_view key;
-  bool (*apply)(ScriptContext&, const std::string& value, std::string* error);
+  engine::Result<> (*apply)(ScriptContext&, const std::string& value);
 };
 constexpr LaunchOption kLaunchOptions[] = {
     {"notification", &LaunchFromNotification},
@@ -134,8 +134,8 @@ void ScriptLaunch(ScriptContext& ctx, const ScriptArgs& a) {
                            [&](const LaunchOption& o) { return o.key == key; });
     if (it == std::end(kLaunchOptions))
       return ctx.Error(fmt::format("unknown launch option '{}'", key));
-    std::string err;
-    if (!it->apply(ctx, t.text.substr(eq + 1), &err)) return ctx.Error(err);
+    if (auto applied = it->apply(ctx, t.text.substr(eq + 1)); !applied)
+      return ctx.Error(applied.error());
   }
   try {
     ctx.session.Launch();

@@ -499,16 +499,16 @@ void PanelRoutes(httplib::Server& server, Session& session, ServeState& sh, bool
     if (!j->contains("id") || !(*j)["id"].is_number_integer())
       return Refuse(res, "'id' must be a number");
     const int64_t id = (*j)["id"].get<int64_t>();
-    std::string err;
-    auto r = sh.main.RunBetweenFrames([&session, id, &err] {
+    engine::Result<> prepared;
+    auto r = sh.main.RunBetweenFrames([&session, id, &prepared] {
       // A notification that cannot open the app leaves the running app as it is.
-      err = PrepareOpenFromNotification(session, id);
-      if (!err.empty()) return;
+      prepared = PrepareOpenFromNotification(session, id);
+      if (!prepared) return;
       session.Quit();
       session.Launch();
     });
     if (!r) return Refuse(res, "the app did not answer", 503);
-    if (!err.empty()) return Refuse(res, err);
+    if (!prepared) return Refuse(res, prepared.error());
     Reply(res, 200, json{{"ok", true}});
   });
 }
