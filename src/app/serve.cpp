@@ -612,19 +612,21 @@ void InstallRoutes(GatedServer& server, Session& session, ServeState& sh, PageFe
       server, session,
       BackupRoutesHooks{
           [&sh](std::function<std::string()> fn) { return sh.main.RunOnMain(std::move(fn)); },
-          [&sh, &session](std::function<std::string()> swap) -> std::optional<std::string> {
-            std::string error;
+          [&sh,
+           &session](std::function<engine::Result<>()> swap) -> std::optional<engine::Result<>> {
+            engine::Result<> swapped;
             auto r = sh.main.RunBetweenFrames([&] {
               {
                 std::lock_guard lock(sh.main.mu);
                 ++sh.launch;
               }
               session.Quit();
-              error = swap();
+              swapped = swap();
               session.Launch();
             });
-            if (r && r->empty()) return error;
-            return r;
+            if (!r) return std::nullopt;
+            if (!r->empty()) return engine::Fail(*r);  // what the swap threw
+            return swapped;
           }});
   // One pre-routing step per server: the transfer handlers run the guard's checks in theirs.
   InstallGuard(server, guard);

@@ -358,13 +358,13 @@ void Session::Frame(double dt) {
   if (reloadPending_) Reload();
 }
 
-std::string Session::SwapStore(const std::function<std::string()>& swap) {
+engine::Result<> Session::SwapStore(const std::function<engine::Result<>()>& swap) {
   engine::RuntimeScope scope(&rt_);
-  if (IsOpen()) return "the app is open";
+  if (IsOpen()) return engine::Fail("the app is open");
   if (backups_) backups_->Wait();  // a daily copy reads the store
   rt_.prefs = nullptr;
   prefs_.reset();
-  std::string error = swap();
+  engine::Result<> swapped = swap();
   try {
     prefs_ = engine::OpenSqlitePrefStore(StorePath());
   } catch (const engine::PrefsOpenError& e) {
@@ -372,7 +372,7 @@ std::string Session::SwapStore(const std::function<std::string()>& swap) {
     throw StartupError(e.what());
   }
   rt_.prefs = prefs_.get();
-  return error;
+  return swapped;
 }
 
 std::string StoreFileIn(const std::string& dataDir) {

@@ -131,8 +131,9 @@ class Session {
   const std::string& CloudDir() const { return options_.cloudDir; }
   std::string StorePath() const;
   // With the app closed: closes the store, runs `swap` on its files (a restore of a copy)
-  // and opens the store again. Returns the error text of `swap`, or of the reopening.
-  std::string SwapStore(const std::function<std::string()>& swap);
+  // and opens the store again. What `swap` gave; refused while the app is open. A store that
+  // cannot be opened again throws StartupError.
+  engine::Result<> SwapStore(const std::function<engine::Result<>()>& swap);
   std::vector<std::unique_ptr<services::Service>>& Services() { return services_; }
   services::Service* FindService(const std::string& name);
 

@@ -36,10 +36,12 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &std::get<0>(v_); }
   // Only on a failure.
   const Failure& failure() const { return std::get<1>(v_); }
-  const std::string& error() const { return std::get<1>(v_).message; }
+  // The failure's message; empty on success.
+  const std::string& error() const { return ok() ? kNoFailure.message : failure().message; }
 
  private:
   std::variant<T, Failure> v_;
+  static inline const Failure kNoFailure{};
 };
 
 template <>
@@ -52,6 +54,7 @@ class [[nodiscard]] Result<void> {
   explicit operator bool() const { return ok_; }
   // Only on a failure.
   const Failure& failure() const { return failure_; }
+  // The failure's message; empty on success.
   const std::string& error() const { return failure_.message; }
 
  private:
