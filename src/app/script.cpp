@@ -91,8 +91,8 @@ void ScriptClock(ScriptContext& ctx, const ScriptArgs& a) {
 void ScriptAdvance(ScriptContext& ctx, const ScriptArgs& a) {
   auto s = a.size() == 1 ? ParseNumber(a[0].text) : std::nullopt;
   if (!s) return ctx.Error("expected advance SECONDS (a number, 0 or more)");
-  if (auto why = engine::CheckClockStep(ctx.session.Clock().Now(), *s); !why.empty())
-    return ctx.Error(fmt::format("advance {}: {}", a[0].text, why));
+  if (auto step = engine::CheckClockStep(ctx.session.Clock().Now(), *s); !step)
+    return ctx.Error(fmt::format("advance {}: {}", a[0].text, step.error()));
   if (!ctx.session.IsOpen()) {
     // A closed app runs no frames; the wall clock still moves.
     ctx.session.Virtual()->Advance(engine::TimeSpan::FromSeconds(*s));

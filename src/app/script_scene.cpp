@@ -50,7 +50,7 @@ void Input(ScriptContext& ctx, const std::string& target, const engine::UserInpu
   if (!node) return;
   std::string err;
   ctx.session.ActWhenWritable(fmt::format("{} {}", engine::InputKindName(in.kind), node->name),
-                              [&] { err = engine::ApplyInput(*node, in); });
+                              [&] { err = engine::ApplyInput(*node, in).error(); });
   if (!err.empty())
     ctx.Error(fmt::format("{} {}: {}", engine::InputKindName(in.kind), target, err));
 }

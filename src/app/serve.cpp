@@ -86,22 +86,20 @@ bool Aspect(const json& j, httplib::Response& res, double& out) {
   return true;
 }
 
-std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
+engine::Result<engine::UserInput> ParseInput(const json& j) {
   static const std::map<std::string, engine::InputKind> kinds = {
       {"tap", engine::InputKind::Tap},     {"type", engine::InputKind::Type},
       {"slide", engine::InputKind::Slide}, {"toggle", engine::InputKind::Toggle},
       {"drag", engine::InputKind::Drag},   {"scroll", engine::InputKind::Scroll}};
   if (!j.contains("kind") || !j["kind"].is_string() || !kinds.count(j["kind"].get<std::string>())) {
-    *err = "'kind' must be tap, type, slide, toggle, drag or scroll";
-    return std::nullopt;
+    return engine::Fail("'kind' must be tap, type, slide, toggle, drag or scroll");
   }
   engine::UserInput in(kinds.at(j["kind"].get<std::string>()));
   switch (in.kind) {
     case engine::InputKind::Type:
       if (!j.contains("text") || !j["text"].is_string() ||
           j["text"].get_ref<const std::string&>().size() > 10000) {
-        *err = "'text' must be a text";
-        return std::nullopt;
+        return engine::Fail("'text' must be a text");
       }
       in.text = j["text"].get<std::string>();
       break;
@@ -110,15 +108,13 @@ std::optional<engine::UserInput> ParseInput(const json& j, std::string* err) {
     case engine::InputKind::Scroll:
       if (!j.contains("value") || !j["value"].is_number() ||
           !std::isfinite(j["value"].get<double>())) {
-        *err = "'value' must be a number";
-        return std::nullopt;
+        return engine::Fail("'value' must be a number");
       }
       in.value = j["value"].get<double>();
       break;
     case engine::InputKind::Toggle:
       if (!j.contains("on") || !j["on"].is_boolean()) {
-        *err = "'on' must be true or false";
-        return std::nullopt;
+        return engine::Fail("'on' must be true or false");
       }
       in.on = j["on"].get<bool>();
       break;
@@ -233,24 +229,29 @@ void EventsRoute(httplib::Server& server, ServeState& sh, PageFeed& feed, const 
 }
 
 // Runs a user's action on the main thread and answers the page. `onMain` finds what to act
-// on and runs it as an action (`session.Act`, its outcome kept); its text is why there was
-// nothing to act on, or why the input was refused (`*unreachable`: no person could make it
-// now). A store another program holds is waited for here, off the frame; the action runs once
-// the lock is gone, or is refused with nothing changed. The answer carries what `more` adds
-// and, for a page that holds version `held`, the diff since.
-using OnMain = std::function<std::string(Session::Outcome& outcome, bool& unreachable)>;
+// on and runs it as an action (`session.Act`, its outcome kept); it refuses when there was
+// nothing to act on, or when the input was refused (a refusal of a kind other than 0: no
+// person could make it now). A store another program holds is waited for here, off the
+// frame; the action runs once the lock is gone, or is refused with nothing changed. The
+// answer carries what `more` adds and, for a page that holds version `held`, the diff since.
+using OnMain = std::function<engine::Result<>(Session::Outcome& outcome)>;
 void ActAndAnswer(Session& session, ServeState& sh, httplib::Response& res,
                   std::optional<uint64_t> held, OnMain onMain,
                   std::function<void(json&)> more = nullptr) {
   uint64_t version = 0;
   std::optional<std::string> r;
+  // Shared: a late answer must not write into this handler's frame.
   auto outcome = std::make_shared<Session::Outcome>();
-  auto unreachable = std::make_shared<bool>(false);
+  auto found = std::make_shared<engine::Result<>>();
   const bool ran = RetryWhileLocked(session.Prefs(), Session::kLockWait, [&] {
     outcome = std::make_shared<Session::Outcome>();
-    unreachable = std::make_shared<bool>(false);
-    r = sh.main.RunOnMain([onMain, outcome, unreachable] { return onMain(*outcome, *unreachable); },
-                          &version, true);
+    found = std::make_shared<engine::Result<>>();
+    r = sh.main.RunOnMain(
+        [onMain, outcome, found] {
+          *found = onMain(*outcome);
+          return std::string();
+        },
+        &version, true);
     return !r || outcome->ran;
   });
   if (!r) return Refuse(res, "the app did not answer", 503);
@@ -259,11 +260,13 @@ void ActAndAnswer(Session& session, ServeState& sh, httplib::Response& res,
     return Refuse(res, outcome->message, 503);
   }
   if (!outcome->ok) return Refuse(res, outcome->message, 500);
-  if (!r->empty()) {
-    if (!*unreachable) return Refuse(res, *r, 400);
+  // What onMain threw, as a refusal of the request.
+  if (!r->empty()) return Refuse(res, *r, 400);
+  if (!*found) {
+    if (found->failure().kind == 0) return Refuse(res, found->error(), 400);
     // A node no person could touch now (covered, off screen, held while something moves) is
     // an ordinary answer, not an error: the page shows the refusal where the tap landed.
-    return Reply(res, 200, json{{"ok", false}, {"version", version}, {"refused", *r}});
+    return Reply(res, 200, json{{"ok", false}, {"version", version}, {"refused", found->error()}});
   }
   json answer{{"ok", true}, {"version", version}};
   if (more) more(answer);
@@ -290,9 +293,8 @@ void InputRoute(httplib::Server& server, Session& session, ServeState& sh, bool 
     if (!j) return;
     if (!j->contains("node") || !(*j)["node"].is_number_unsigned())
       return Refuse(res, "'node' must be a node id");
-    std::string err;
-    auto in = ParseInput(*j, &err);
-    if (!in) return Refuse(res, err);
+    auto in = ParseInput(*j);
+    if (!in) return Refuse(res, in.error());
     const uint64_t id = (*j)["node"].get<uint64_t>();
     // The backdrop a tap landed on when the page passes it to its dialog's close button: a
     // backdrop still fading in (or out) holds the tap, so a second tap on an opener does not
@@ -304,23 +306,22 @@ void InputRoute(httplib::Server& server, Session& session, ServeState& sh, bool 
     std::optional<uint64_t> held;
     if (!OptionalId(*j, "after", kBadHeld, res, held)) return;
     ActAndAnswer(session, sh, res, held,
-                 [&session, id, via = via.value_or(0), input = *in](
-                     Session::Outcome& outcome, bool& unreachable) -> std::string {
+                 [&session, id, via = via.value_or(0),
+                  input = *in](Session::Outcome& outcome) -> engine::Result<> {
                    auto* scene = session.Scene();
-                   if (!scene) return "the app is not running";
+                   if (!scene) return engine::Fail("the app is not running");
                    engine::GameObject* node = scene->FindById(id);
-                   if (!node) return fmt::format("no node {}", id);
+                   if (!node) return engine::Fail(fmt::format("no node {}", id));
                    if (const engine::GameObject* backdrop = via ? scene->FindById(via) : nullptr)
-                     if (const engine::GameObject* holder = engine::InputGate::HeldBy(*backdrop)) {
-                       unreachable = true;
-                       return fmt::format("'{}' waits while '{}' moves", backdrop->name,
-                                          holder->name);
-                     }
-                   std::string refused;
+                     if (const engine::GameObject* holder = engine::InputGate::HeldBy(*backdrop))
+                       return engine::Fail(
+                           fmt::format("'{}' waits while '{}' moves", backdrop->name, holder->name),
+                           engine::kForAMoment);
+                   engine::Result<> applied;
                    outcome = session.Act(
                        fmt::format("{} {}", engine::InputKindName(input.kind), node->name),
-                       [&] { refused = engine::ApplyInput(*node, input, &unreachable); }, true);
-                   return refused;
+                       [&] { applied = engine::ApplyInput(*node, input); }, true);
+                   return applied;
                  });
   });
 
@@ -337,15 +338,15 @@ void InputRoute(httplib::Server& server, Session& session, ServeState& sh, bool 
     auto back = std::make_shared<BackResult>();
     ActAndAnswer(
         session, sh, res, held,
-        [&session, top, back](Session::Outcome& outcome, bool&) {
+        [&session, top, back](Session::Outcome& outcome) -> engine::Result<> {
           auto* scene = session.Scene();
-          if (!scene) return std::string("the app is not running");
+          if (!scene) return engine::Fail("the app is not running");
           outcome = session.Act(
               "back", [&] { *back = GoBack(*scene, top); }, true);
           // A close control refused for another reason than the moving screen is a fault of
           // the layout: said, and the page stays.
-          if (!back->refused.empty() && !back->unreachable) return back->refused;
-          return std::string();
+          if (!back->refused.empty() && !back->unreachable) return engine::Fail(back->refused);
+          return {};
         },
         [back](json& answer) {
           answer["closed"] = back->closed;
@@ -459,8 +460,8 @@ void PanelRoutes(httplib::Server& server, Session& session, ServeState& sh, bool
       return Refuse(res, "give 'hours' or 'days' above 0 (a year at most)");
     std::string now;
     auto r = sh.main.RunOnMain([&session, &sh, hours, &now] {
-      if (auto why = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !why.empty())
-        return why;
+      if (auto step = engine::CheckClockStep(session.Clock().Now(), hours * 3600); !step)
+        return step.error();
       const auto step = engine::TimeSpan::FromHours(hours);
       sh.visits->SitThrough(step,
                             [&session](engine::TimeSpan s) { session.Virtual()->Advance(s); });
