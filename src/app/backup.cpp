@@ -637,8 +637,8 @@ int PruneKeptStores(const std::string& storePath, const engine::DateTime& now, s
   return removed;
 }
 
-engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
-                           const std::string& storePath, const std::string& keepAs) {
+engine::Result<> Restore(engine::PrefStore& store, Contents contents, const std::string& storePath,
+                         const std::string& keepAs) {
   std::lock_guard lock(RestoreMutex());
   if (fs::exists(storePath))
     if (auto copied = CopyStore(storePath, keepAs); !copied)

@@ -51,8 +51,8 @@ engine::Result<> CopyStore(const std::string& from, const std::string& to, bool 
 
 // Keeps a copy of the store at `keepAs`, then replaces everything in it with `contents` in
 // one transaction. Not inside an action. Restores of a process run one at a time.
-engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
-                           const std::string& storePath, const std::string& keepAs);
+engine::Result<> Restore(engine::PrefStore& store, Contents contents, const std::string& storePath,
+                         const std::string& keepAs);
 // "<store>.before-KIND-YYYYMMDD-HHMMSS" for the given time, with "-2", "-3"... when that name
 // is taken, so that two restores in one second each keep their own.
 std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when,

@@ -256,7 +256,7 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
   engine::PrefStore& prefs = *prefs_;
   const bool outermost = !prefs.InAction();
   if (outermost && eager) {
-    const engine::SaveResult begun = prefs.BeginActionNow();
+    const engine::Result<> begun = prefs.BeginActionNow();
     if (!begun.ok()) return Outcome{false, false, engine::SaveFailureMessage(begun)};
   } else {
     prefs.BeginAction();
@@ -273,7 +273,7 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
   } catch (...) {
     prefs.FailAction(fmt::format("{}: an unknown exception", name));
   }
-  const engine::SaveResult result = prefs.EndAction();
+  const engine::Result<> result = prefs.EndAction();
   engine::ActionClosed();                        // the stand-ins' files, once each
   if (refused) std::rethrow_exception(refused);  // arguments refused before anything ran
   if (!outermost || result.ok()) return Outcome{};
@@ -302,7 +302,7 @@ void Session::Report(const std::string& message) {
   ++failureCount_;
 }
 
-void Session::Failed(const std::string& name, const engine::SaveResult& result) {
+void Session::Failed(const std::string& name, const engine::Result<>& result) {
   log_.Error(fmt::format("action '{}' failed, nothing was saved: {}", name, result.error()));
   Report(engine::SaveFailureMessage(result));
   // The action may have changed the screens and the loaded lists before it failed: the open

@@ -158,7 +158,7 @@ class Session {
   engine::Runtime rt_;
   engine::Runtime* previous_ = nullptr;
 
-  void Failed(const std::string& name, const engine::SaveResult& result);
+  void Failed(const std::string& name, const engine::Result<>& result);
   void Report(const std::string& message);
   void Reload();
   uint64_t launches_ = 0;
