@@ -19,6 +19,8 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
+import {freePort} from '../tests/browser/free_port.mjs';
+
 const argv = process.argv.slice(2);
 const binary = argv[0];
 const opt = (name, def) => {
@@ -38,17 +40,6 @@ const feeds = opt('feed', 'stream') === 'both' ? ['poll', 'stream'] : [opt('feed
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const fmtMs = (x) => (x >= 100 ? x.toFixed(0) : x.toFixed(2));
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const {port} = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
-}
 
 async function startServer() {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'kinwell-pagesbench-'));

@@ -34,14 +34,12 @@ std::optional<AchievementSpecified> ParseSpecified(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<std::vector<AchievementEntry>> Parse(const nlohmann::json& settings,
-                                                   std::string* error) {
+kinwell::engine::Result<std::vector<AchievementEntry>> Parse(const nlohmann::json& settings) {
   std::vector<AchievementEntry> out;
   if (!settings.is_object() || !settings.contains(kKey)) return out;
   const auto& list = settings[kKey];
   if (!list.is_array()) {
-    *error = fmt::format("{}: must be a list", kKey);
-    return std::nullopt;
+    return kinwell::engine::Fail(fmt::format("{}: must be a list", kKey));
   }
   std::set<AchievementSpecified> types;
   std::set<std::string> keys;
@@ -49,30 +47,29 @@ std::optional<std::vector<AchievementEntry>> Parse(const nlohmann::json& setting
     const std::string where = fmt::format("{}[{}]", kKey, i);
     const auto& e = list[i];
     if (!e.is_object()) {
-      *error = fmt::format("{}: must be an object", where);
-      return std::nullopt;
+      return kinwell::engine::Fail(fmt::format("{}: must be an object", where));
     }
     AchievementEntry entry;
-    std::string specified;
-    if (!TextField(e, "specified", &specified, where, error) ||
-        !TextField(e, "achievementSprite", &entry.achievementSprite, where, error) ||
-        !TextField(e, "description", &entry.description, where, error) ||
-        !TextField(e, "uniKey", &entry.uniKey, where, error))
-      return std::nullopt;
+    std::string specified, error;
+    if (!TextField(e, "specified", &specified, where, &error) ||
+        !TextField(e, "achievementSprite", &entry.achievementSprite, where, &error) ||
+        !TextField(e, "description", &entry.description, where, &error) ||
+        !TextField(e, "uniKey", &entry.uniKey, where, &error))
+      return kinwell::engine::Fail(error);
     auto type = ParseSpecified(specified);
     if (!type) {
-      *error = fmt::format("{}.specified: unknown achievement '{}'", where, specified);
-      return std::nullopt;
+      return kinwell::engine::Fail(
+          fmt::format("{}.specified: unknown achievement '{}'", where, specified));
     }
     entry.specified = *type;
     // The look-ups take the first match, so a second entry would never be reached.
     if (!types.insert(*type).second) {
-      *error = fmt::format("{}.specified: '{}' has an entry already", where, specified);
-      return std::nullopt;
+      return kinwell::engine::Fail(
+          fmt::format("{}.specified: '{}' has an entry already", where, specified));
     }
     if (entry.uniKey.empty() || !keys.insert(entry.uniKey).second) {
-      *error = fmt::format("{}.uniKey: must be a non-empty id used by no other entry", where);
-      return std::nullopt;
+      return kinwell::engine::Fail(
+          fmt::format("{}.uniKey: must be a non-empty id used by no other entry", where));
     }
     out.push_back(std::move(entry));
   }
@@ -81,9 +78,8 @@ std::optional<std::vector<AchievementEntry>> Parse(const nlohmann::json& setting
 
 void Validate(const kinwell::engine::LayoutFiles& layout) {
   const std::string file = (std::filesystem::path(layout.dir) / "settings.json").string();
-  std::string error;
-  if (!Parse(layout.settings, &error))
-    throw kinwell::engine::LayoutError(fmt::format("{}: {}", file, error));
+  if (auto parsed = Parse(layout.settings); !parsed)
+    throw kinwell::engine::LayoutError(fmt::format("{}: {}", file, parsed.error()));
   if (layout.settings.contains(kPlatformKey) && !layout.settings[kPlatformKey].is_string())
     throw kinwell::engine::LayoutError(fmt::format("{}: {}: must be a text", file, kPlatformKey));
 }
@@ -91,8 +87,7 @@ void Validate(const kinwell::engine::LayoutFiles& layout) {
 std::vector<AchievementEntry> Current() {
   auto* rt = kinwell::engine::Runtime::TryCurrent();
   if (!rt || !rt->settings) return {};
-  std::string error;
-  auto parsed = Parse(*rt->settings, &error);
+  auto parsed = Parse(*rt->settings);
   return parsed ? std::move(*parsed) : std::vector<AchievementEntry>{};
 }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/result.h"
 #include "model/Enums.h"
 
 namespace kinwell::engine {
@@ -26,11 +27,10 @@ namespace AchievementsCatalogue {
 // Member name to type; None and unknown names give nullopt.
 std::optional<AchievementSpecified> ParseSpecified(const std::string& name);
 
-// Reads "achievements" of a settings object. Returns nullopt with `error` set to
-// "KEY: fault" (e.g. "achievements[3].uniKey: must be a text") when its shape is wrong.
-// An absent key is an empty catalogue.
-std::optional<std::vector<AchievementEntry>> Parse(const nlohmann::json& settings,
-                                                   std::string* error);
+// Reads "achievements" of a settings object. Refused with "KEY: fault" (e.g.
+// "achievements[3].uniKey: must be a text") when its shape is wrong. An absent key is an
+// empty catalogue.
+kinwell::engine::Result<std::vector<AchievementEntry>> Parse(const nlohmann::json& settings);
 
 // Checks "achievements" and "platform" of the layout at launch; throws LayoutError naming
 // settings.json and the key.

@@ -380,30 +380,24 @@ Contents ParseDocument(std::string_view text) {
   BackupReader reader(text.size());
   json::sax_parse(text, &reader);
   Contents out = reader.Finish();
-  if (auto problem = MeaningProblem(out)) throw Problem{std::move(*problem)};
+  if (auto meaning = CheckMeaning(out); !meaning) throw Problem{meaning.error()};
   return out;
 }
 
-bool ReadAll(const std::string& file, std::string* out, std::string* error) {
+engine::Result<std::string> ReadAll(const std::string& file) {
   std::istream* in = &std::cin;
   std::ifstream f;
   if (file != "-") {
     f.open(file, std::ios::binary);
-    if (!f) {
-      *error = "cannot read " + file;
-      return false;
-    }
+    if (!f) return engine::Fail("cannot read " + file);
     in = &f;
   }
   // One byte past the cap is enough to refuse it without reading a huge file whole.
-  out->resize(kMaxBytes + 1);
-  in->read(out->data(), static_cast<std::streamsize>(out->size()));
-  out->resize(static_cast<size_t>(in->gcount()));
-  if (in->bad()) {
-    *error = "cannot read " + file;
-    return false;
-  }
-  return true;
+  std::string out(kMaxBytes + 1, '\0');
+  in->read(out.data(), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(in->gcount()));
+  if (in->bad()) return engine::Fail("cannot read " + file);
+  return out;
 }
 
 std::string NowText() { return engine::RealClock().Now().ToLogString(); }
@@ -445,16 +439,14 @@ std::string Serialize(const Contents& contents, const std::string& exportedAt) {
   return engine::DumpJson(doc, 1) + "\n";
 }
 
-std::optional<Contents> Parse(std::string_view text, std::string* problem, bool* tooLarge) {
+engine::Result<Contents> Parse(std::string_view text) {
   // One document is read at a time: uploads that come together cost what one does.
   static std::mutex reading;
   std::lock_guard lock(reading);
   try {
     return ParseDocument(text);
   } catch (const Problem& p) {
-    *problem = p.line;
-    if (tooLarge) *tooLarge = p.tooLarge;
-    return std::nullopt;
+    return engine::Fail(p.line, p.tooLarge ? kTooLarge : 0);
   }
 }
 
@@ -545,21 +537,22 @@ void RemoveStoreFiles(const fs::path& p) {
 namespace {
 
 // CopyStore, with the source opened as `openName` (a plain path or a URI with `flags`).
-bool CopyFrom(const std::string& from, const std::string& openName, int flags,
-              const std::string& to, std::string* error, bool* damaged) {
+engine::Result<> CopyFrom(const std::string& from, const std::string& openName, int flags,
+                          const std::string& to, bool check) {
   const std::string tmp = to + ".tmp";
   sqlite3* src = nullptr;
   sqlite3* dst = nullptr;
-  auto fail = [&](const std::string& what, sqlite3* db) {
-    *error = what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+  auto fail = [&](const std::string& what, sqlite3* db, int kind = 0) {
+    // A failure of kDamaged says what was found; the others, what SQLite said.
+    auto failure =
+        engine::Fail(kind ? what : what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), kind);
     sqlite3_close(src);
     sqlite3_close(dst);
     std::error_code ec;
     fs::remove(tmp, ec);
     fs::remove(tmp + "-journal", ec);
-    return false;
+    return failure;
   };
-  if (damaged) *damaged = false;
   if (sqlite3_open_v2(openName.c_str(), &src, SQLITE_OPEN_READONLY | flags, nullptr) != SQLITE_OK)
     return fail("cannot open " + from, src);
   std::error_code ec;
@@ -584,16 +577,11 @@ bool CopyFrom(const std::string& from, const std::string& openName, int flags,
   // The copy is one file: read-only opens of a WAL file would leave a -wal and -shm beside it.
   if (sqlite3_exec(dst, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
     return fail("cannot finish " + tmp, dst);
-  if (damaged) {
+  if (check) {
     // The pages came over as they were, so a damaged store gives a damaged copy: it must not
     // become one of the copies, nor push a good one out.
     const std::string verdict = QuickCheck(dst);
-    if (verdict != "ok") {
-      fail("", nullptr);
-      *damaged = true;
-      *error = verdict;
-      return false;
-    }
+    if (verdict != "ok") return fail(verdict, nullptr, kDamaged);
   }
   if (sqlite3_close(dst) != SQLITE_OK) return fail("cannot finish " + tmp, dst);
   dst = nullptr;
@@ -603,13 +591,13 @@ bool CopyFrom(const std::string& from, const std::string& openName, int flags,
   fs::rename(tmp, to, ec);
   if (ec) return fail("cannot rename " + tmp + ": " + ec.message(), nullptr);
   services::SyncDirectory(fs::path(to).parent_path().string());
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool CopyStore(const std::string& from, const std::string& to, std::string* error, bool* damaged) {
-  return CopyFrom(from, from, 0, to, error, damaged);
+engine::Result<> CopyStore(const std::string& from, const std::string& to, bool check) {
+  return CopyFrom(from, from, 0, to, check);
 }
 
 std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when,
@@ -649,12 +637,13 @@ int PruneKeptStores(const std::string& storePath, const engine::DateTime& now, s
   return removed;
 }
 
-engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
-                           const std::string& storePath, const std::string& keepAs) {
+engine::Result<> Restore(engine::PrefStore& store, Contents contents, const std::string& storePath,
+                         const std::string& keepAs) {
   std::lock_guard lock(RestoreMutex());
-  std::string error;
-  if (fs::exists(storePath) && !CopyStore(storePath, keepAs, &error))
-    return {engine::SaveError::IoError, "cannot keep a copy of the old store: " + error};
+  if (fs::exists(storePath))
+    if (auto copied = CopyStore(storePath, keepAs); !copied)
+      return engine::SaveFailed(engine::SaveError::IoError,
+                                "cannot keep a copy of the old store: " + copied.error());
   return store.ReplaceAll(std::move(contents.prefs), contents.hugs);
 }
 
@@ -719,25 +708,20 @@ class ReadOnlySnapshot {
 
 }  // namespace
 
-std::optional<CopySummary> CheckCopy(const std::string& copy, const std::string& work,
-                                     std::string* problem) {
+engine::Result<CopySummary> CheckCopy(const std::string& copy, const std::string& work) {
   std::error_code ec;
-  if (!fs::is_regular_file(copy, ec)) {
-    *problem = "there is no file " + copy;
-    return std::nullopt;
-  }
-  if (std::ifstream in(copy, std::ios::binary); in.peek() == '{') {
-    *problem = "this is a backup file, not a copy of the store: kinwell import reads it";
-    return std::nullopt;
-  }
-  bool damaged = false;
+  if (!fs::is_regular_file(copy, ec)) return engine::Fail("there is no file " + copy);
+  if (std::ifstream in(copy, std::ios::binary); in.peek() == '{')
+    return engine::Fail("this is a backup file, not a copy of the store: kinwell import reads it");
   // A copy with a log of its own (a store set aside with its -wal) is read with it; any
   // other is read as immutable, so nothing is left beside it.
   const bool ownLog = fs::exists(copy + "-wal", ec);
-  if (!CopyFrom(copy, ownLog ? copy : ImmutableUri(copy), ownLog ? 0 : SQLITE_OPEN_URI, work,
-                problem, &damaged)) {
-    if (damaged) *problem = "the copy is damaged: " + *problem;
-    return std::nullopt;
+  if (auto copied = CopyFrom(copy, ownLog ? copy : ImmutableUri(copy), ownLog ? 0 : SQLITE_OPEN_URI,
+                             work, true);
+      !copied) {
+    if (copied.failure().kind == kDamaged)
+      return engine::Fail("the copy is damaged: " + copied.error(), kDamaged);
+    return copied.failure();
   }
   try {
     // Opening it as the app does checks its tables and every value (and brings an older
@@ -749,15 +733,13 @@ std::optional<CopySummary> CheckCopy(const std::string& copy, const std::string&
     RemoveStoreFiles(work);
     const std::string what = e.what();
     const std::string prefix = "cannot open preference store " + work + ": ";
-    *problem = what.rfind(prefix, 0) == 0 ? what.substr(prefix.size()) : what;
-    return std::nullopt;
+    return engine::Fail(what.rfind(prefix, 0) == 0 ? what.substr(prefix.size()) : what);
   }
 }
 
-bool SwapInStore(const std::string& checked, const std::string& storePath,
-                 const std::string& keepAs, bool* keptOld, std::string* error) {
+engine::Result<bool> SwapInStore(const std::string& checked, const std::string& storePath,
+                                 const std::string& keepAs) {
   std::error_code ec;
-  *keptOld = false;
   // The old store, its log and its index go aside together, as links first: until the new
   // file is in place the old ones still stand where they were.
   const bool hadStore = fs::exists(storePath, ec);
@@ -768,54 +750,42 @@ bool SwapInStore(const std::string& checked, const std::string& storePath,
     fs::create_hard_link(from, keepAs + suffix, ec);
     if (ec) fs::copy_file(from, keepAs + suffix, ec);
     if (ec) {
-      *error =
-          fmt::format("cannot set the old store aside as {}: {}", keepAs + suffix, ec.message());
       RemoveStoreFiles(keepAs);
-      return false;
+      return engine::Fail(
+          fmt::format("cannot set the old store aside as {}: {}", keepAs + suffix, ec.message()));
     }
   }
   const std::string dir = fs::path(storePath).parent_path().string();
   services::SyncDirectory(dir.empty() ? "." : dir);
-  *keptOld = hadStore;
   // A log left beside the new file would be replayed onto it: it goes before the file comes.
   // A crash between the two leaves the old file without its last commits in place, and the
   // whole of it aside.
   fs::remove(storePath + "-wal", ec);
-  if (ec) {
-    *error = "cannot remove the old store's log: " + ec.message();
-    return false;
-  }
+  if (ec) return engine::Fail("cannot remove the old store's log: " + ec.message());
   fs::remove(storePath + "-shm", ec);
   fs::rename(checked, storePath, ec);
-  if (ec) {
-    *error = "cannot put the copy in place: " + ec.message();
-    return false;
-  }
+  if (ec) return engine::Fail("cannot put the copy in place: " + ec.message());
   services::SyncDirectory(dir.empty() ? "." : dir);
-  return true;
+  return hadStore;
 }
 
-std::optional<CopySummary> RestoreCopy(const std::string& copy, const std::string& storePath,
-                                       const engine::DateTime& when, std::string* kept,
-                                       std::string* problem) {
+engine::Result<RestoredCopy> RestoreCopy(const std::string& copy, const std::string& storePath,
+                                         const engine::DateTime& when) {
   std::lock_guard lock(RestoreMutex());
   std::error_code ec;
-  if (fs::exists(storePath, ec) && fs::equivalent(copy, storePath, ec)) {
-    *problem = "that is the store itself, not a copy of it";
-    return std::nullopt;
-  }
+  if (fs::exists(storePath, ec) && fs::equivalent(copy, storePath, ec))
+    return engine::Fail("that is the store itself, not a copy of it");
   const std::string work = storePath + ".restoring";
-  auto summary = CheckCopy(copy, work, problem);
-  if (!summary) return std::nullopt;
+  auto summary = CheckCopy(copy, work);
+  if (!summary) return summary.failure();
   const std::string keepAs = KeptStoreName(storePath, when, "restore");
-  bool keptOld = false;
-  if (!SwapInStore(work, storePath, keepAs, &keptOld, problem)) {
+  auto keptOld = SwapInStore(work, storePath, keepAs);
+  if (!keptOld) {
     RemoveStoreFiles(work);
-    return std::nullopt;
+    return keptOld.failure();
   }
-  *kept = keptOld ? keepAs : std::string();
   PruneKeptStores(storePath, when);
-  return summary;
+  return RestoredCopy{*summary, *keptOld ? keepAs : std::string()};
 }
 
 int ExportCommand(const std::string& dataDirIn, const std::string& file) {
@@ -844,10 +814,9 @@ int ExportCommand(const std::string& dataDirIn, const std::string& file) {
     if (file == "-") {
       std::cout << doc << std::flush;
     } else {
-      std::string error;
       // Only the user reads their backup.
-      if (!services::WriteFileDurably(file, doc, &error, 0600)) {
-        fmt::print(stderr, "kinwell: cannot write {}: {}\n", file, error);
+      if (auto written = services::WriteFileDurably(file, doc, 0600); !written) {
+        fmt::print(stderr, "kinwell: cannot write {}: {}\n", file, written.error());
         return 1;
       }
       fmt::print(stderr, "Exported {} preferences and {} hugs to {}.\n", contents.prefs.size(),
@@ -863,19 +832,19 @@ int ExportCommand(const std::string& dataDirIn, const std::string& file) {
 int ImportCommand(const std::string& dataDirIn, const std::string& file) {
   const std::string dataDir = dataDirIn.empty() ? DefaultDataDir() : dataDirIn;
   const std::string name = file == "-" ? "standard input" : file;
-  std::string text, problem;
-  if (!ReadAll(file, &text, &problem)) {
-    fmt::print(stderr, "kinwell: {}\n", problem);
+  auto text = ReadAll(file);
+  if (!text) {
+    fmt::print(stderr, "kinwell: {}\n", text.error());
     return 1;
   }
-  std::optional<Contents> contents;
+  engine::Result<Contents> contents = engine::Fail("");
   try {
-    contents = Parse(text, &problem);
+    contents = Parse(*text);
   } catch (const std::exception& e) {  // out of memory, say: still one line
-    problem = e.what();
+    contents = engine::Fail(e.what());
   }
   if (!contents) {
-    fmt::print(stderr, "kinwell: cannot import {}: {}\n", name, problem);
+    fmt::print(stderr, "kinwell: cannot import {}: {}\n", name, contents.error());
     return 1;
   }
   try {
@@ -889,7 +858,7 @@ int ImportCommand(const std::string& dataDirIn, const std::string& file) {
     const std::string kept = KeptStoreName(path, engine::RealClock().Now());
     const auto r = Restore(*store, std::move(*contents), had ? path : std::string(), kept);
     if (!r.ok()) {
-      fmt::print(stderr, "kinwell: cannot import {}: {}; nothing was changed\n", name, r.detail);
+      fmt::print(stderr, "kinwell: cannot import {}: {}; nothing was changed\n", name, r.error());
       return 1;
     }
     fmt::print(stderr, "Imported {} preferences and {} hugs from {}.{}\n", prefs, hugs, name,
@@ -909,16 +878,18 @@ int RestoreCommand(const std::string& dataDirIn, const std::string& copy) {
       fmt::print(stderr, "kinwell: {}\n", warning);
     DataDirLock lock(dataDir);
     const std::string path = StoreFileIn(dataDir);
-    std::string kept, problem;
-    const auto summary = RestoreCopy(copy, path, engine::RealClock().Now(), &kept, &problem);
-    if (!summary) {
-      fmt::print(stderr, "kinwell: cannot restore {}: {}; nothing was changed\n", copy, problem);
+    const auto restored = RestoreCopy(copy, path, engine::RealClock().Now());
+    if (!restored) {
+      fmt::print(stderr, "kinwell: cannot restore {}: {}; nothing was changed\n", copy,
+                 restored.error());
       return 1;
     }
+    const std::string& kept = restored->kept;
+    const CopySummary& summary = restored->summary;
     // The store in place is opened as the next start will open it.
     engine::OpenSqlitePrefStore(path);
-    fmt::print(stderr, "Restored {} preferences and {} hugs from {}.{}\n", summary->prefs,
-               summary->hugs, copy,
+    fmt::print(stderr, "Restored {} preferences and {} hugs from {}.{}\n", summary.prefs,
+               summary.hugs, copy,
                kept.empty() ? std::string() : " The store as it was is kept as " + kept + ".");
     return 0;
   } catch (const std::exception& e) {
@@ -979,11 +950,10 @@ void DailyBackups::Tick(const engine::DateTime& now) {
       [job = job_, from = storePath_, dir = dir_, target, keep = keep_, log = log_] {
         std::error_code e;
         fs::create_directories(dir, e);
-        std::string error;
-        bool damaged = false;
-        if (!CopyStore(from, target.string(), &error, &damaged)) {
+        if (auto copied = CopyStore(from, target.string(), true); !copied) {
+          const std::string& error = copied.error();
           std::string line = "daily backup failed: " + error;
-          if (damaged) {
+          if (copied.failure().kind == kDamaged) {
             // No copy is made and none is removed: the good ones are all that is left.
             const std::string good = LatestGoodCopy(dir);
             line = fmt::format(

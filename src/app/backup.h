@@ -31,26 +31,28 @@ std::string Serialize(const Contents& contents, const std::string& exportedAt);
 inline constexpr size_t kMaxPrefs = 1'000'000;
 inline constexpr size_t kMaxHugs = 1'000'000;
 
-// Checks the whole document before anything is used: on the first problem returns nothing
-// and sets `problem` to one line naming it, and `tooLarge` when the document is more than a
-// backup may be or hold. Reading it costs a small multiple of its size, whatever its shape.
-std::optional<Contents> Parse(std::string_view text, std::string* problem,
-                              bool* tooLarge = nullptr);
-// What the values mean to the app: every listed task whole, counts in their ranges. One
-// line naming the first problem, or nothing.
-std::optional<std::string> MeaningProblem(const Contents& contents);
+// The kinds of failure a caller tells apart (Failure::kind).
+inline constexpr int kTooLarge = 1;  // more than a backup may be or hold
+inline constexpr int kDamaged = 2;   // a store whose pages are damaged
+
+// Checks the whole document before anything is used: refused on the first problem with one
+// line naming it, of kind kTooLarge when the document is more than a backup may be or hold.
+// Reading it costs a small multiple of its size, whatever its shape.
+engine::Result<Contents> Parse(std::string_view text);
+// What the values mean to the app: every listed task whole, counts in their ranges. Refused
+// with one line naming the first problem.
+engine::Result<> CheckMeaning(const Contents& contents);
 
 // Copies a store file through SQLite's backup API (a consistent picture while the app
-// writes), to a temporary file first, synced, then renamed over `to`. With `damaged` the
-// copy is checked first (quick_check): a damaged one is not kept and sets `*damaged`, with
-// what was found in `error`.
-bool CopyStore(const std::string& from, const std::string& to, std::string* error,
-               bool* damaged = nullptr);
+// writes), to a temporary file first, synced, then renamed over `to`. With `check` the copy
+// is checked first (quick_check): a damaged one is not kept, and is refused with what was
+// found, of kind kDamaged.
+engine::Result<> CopyStore(const std::string& from, const std::string& to, bool check = false);
 
 // Keeps a copy of the store at `keepAs`, then replaces everything in it with `contents` in
 // one transaction. Not inside an action. Restores of a process run one at a time.
-engine::SaveResult Restore(engine::PrefStore& store, Contents contents,
-                           const std::string& storePath, const std::string& keepAs);
+engine::Result<> Restore(engine::PrefStore& store, Contents contents, const std::string& storePath,
+                         const std::string& keepAs);
 // "<store>.before-KIND-YYYYMMDD-HHMMSS" for the given time, with "-2", "-3"... when that name
 // is taken, so that two restores in one second each keep their own.
 std::string KeptStoreName(const std::string& storePath, const engine::DateTime& when,
@@ -66,19 +68,22 @@ struct CopySummary {
   size_t hugs = 0;
 };
 // Copies a store file (a daily copy, a safety copy) to `work` and checks it as the app would
-// open it: nothing on failure, with `problem` naming it in one line. `copy` is only read.
-std::optional<CopySummary> CheckCopy(const std::string& copy, const std::string& work,
-                                     std::string* problem);
+// open it: refused with the problem named in one line. `copy` is only read.
+engine::Result<CopySummary> CheckCopy(const std::string& copy, const std::string& work);
 // Puts the checked file `checked` in the store's place. The old store, its -wal and -shm are
 // set aside together as `keepAs` (+ "-wal", "-shm"), so no old log is ever replayed onto the
-// copy. No connection may have the store open. `keptOld` says whether there was one.
-bool SwapInStore(const std::string& checked, const std::string& storePath,
-                 const std::string& keepAs, bool* keptOld, std::string* error);
-// CheckCopy, then SwapInStore with a new "before-restore" name (in `kept`, empty when there
-// was no store), then PruneKeptStores.
-std::optional<CopySummary> RestoreCopy(const std::string& copy, const std::string& storePath,
-                                       const engine::DateTime& when, std::string* kept,
-                                       std::string* problem);
+// copy. No connection may have the store open. Gives whether there was an old store.
+engine::Result<bool> SwapInStore(const std::string& checked, const std::string& storePath,
+                                 const std::string& keepAs);
+// What a restore of a copy did: what the copy holds, and where the old store was set aside
+// (empty when there was none).
+struct RestoredCopy {
+  CopySummary summary;
+  std::string kept;
+};
+// CheckCopy, then SwapInStore with a new "before-restore" name, then PruneKeptStores.
+engine::Result<RestoredCopy> RestoreCopy(const std::string& copy, const std::string& storePath,
+                                         const engine::DateTime& when);
 
 // The `kinwell export` / `kinwell import` commands; print their result or one error line.
 int ExportCommand(const std::string& dataDir, const std::string& file);

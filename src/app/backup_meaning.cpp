@@ -88,7 +88,7 @@ std::vector<int32_t> StoredListedIds(const std::string& raw) {
   return ids;
 }
 
-void CheckMeaning(const StoredPrefs& prefs) {
+void CheckPrefsMeaning(const StoredPrefs& prefs) {
   // The counts the app reads back, in the ranges it reads them in.
   for (const std::string* key :
        {&MM::strCurrentWeekIndex, &MM::strCurrentGlobalExperience,
@@ -126,12 +126,12 @@ void CheckMeaning(const StoredPrefs& prefs) {
 
 }  // namespace
 
-std::optional<std::string> MeaningProblem(const Contents& contents) {
+engine::Result<> CheckMeaning(const Contents& contents) {
   try {
-    CheckMeaning(contents.prefs);
-    return std::nullopt;
+    CheckPrefsMeaning(contents.prefs);
+    return {};
   } catch (const MeaningBad& bad) {
-    return bad.line;
+    return engine::Fail(bad.line);
   }
 }
 

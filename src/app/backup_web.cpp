@@ -25,8 +25,9 @@ void Answer(httplib::Response& res, int status, const json& body) {
 }
 
 // A file that is no backup is a bad request; one larger than a backup may be, too large.
-void Refused(httplib::Response& res, const std::string& problem, bool tooLarge) {
-  Answer(res, tooLarge ? 413 : 400, json{{"error", "This file cannot be restored: " + problem}});
+void Refused(httplib::Response& res, const engine::Failure& problem) {
+  Answer(res, problem.kind == backup::kTooLarge ? 413 : 400,
+         json{{"error", "This file cannot be restored: " + problem.message}});
 }
 
 // A daily copy (or a safety copy) is a store file, not a backup document.
@@ -41,7 +42,10 @@ class Upload {
   Upload(const std::string& storePath, const std::string& body) {
     static std::atomic<unsigned> next{0};
     path = fmt::format("{}.upload-{}", storePath, ++next);
-    if (!services::WriteFileDurably(path, body, &error, 0600)) path.clear();
+    if (auto written = services::WriteFileDurably(path, body, 0600); !written) {
+      error = written.error();
+      path.clear();
+    }
   }
   ~Upload() {
     if (path.empty()) return;
@@ -74,63 +78,62 @@ void InstallBackupRoutes(httplib::Server& server, Session& session, BackupRoutes
 
   server.Post("/api/restore/check", [&session](const httplib::Request& req,
                                                httplib::Response& res) {
-    std::string problem;
     if (IsStoreFile(req.body)) {
       Upload upload(session.StorePath(), req.body);
       if (upload.path.empty())
         return Answer(res, 500, json{{"error", "Could not read the copy: " + upload.error}});
-      const auto summary = backup::CheckCopy(upload.path, upload.path + ".checked", &problem);
+      const auto summary = backup::CheckCopy(upload.path, upload.path + ".checked");
       if (!summary)
-        return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
+        return Answer(res, 400,
+                      json{{"error", "This file cannot be restored: " + summary.error()}});
       return Answer(res, 200,
                     json{{"ok", true}, {"prefs", summary->prefs}, {"hugs", summary->hugs}});
     }
-    bool tooLarge = false;
-    auto contents = backup::Parse(req.body, &problem, &tooLarge);
-    if (!contents) return Refused(res, problem, tooLarge);
+    auto contents = backup::Parse(req.body);
+    if (!contents) return Refused(res, contents.failure());
     Answer(res, 200,
            json{{"ok", true}, {"prefs", contents->prefs.size()}, {"hugs", contents->hugs.size()}});
   });
 
-  server.Post("/api/restore", [&session, hooks](const httplib::Request& req,
-                                                httplib::Response& res) {
-    std::string problem;
-    if (IsStoreFile(req.body)) {
-      Upload upload(session.StorePath(), req.body);
-      if (upload.path.empty())
-        return Answer(res, 500, json{{"error", "Could not read the copy: " + upload.error}});
-      // A bad copy is refused before the app is closed for it.
-      if (!backup::CheckCopy(upload.path, upload.path + ".checked", &problem))
-        return Answer(res, 400, json{{"error", "This file cannot be restored: " + problem}});
-      bool refused = false;
-      auto error = hooks.relaunch([&]() -> std::string {
-        return session.SwapStore([&]() -> std::string {
-          std::string kept;
-          if (backup::RestoreCopy(upload.path, session.StorePath(), session.Clock().Now(), &kept,
-                                  &problem))
-            return "";
-          refused = true;
-          return "This file cannot be restored: " + problem + "; nothing was changed.";
+  server.Post(
+      "/api/restore", [&session, hooks](const httplib::Request& req, httplib::Response& res) {
+        if (IsStoreFile(req.body)) {
+          Upload upload(session.StorePath(), req.body);
+          if (upload.path.empty())
+            return Answer(res, 500, json{{"error", "Could not read the copy: " + upload.error}});
+          // A bad copy is refused before the app is closed for it.
+          if (auto checked = backup::CheckCopy(upload.path, upload.path + ".checked"); !checked)
+            return Answer(res, 400,
+                          json{{"error", "This file cannot be restored: " + checked.error()}});
+          bool refused = false;
+          auto swapped = hooks.relaunch([&]() -> engine::Result<> {
+            return session.SwapStore([&]() -> engine::Result<> {
+              auto restored =
+                  backup::RestoreCopy(upload.path, session.StorePath(), session.Clock().Now());
+              if (restored) return {};
+              refused = true;
+              return engine::Fail("This file cannot be restored: " + restored.error() +
+                                  "; nothing was changed.");
+            });
+          });
+          if (!swapped) return Answer(res, 503, json{{"error", "the app did not answer"}});
+          if (!*swapped) return Answer(res, refused ? 400 : 500, json{{"error", swapped->error()}});
+          return Answer(res, 200, json{{"ok", true}});
+        }
+        auto contents = backup::Parse(req.body);
+        if (!contents) return Refused(res, contents.failure());
+        auto restored = hooks.relaunch([&]() -> engine::Result<> {
+          const std::string store = session.StorePath();
+          const auto r = backup::Restore(session.Prefs(), std::move(*contents), store,
+                                         backup::KeptStoreName(store, session.Clock().Now()));
+          if (!r) return engine::Fail("Could not restore: " + r.error() + "; nothing was changed.");
+          backup::PruneKeptStores(store, session.Clock().Now());
+          return {};
         });
+        if (!restored) return Answer(res, 503, json{{"error", "the app did not answer"}});
+        if (!*restored) return Answer(res, 500, json{{"error", restored->error()}});
+        Answer(res, 200, json{{"ok", true}});
       });
-      if (!error) return Answer(res, 503, json{{"error", "the app did not answer"}});
-      if (!error->empty()) return Answer(res, refused ? 400 : 500, json{{"error", *error}});
-      return Answer(res, 200, json{{"ok", true}});
-    }
-    bool tooLarge = false;
-    auto contents = backup::Parse(req.body, &problem, &tooLarge);
-    if (!contents) return Refused(res, problem, tooLarge);
-    auto error = hooks.relaunch([&]() -> std::string {
-      const std::string store = session.StorePath();
-      const auto r = backup::Restore(session.Prefs(), std::move(*contents), store,
-                                     backup::KeptStoreName(store, session.Clock().Now()));
-      if (r.ok()) backup::PruneKeptStores(store, session.Clock().Now());
-      return r.ok() ? std::string() : "Could not restore: " + r.detail + "; nothing was changed.";
-    });
-    if (!error) return Answer(res, 503, json{{"error", "the app did not answer"}});
-    if (!error->empty()) return Answer(res, 500, json{{"error", *error}});
-    Answer(res, 200, json{{"ok", true}});
-  });
 }
 
 }  // namespace kinwell::app

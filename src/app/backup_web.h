@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/result.h"
+
 namespace httplib {
 class Server;
 }
@@ -16,9 +18,9 @@ class Session;
 struct BackupRoutesHooks {
   // Runs on the main thread between frames; nullopt when the app did not answer.
   std::function<std::optional<std::string>(std::function<std::string()>)> onMain;
-  // Quits the app, runs `swap` and launches it again, as a restart does; returns the error
-  // text of `swap` (empty when it worked), or nullopt when the app did not answer.
-  std::function<std::optional<std::string>(std::function<std::string()>)> relaunch;
+  // Quits the app, runs `swap` and launches it again, as a restart does; what `swap` gave, or
+  // nullopt when the app did not answer.
+  std::function<std::optional<engine::Result<>>(std::function<engine::Result<>()>)> relaunch;
 };
 
 void InstallBackupRoutes(httplib::Server& server, Session& session, BackupRoutesHooks hooks);

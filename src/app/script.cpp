@@ -63,7 +63,7 @@ void DrainLines(ScriptContext& ctx, const std::vector<std::string>& lines) {
 // `launch KEY=VALUE` options, run before the app opens.
 struct LaunchOption {
   std::string_view key;
-  bool (*apply)(ScriptContext&, const std::string& value, std::string* error);
+  engine::Result<> (*apply)(ScriptContext&, const std::string& value);
 };
 constexpr LaunchOption kLaunchOptions[] = {
     {"notification", &LaunchFromNotification},
@@ -91,8 +91,8 @@ void ScriptClock(ScriptContext& ctx, const ScriptArgs& a) {
 void ScriptAdvance(ScriptContext& ctx, const ScriptArgs& a) {
   auto s = a.size() == 1 ? ParseNumber(a[0].text) : std::nullopt;
   if (!s) return ctx.Error("expected advance SECONDS (a number, 0 or more)");
-  if (auto why = engine::CheckClockStep(ctx.session.Clock().Now(), *s); !why.empty())
-    return ctx.Error(fmt::format("advance {}: {}", a[0].text, why));
+  if (auto step = engine::CheckClockStep(ctx.session.Clock().Now(), *s); !step)
+    return ctx.Error(fmt::format("advance {}: {}", a[0].text, step.error()));
   if (!ctx.session.IsOpen()) {
     // A closed app runs no frames; the wall clock still moves.
     ctx.session.Virtual()->Advance(engine::TimeSpan::FromSeconds(*s));
@@ -134,8 +134,8 @@ void ScriptLaunch(ScriptContext& ctx, const ScriptArgs& a) {
                            [&](const LaunchOption& o) { return o.key == key; });
     if (it == std::end(kLaunchOptions))
       return ctx.Error(fmt::format("unknown launch option '{}'", key));
-    std::string err;
-    if (!it->apply(ctx, t.text.substr(eq + 1), &err)) return ctx.Error(err);
+    if (auto applied = it->apply(ctx, t.text.substr(eq + 1)); !applied)
+      return ctx.Error(applied.error());
   }
   try {
     ctx.session.Launch();
@@ -151,10 +151,10 @@ void ScriptQuit(ScriptContext& ctx, const ScriptArgs&) {
 void ScriptCall(ScriptContext& ctx, const ScriptArgs& a) {
   if (a.empty()) return ctx.Error("expected call OBJECT.ACTION [ARG ...]");
   if (!RequireOpen(ctx)) return;
-  std::string object, name, err;
+  std::string object, name;
   if (!SplitTarget(ctx, a[0].text, &object, &name)) return;
-  auto target = ResolveTarget(ctx.session, object, &err);
-  if (!target) return ctx.Error(err);
+  auto target = ResolveTarget(ctx.session, object);
+  if (!target) return ctx.Error(target.error());
   const auto* action = target->info->FindAction(name);
   if (!action) return ctx.Error(fmt::format("{} has no action {}", object, name));
   engine::Args args;
@@ -169,10 +169,10 @@ void ScriptCall(ScriptContext& ctx, const ScriptArgs& a) {
 void ScriptGet(ScriptContext& ctx, const ScriptArgs& a) {
   if (a.size() != 1) return ctx.Error("expected get OBJECT.NAME");
   if (!RequireOpen(ctx)) return;
-  std::string object, name, err;
+  std::string object, name;
   if (!SplitTarget(ctx, a[0].text, &object, &name)) return;
-  auto target = ResolveTarget(ctx.session, object, &err);
-  if (!target) return ctx.Error(err);
+  auto target = ResolveTarget(ctx.session, object);
+  if (!target) return ctx.Error(target.error());
   engine::RuntimeScope scope(&ctx.session.Runtime());
   if (const auto* f = target->info->FindField(name))
     return ctx.Print(fmt::format("{}.{} = {}", object, name, f->get(target->self)));
@@ -320,7 +320,7 @@ std::string QuoteText(const std::string& text) {
   return out + "\"";
 }
 
-std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string* error) {
+engine::Result<std::vector<Token>> Tokenize(const std::string& line) {
   std::vector<Token> out;
   size_t i = 0;
   while (i < line.size()) {
@@ -348,8 +348,7 @@ std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string*
         t.text += d;
       }
       if (!closed) {
-        *error = "unterminated quote";
-        return std::nullopt;
+        return engine::Fail("unterminated quote");
       }
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
@@ -357,8 +356,7 @@ std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string*
           ++i;
           while (i < line.size() && line[i] != '"') t.text += line[i++];
           if (i >= line.size()) {
-            *error = "unterminated quote";
-            return std::nullopt;
+            return engine::Fail("unterminated quote");
           }
           ++i;
           continue;
@@ -378,8 +376,7 @@ engine::Arg TokenToArg(const Token& t) {
   return t.text;
 }
 
-std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
-                                          std::string* error) {
+engine::Result<ScriptTarget> ResolveTarget(Session& s, const std::string& object) {
   // A script reaches every node, also those the screen has not built yet.
   if (s.IsOpen() && s.Scene()->buildDeferred)
     s.Act("build rows", [build = s.Scene()->buildDeferred] { build(); });
@@ -389,8 +386,7 @@ std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
     engine::RuntimeScope scope(&s.Runtime());
     ScriptTarget t = named->find();
     if (!t.self || !t.info) {
-      *error = fmt::format("{} does not exist now", object);
-      return std::nullopt;
+      return engine::Fail(fmt::format("{} does not exist now", object));
     }
     return t;
   }
@@ -400,27 +396,24 @@ std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
     cls = object.substr(0, hash);
     index = ParseWhole<size_t>(object.substr(hash + 1));
     if (!index) {
-      *error = fmt::format("bad instance number in '{}'", object);
-      return std::nullopt;
+      return engine::Fail(fmt::format("bad instance number in '{}'", object));
     }
   }
   const engine::ClassInfo* info = engine::ClassRegistry::Get().Find(cls);
   if (!info) {
-    *error = fmt::format("no class {}", cls);
-    return std::nullopt;
+    return engine::Fail(fmt::format("no class {}", cls));
   }
   auto live = s.Scene()->FindByClass(cls);
   if (index) {
     if (*index >= live.size()) {
-      *error = fmt::format("{} has {} live instance(s)", cls, live.size());
-      return std::nullopt;
+      return engine::Fail(fmt::format("{} has {} live instance(s)", cls, live.size()));
     }
     return ScriptTarget{info->self(live[*index]), info};
   }
   if (live.size() != 1) {
-    *error = live.empty() ? fmt::format("no live {}", cls)
-                          : fmt::format("{} live instances of {}: use {}#N", live.size(), cls, cls);
-    return std::nullopt;
+    return engine::Fail(
+        live.empty() ? fmt::format("no live {}", cls)
+                     : fmt::format("{} live instances of {}: use {}#N", live.size(), cls, cls));
   }
   return ScriptTarget{info->self(live[0]), info};
 }
@@ -432,10 +425,9 @@ int RunScript(Session& session, std::istream& in, std::ostream& out, engine::Tim
   while (std::getline(in, line)) {
     ++ctx.line;
     line = engine::CleanText(line, fmt::format("script line {}", ctx.line));
-    std::string err;
-    auto tokens = Tokenize(line, &err);
+    auto tokens = Tokenize(line);
     if (!tokens) {
-      ctx.Error(err);
+      ctx.Error(tokens.error());
       continue;
     }
     if (tokens->empty()) continue;

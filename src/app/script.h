@@ -8,6 +8,7 @@
 
 #include "app/session.h"
 #include "app/visits.h"
+#include "engine/result.h"
 
 namespace kinwell::app {
 
@@ -17,8 +18,8 @@ struct Token {
 };
 
 // Splits a line into words and "quoted text" (with \" and \\); '#' outside quotes ends it.
-// Returns nullopt with `error` set for an unterminated quote.
-std::optional<std::vector<Token>> Tokenize(const std::string& line, std::string* error);
+// Refused for an unterminated quote.
+engine::Result<std::vector<Token>> Tokenize(const std::string& line);
 
 class ScriptContext {
  public:
@@ -44,8 +45,7 @@ struct ScriptTarget {
 std::string DescribeNode(const engine::GameObject& node);
 
 // Resolves OBJECT of OBJECT.NAME: a class with one live instance, CLASS#N, or a target.
-std::optional<ScriptTarget> ResolveTarget(Session& s, const std::string& object,
-                                          std::string* error);
+engine::Result<ScriptTarget> ResolveTarget(Session& s, const std::string& object);
 engine::Arg TokenToArg(const Token& t);
 std::string QuoteText(const std::string& text);
 

@@ -28,7 +28,7 @@ void ScriptCloud(ScriptContext& ctx, const ScriptArgs& a);
 
 // script_notifications.cpp: the scheduler, and `launch notification=ID|latest`.
 void ScriptNotifications(ScriptContext& ctx, const ScriptArgs& a);
-bool LaunchFromNotification(ScriptContext& ctx, const std::string& value, std::string* error);
+engine::Result<> LaunchFromNotification(ScriptContext& ctx, const std::string& value);
 
 // script_service.cpp: a stand-in's outcome setting.
 void ScriptService(ScriptContext& ctx, const ScriptArgs& a);

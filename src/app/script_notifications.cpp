@@ -30,14 +30,11 @@ void ScriptNotifications(ScriptContext& ctx, const std::vector<Token>& args) {
   for (const auto& n : scheduler->All()) ctx.Print(Line(n));
 }
 
-bool LaunchFromNotification(ScriptContext& ctx, const std::string& value, std::string* error) {
+engine::Result<> LaunchFromNotification(ScriptContext& ctx, const std::string& value) {
   auto* scheduler = SchedulerOf(ctx.session);
-  if (!scheduler) {
-    *error = "no notification scheduler";
-    return false;
-  }
+  if (!scheduler) return engine::Fail("no notification scheduler");
   engine::RuntimeScope scope(&ctx.session.Runtime());
-  return scheduler->OpenFrom(value, error);
+  return scheduler->OpenFrom(value);
 }
 
 }  // namespace kinwell::app

@@ -30,10 +30,9 @@ engine::GameObject* RefNode(ScriptContext& ctx, const std::string& text) {
     return nullptr;
   }
   const std::string object = text.substr(0, dot), name = text.substr(dot + 1);
-  std::string err;
-  auto target = ResolveTarget(ctx.session, object, &err);
+  auto target = ResolveTarget(ctx.session, object);
   if (!target) {
-    ctx.Error(err);
+    ctx.Error(target.error());
     return nullptr;
   }
   const auto* ref = target->info->FindRef(name);
@@ -51,7 +50,7 @@ void Input(ScriptContext& ctx, const std::string& target, const engine::UserInpu
   if (!node) return;
   std::string err;
   ctx.session.ActWhenWritable(fmt::format("{} {}", engine::InputKindName(in.kind), node->name),
-                              [&] { err = engine::ApplyInput(*node, in); });
+                              [&] { err = engine::ApplyInput(*node, in).error(); });
   if (!err.empty())
     ctx.Error(fmt::format("{} {}: {}", engine::InputKindName(in.kind), target, err));
 }

@@ -18,11 +18,10 @@ void ScriptService(ScriptContext& ctx, const std::vector<Token>& args) {
   }
   std::vector<std::string> values;
   for (size_t i = 2; i < args.size(); ++i) values.push_back(args[i].text);
-  std::string error;
   engine::RuntimeScope scope(&ctx.session.Runtime());
-  bool ok = false;
-  ctx.session.Act("service " + args[0].text, [&] { ok = s->Apply(args[1].text, values, &error); });
-  if (!ok) ctx.Error(fmt::format("service {}: {}", args[0].text, error));
+  engine::Result<> applied;
+  ctx.session.Act("service " + args[0].text, [&] { applied = s->Apply(args[1].text, values); });
+  if (!applied) ctx.Error(fmt::format("service {}: {}", args[0].text, applied.error()));
 }
 
 }  // namespace kinwell::app

@@ -21,6 +21,7 @@
 
 #include "analytics/firebase/RemoteConfig.h"
 #include "app/classes.h"
+#include "app/main_executor.h"
 #include "engine/action_end.h"
 #include "engine/workers.h"
 #include "game/GameContext.h"
@@ -255,7 +256,7 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
   engine::PrefStore& prefs = *prefs_;
   const bool outermost = !prefs.InAction();
   if (outermost && eager) {
-    const engine::SaveResult begun = prefs.BeginActionNow();
+    const engine::Result<> begun = prefs.BeginActionNow();
     if (!begun.ok()) return Outcome{false, false, engine::SaveFailureMessage(begun)};
   } else {
     prefs.BeginAction();
@@ -272,7 +273,7 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
   } catch (...) {
     prefs.FailAction(fmt::format("{}: an unknown exception", name));
   }
-  const engine::SaveResult result = prefs.EndAction();
+  const engine::Result<> result = prefs.EndAction();
   engine::ActionClosed();                        // the stand-ins' files, once each
   if (refused) std::rethrow_exception(refused);  // arguments refused before anything ran
   if (!outermost || result.ok()) return Outcome{};
@@ -282,18 +283,15 @@ Session::Outcome Session::Act(const std::string& name, const std::function<void(
 
 Session::Outcome Session::ActWhenWritable(const std::string& name, const std::function<void()>& fn,
                                           double wait) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
-  for (;;) {
-    Outcome o = Act(name, fn, true);
-    if (o.ran) return o;
-    const double left =
-        std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
-    if (left <= 0 || !prefs_->WaitWritable(left)) {
-      log_.Error(fmt::format("action '{}' was not run: the store stayed locked", name));
-      Report(o.message);
-      return o;
-    }
+  Outcome o;
+  if (!RetryWhileLocked(*prefs_, wait, [&] {
+        o = Act(name, fn, true);
+        return o.ran;
+      })) {
+    log_.Error(fmt::format("action '{}' was not run: the store stayed locked", name));
+    Report(o.message);
   }
+  return o;
 }
 
 void Session::Report(const std::string& message) {
@@ -304,8 +302,8 @@ void Session::Report(const std::string& message) {
   ++failureCount_;
 }
 
-void Session::Failed(const std::string& name, const engine::SaveResult& result) {
-  log_.Error(fmt::format("action '{}' failed, nothing was saved: {}", name, result.detail));
+void Session::Failed(const std::string& name, const engine::Result<>& result) {
+  log_.Error(fmt::format("action '{}' failed, nothing was saved: {}", name, result.error()));
   Report(engine::SaveFailureMessage(result));
   // The action may have changed the screens and the loaded lists before it failed: the open
   // app is made again from what the store holds.
@@ -360,13 +358,13 @@ void Session::Frame(double dt) {
   if (reloadPending_) Reload();
 }
 
-std::string Session::SwapStore(const std::function<std::string()>& swap) {
+engine::Result<> Session::SwapStore(const std::function<engine::Result<>()>& swap) {
   engine::RuntimeScope scope(&rt_);
-  if (IsOpen()) return "the app is open";
+  if (IsOpen()) return engine::Fail("the app is open");
   if (backups_) backups_->Wait();  // a daily copy reads the store
   rt_.prefs = nullptr;
   prefs_.reset();
-  std::string error = swap();
+  engine::Result<> swapped = swap();
   try {
     prefs_ = engine::OpenSqlitePrefStore(StorePath());
   } catch (const engine::PrefsOpenError& e) {
@@ -374,7 +372,7 @@ std::string Session::SwapStore(const std::function<std::string()>& swap) {
     throw StartupError(e.what());
   }
   rt_.prefs = prefs_.get();
-  return error;
+  return swapped;
 }
 
 std::string StoreFileIn(const std::string& dataDir) {

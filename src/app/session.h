@@ -131,8 +131,9 @@ class Session {
   const std::string& CloudDir() const { return options_.cloudDir; }
   std::string StorePath() const;
   // With the app closed: closes the store, runs `swap` on its files (a restore of a copy)
-  // and opens the store again. Returns the error text of `swap`, or of the reopening.
-  std::string SwapStore(const std::function<std::string()>& swap);
+  // and opens the store again. What `swap` gave; refused while the app is open. A store that
+  // cannot be opened again throws StartupError.
+  engine::Result<> SwapStore(const std::function<engine::Result<>()>& swap);
   std::vector<std::unique_ptr<services::Service>>& Services() { return services_; }
   services::Service* FindService(const std::string& name);
 
@@ -157,7 +158,7 @@ class Session {
   engine::Runtime rt_;
   engine::Runtime* previous_ = nullptr;
 
-  void Failed(const std::string& name, const engine::SaveResult& result);
+  void Failed(const std::string& name, const engine::Result<>& result);
   void Report(const std::string& message);
   void Reload();
   uint64_t launches_ = 0;

@@ -17,9 +17,9 @@ namespace kinwell::app {
 nlohmann::json NotificationList(Session& s);
 
 // Opening the app from a delivered notification (the user tapped it in the side panel):
-// records which notification opens it, for the caller's close and launch. Returns an empty
-// text, or why it cannot.
-std::string PrepareOpenFromNotification(Session& s, int64_t id);
+// records which notification opens it, for the caller's close and launch. Refused with why
+// it cannot.
+engine::Result<> PrepareOpenFromNotification(Session& s, int64_t id);
 
 // The browser's Back: closes the sheet or panel on top (`seenOnTop`, the one the page draws
 // on top, when it is shown; else the last shown in the scene) by a tap on what closes it: its

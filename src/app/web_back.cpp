@@ -45,9 +45,8 @@ BackSurfaces FindSurfaces(engine::Scene& scene) {
 // something covers it for a moment (the short input block of a transition) or it takes no
 // input now.
 bool InView(const GameObject& n) {
-  const std::string why = engine::CheckReachable(n);
-  return why.empty() || why.find(" is covered by ") != std::string::npos ||
-         why.find(" does not take input") != std::string::npos;
+  const auto reach = engine::CheckReachable(n);
+  return reach || reach.failure().kind == engine::kForAMoment;
 }
 
 // A surface's own position is not counted where it stands (it may scroll its content), so a
@@ -111,10 +110,10 @@ BackResult GoBack(engine::Scene& scene, std::optional<uint64_t> seenOnTop) {
     }
   }
   for (GameObject* closer : closers) {
-    bool unreachable = false;
-    const std::string why =
-        engine::ApplyInput(*closer, engine::UserInput(engine::InputKind::Tap), &unreachable);
-    if (why.empty()) {
+    const auto tapped = engine::ApplyInput(*closer, engine::UserInput(engine::InputKind::Tap));
+    const std::string& why = tapped.error();
+    const bool unreachable = !tapped && tapped.failure().kind != 0;
+    if (tapped) {
       result.closed = true;
       result.refused.clear();
       return result;

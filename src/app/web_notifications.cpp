@@ -34,13 +34,11 @@ nlohmann::json NotificationList(Session& s) {
   return list;
 }
 
-std::string PrepareOpenFromNotification(Session& s, int64_t id) {
+engine::Result<> PrepareOpenFromNotification(Session& s, int64_t id) {
   auto* scheduler = SchedulerIn(s);
-  if (!scheduler) return "no notification scheduler";
+  if (!scheduler) return engine::Fail("no notification scheduler");
   engine::RuntimeScope scope(&s.Runtime());
-  std::string error;
-  if (!scheduler->OpenFrom(std::to_string(id), &error)) return error;
-  return "";
+  return scheduler->OpenFrom(std::to_string(id));
 }
 
 }  // namespace kinwell::app

@@ -18,13 +18,13 @@ DateTime RealClock::Now() const {
          TimeSpan(sub * 10);
 }
 
-std::string CheckClockStep(DateTime from, double seconds) {
+Result<> CheckClockStep(DateTime from, double seconds) {
   if (!std::isfinite(seconds) || seconds < 0)
-    return "a step must be a finite number of seconds, 0 or more";
+    return Fail("a step must be a finite number of seconds, 0 or more");
   const DateTime last(9999, 12, 31, 23, 59, 59);
   if (seconds > (last - from).TotalSeconds())
-    return "the step goes past the last date (12/31/9999)";
-  return "";
+    return Fail("the step goes past the last date (12/31/9999)");
+  return {};
 }
 
 }  // namespace kinwell::engine

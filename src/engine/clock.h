@@ -2,6 +2,7 @@
 #include <atomic>
 #include <string>
 
+#include "engine/result.h"
 #include "engine/time.h"
 
 namespace kinwell::engine {
@@ -32,8 +33,8 @@ class VirtualClock final : public Clock {
   std::atomic<int64_t> ticks_;
 };
 
-// Why the clock cannot move `seconds` forward from `from`, or an empty text: a step is a
+// Whether the clock can move `seconds` forward from `from`, refused with why: a step is a
 // finite number, 0 or more, that keeps the clock within the calendar (to 12/31/9999).
-std::string CheckClockStep(DateTime from, double seconds);
+Result<> CheckClockStep(DateTime from, double seconds);
 
 }  // namespace kinwell::engine

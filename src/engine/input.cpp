@@ -229,64 +229,62 @@ const GameObject* InputGate::HeldBy(const GameObject& node) {
   return nullptr;
 }
 
-std::string CheckReachable(const GameObject& node) {
+Result<> CheckReachable(const GameObject& node) {
   if (Doomed(&node) || !node.ActiveInHierarchy())
-    return fmt::format("'{}' is not shown", node.name);
-  if (!Visible(node)) return fmt::format("'{}' is not visible", node.name);
+    return Fail(fmt::format("'{}' is not shown", node.name), kOutOfReach);
+  if (!Visible(node)) return Fail(fmt::format("'{}' is not visible", node.name), kOutOfReach);
   const Box view = ViewBox();
   // A node's own position may be a scroll offset of content that overflows it (a pager):
   // where it stands is its frame without it.
   Box box = BoxOf(node, view);
   box = {box.x0 - node.position.x, box.y0 - node.position.y, box.x1 - node.position.x,
          box.y1 - node.position.y};
-  if (!box.Overlaps(view)) return fmt::format("'{}' is off screen", node.name);
+  if (!box.Overlaps(view)) return Fail(fmt::format("'{}' is off screen", node.name), kOutOfReach);
   if (const GameObject* b = CoveringBlocker(node, box, view))
-    return fmt::format("'{}' is covered by '{}'", node.name, b->name);
-  if (!Interactable(node)) return fmt::format("'{}' does not take input now", node.name);
-  return "";
+    return Fail(fmt::format("'{}' is covered by '{}'", node.name, b->name), kForAMoment);
+  if (!Interactable(node))
+    return Fail(fmt::format("'{}' does not take input now", node.name), kForAMoment);
+  return {};
 }
 
-std::string ApplyInput(GameObject& node, const UserInput& in, bool* unreachable) {
-  std::string why = CheckReachable(node);
-  if (why.empty() && Gated(in.kind))
+Result<> ApplyInput(GameObject& node, const UserInput& in) {
+  if (auto reach = CheckReachable(node); !reach) return reach;
+  if (Gated(in.kind))
     if (const GameObject* holder = InputGate::HeldBy(node))
-      why = fmt::format("'{}' waits while '{}' moves", node.name, holder->name);
-  if (!why.empty()) {
-    if (unreachable) *unreachable = true;
-    return why;
-  }
+      return Fail(fmt::format("'{}' waits while '{}' moves", node.name, holder->name), kForAMoment);
   switch (in.kind) {
     case InputKind::Tap:
       if (!node.button || node.button->onClick.empty())
-        return fmt::format("'{}' has no bound button", node.name);
-      if (!node.button->interactable) return fmt::format("'{}' does not take taps now", node.name);
+        return Fail(fmt::format("'{}' has no bound button", node.name));
+      if (!node.button->interactable)
+        return Fail(fmt::format("'{}' does not take taps now", node.name));
       Raise(node.button->onClick);
-      return "";
+      return {};
     case InputKind::Type:
-      if (!node.input) return fmt::format("'{}' is not an input field", node.name);
+      if (!node.input) return Fail(fmt::format("'{}' is not an input field", node.name));
       node.input->SetText(in.text);
       Raise(node.input->onEndEdit, Arg(node.input->text));
-      return "";
+      return {};
     case InputKind::Slide:
-      if (!node.slider) return fmt::format("'{}' is not a slider", node.name);
+      if (!node.slider) return Fail(fmt::format("'{}' is not a slider", node.name));
       node.slider->SetValue(static_cast<float>(in.value));
-      return "";
+      return {};
     case InputKind::Toggle:
-      if (!node.toggle) return fmt::format("'{}' is not an on/off switch", node.name);
+      if (!node.toggle) return Fail(fmt::format("'{}' is not an on/off switch", node.name));
       node.toggle->SetIsOn(in.on);
-      return "";
+      return {};
     case InputKind::Drag:
       if (!node.drag || (node.drag->onDrag.empty() && node.drag->onEndDrag.empty()))
-        return fmt::format("'{}' has no bound drag", node.name);
+        return Fail(fmt::format("'{}' has no bound drag", node.name));
       Raise(node.drag->onDrag, Arg(in.value));
       Raise(node.drag->onEndDrag, Arg(in.value));
-      return "";
+      return {};
     case InputKind::Scroll:
-      if (!node.scroll) return fmt::format("'{}' is not a scroll area", node.name);
+      if (!node.scroll) return Fail(fmt::format("'{}' is not a scroll area", node.name));
       node.scroll->position = static_cast<float>(std::clamp(in.value, 0.0, 1.0));
-      return "";
+      return {};
   }
-  return "unknown input";
+  return Fail("unknown input");
 }
 
 }  // namespace kinwell::engine

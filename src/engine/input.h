@@ -1,9 +1,10 @@
 #pragma once
 // User input on a widget, shared by the script runner and the web UI: raises the events the
-// layout bound to it. Returns an empty text on success, else why the input was refused.
+// layout bound to it, or refuses it with why.
 #include <string>
 
 #include "engine/object.h"
+#include "engine/result.h"
 
 namespace kinwell::engine {
 
@@ -32,15 +33,18 @@ struct InputGate {
 
 // Only what a person could do: the node must be active, visible (not faded out or scaled to
 // nothing), at least partly on screen, not under an input blocker drawn above it, and take
-// input. Returns an empty text, or why a person could not reach it.
-std::string CheckReachable(const GameObject& node);
+// input. Refused with why a person could not reach it, of one of these kinds:
+inline constexpr int kOutOfReach = 1;  // not shown, not visible or off screen
+inline constexpr int kForAMoment = 2;  // covered, held while something moves, or taking no input
+Result<> CheckReachable(const GameObject& node);
 
 // The view is this many pixels wide; its height follows the view's aspect ratio.
 constexpr float kViewWidth = 1080;
 
-// Applies the input when CheckReachable allows it and the InputGate is open (else
-// `*unreachable` is set, when given, and nothing changes).
-std::string ApplyInput(GameObject& node, const UserInput& input, bool* unreachable = nullptr);
+// Applies the input when CheckReachable allows it and the InputGate is open (else nothing
+// changes, and the refusal is of kind kOutOfReach or kForAMoment: no person could make the
+// input now). A node with nothing bound to the input is refused with kind 0.
+Result<> ApplyInput(GameObject& node, const UserInput& input);
 const char* InputKindName(InputKind k);
 
 }  // namespace kinwell::engine

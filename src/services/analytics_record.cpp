@@ -39,8 +39,7 @@ nlohmann::json LoadJsonFile(const std::string& path) {
 }
 
 bool SaveJsonFile(const std::string& path, const nlohmann::json& j) {
-  std::string error;
-  return WriteFileDurably(path, engine::DumpJson(j, 2) + "\n", &error);
+  return WriteFileDurably(path, engine::DumpJson(j, 2) + "\n").ok();
 }
 
 }  // namespace kinwell::services

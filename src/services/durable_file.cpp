@@ -20,14 +20,14 @@ bool SyncDirectory(const std::string& dir) {
   return ok;
 }
 
-bool WriteFileDurably(const std::string& path, const std::string& content, std::string* error,
-                      mode_t mode) {
+engine::Result<> WriteFileDurably(const std::string& path, const std::string& content,
+                                  mode_t mode) {
   // One temporary name per process: two writers never share a half-written file.
   const std::string tmp = fmt::format("{}.tmp{}", path, ::getpid());
   auto fail = [&](const std::string& what) {
-    *error = fmt::format("cannot {} {}: {}", what, tmp, std::strerror(errno));
+    auto failure = engine::Fail(fmt::format("cannot {} {}: {}", what, tmp, std::strerror(errno)));
     ::unlink(tmp.c_str());
-    return false;
+    return failure;
   };
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return fail("write");
@@ -48,11 +48,10 @@ bool WriteFileDurably(const std::string& path, const std::string& content, std::
   ::close(fd);
   if (::rename(tmp.c_str(), path.c_str()) != 0)
     return fail(fmt::format("rename to {}", path) + " from");
-  if (!SyncDirectory(fs::path(path).parent_path().string())) {
-    *error = fmt::format("cannot sync the directory of {}: {}", path, std::strerror(errno));
-    return false;
-  }
-  return true;
+  if (!SyncDirectory(fs::path(path).parent_path().string()))
+    return engine::Fail(
+        fmt::format("cannot sync the directory of {}: {}", path, std::strerror(errno)));
+  return {};
 }
 
 }  // namespace kinwell::services

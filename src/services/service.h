@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace kinwell::services {
 
 struct ServiceContext {
@@ -17,13 +19,10 @@ class Service {
  public:
   virtual ~Service() = default;
   virtual std::string Name() const = 0;
-  // `service NAME KEY VALUE...`; returns false with `error` set when the setting is unknown
-  // or its value does not fit.
-  virtual bool Apply(const std::string& key, const std::vector<std::string>& values,
-                     std::string* error) {
-    *error = "unknown setting '" + key + "'";
+  // `service NAME KEY VALUE...`; refused when the setting is unknown or its value does not fit.
+  virtual engine::Result<> Apply(const std::string& key, const std::vector<std::string>& values) {
     (void)values;
-    return false;
+    return engine::Fail("unknown setting '" + key + "'");
   }
   // "KEY VALUES — what it does" lines for the help text.
   virtual std::vector<std::string> SettingsHelp() const { return {}; }

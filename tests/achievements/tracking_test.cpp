@@ -320,9 +320,8 @@ TEST_F(TrackingTest, IncrementalReportWithoutCatalogueIdIsLogged) {
 
 TEST(AchievementsCatalogueTest, ShippedCatalogueMatchesTheConsoleIds) {
   const auto layout = kinwell::engine::LoadLayout(std::string(KINWELL_SOURCE_DIR) + "/layout");
-  std::string error;
-  const auto entries = AchievementsCatalogue::Parse(layout.settings, &error);
-  ASSERT_TRUE(entries) << error;
+  const auto entries = AchievementsCatalogue::Parse(layout.settings);
+  ASSERT_TRUE(entries) << entries.error();
   ASSERT_EQ(entries->size(), 17u);
   const auto& console = kinwell::services::playgames::PlayGamesService::Configured();
   for (size_t i = 0; i < entries->size(); ++i) {
@@ -359,9 +358,9 @@ TEST(AchievementsCatalogueTest, WrongShapesNameTheKey) {
        "achievements[1].uniKey: must be a non-empty id used by no other entry"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(AchievementsCatalogue::Parse(nlohmann::json::parse(c.json), &error));
-    EXPECT_EQ(error, c.error);
+    const auto parsed = AchievementsCatalogue::Parse(nlohmann::json::parse(c.json));
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), c.error);
   }
   kinwell::engine::LayoutFiles layout;
   layout.dir = "/some/layout";

@@ -59,8 +59,8 @@ class AnalyticsTest : public ::testing::Test {
   }
 
   static void Apply(services::Service& s, const std::string& key, std::vector<std::string> v) {
-    std::string err;
-    ASSERT_TRUE(s.Apply(key, v, &err)) << err;
+    auto applied = s.Apply(key, v);
+    ASSERT_TRUE(applied.ok()) << applied.error();
   }
 
   void StartMediator() {

@@ -246,16 +246,17 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
        "key 'CurrentExperienceMultiplier' is 9.5, outside 1 to 7"},
   };
   for (const auto& c : cases) {
-    std::string problem;
-    bool tooLarge = false;
-    EXPECT_FALSE(Parse(c.file, &problem, &tooLarge)) << c.name;
+    auto parsed = Parse(c.file);
+    EXPECT_FALSE(parsed) << c.name;
+    const std::string problem = parsed ? "" : parsed.error();
+    const bool tooLarge = !parsed && parsed.failure().kind == kTooLarge;
     EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << c.name;
     EXPECT_EQ(tooLarge, c.name == "over 50 MB") << c.name;
   }
   // The tasks above, whole and in range, are a good backup.
-  std::string problem;
-  EXPECT_TRUE(Parse(withTask([](json&) {}), &problem)) << problem;
+  auto whole = Parse(withTask([](json&) {}));
+  EXPECT_TRUE(whole) << whole.error();
   // Through the command: exit 1, and the store is as it was, with no copy made.
   const fs::path file = dir.path / "bad.json";
   WriteFile(file, cases[3].file);
@@ -331,9 +332,8 @@ TEST(Backup, ExportWorksOnAReadOnlyDataDirectory) {
   }
   EXPECT_EQ(std::system((cmd + " 2>/dev/null").c_str()), 0) << cmd;
   fs::permissions(rescue, fs::perms::owner_all);
-  std::string problem;
-  auto contents = Parse(ReadFile(out), &problem);
-  ASSERT_TRUE(contents) << problem;
+  auto contents = Parse(ReadFile(out));
+  ASSERT_TRUE(contents) << contents.error();
   EXPECT_EQ(std::get<int32_t>(contents->prefs.at("LastCommit")), 7);
   EXPECT_EQ(contents->hugs.size(), 2u);
   std::vector<std::string> names;
@@ -743,8 +743,13 @@ TEST(Backup, TwoRestoresInOneSecondEachKeepTheStoreBeforeThem) {
   const engine::DateTime when(2025, 1, 6, 10, 0, 0);
   // Two at once (two tabs): one after the other, each with its own safety copy.
   std::string kept1, kept2, p1, p2;
-  std::thread a([&] { RestoreCopy(copy1.string(), Store(dir), when, &kept1, &p1); });
-  std::thread b([&] { RestoreCopy(copy2.string(), Store(dir), when, &kept2, &p2); });
+  auto restore = [&](const fs::path& copy, std::string& kept, std::string& problem) {
+    auto restored = RestoreCopy(copy.string(), Store(dir), when);
+    if (restored) kept = restored->kept;
+    else problem = restored.error();
+  };
+  std::thread a([&] { restore(copy1, kept1, p1); });
+  std::thread b([&] { restore(copy2, kept2, p2); });
   a.join();
   b.join();
   ASSERT_EQ(p1 + p2, "");

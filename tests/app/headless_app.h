@@ -56,8 +56,7 @@ inline ScriptRun RunLines(app::Session& s, const std::string& script) {
 // The live controller a script names (`UI_NameTask`, `TaskListViewItem#0`), or null.
 template <class T>
 T* Controller(app::Session& s, const std::string& object) {
-  std::string err;
-  auto t = app::ResolveTarget(s, object, &err);
+  auto t = app::ResolveTarget(s, object);
   return t ? static_cast<T*>(t->self) : nullptr;
 }
 

@@ -190,15 +190,14 @@ TEST(Session, ASecondManagerIsDestroyedAndTheFirstStays) {
 }
 
 TEST(Script, TokenizerKeepsQuotedTextAndDropsComments) {
-  std::string err;
-  auto t = kinwell::app::Tokenize(R"(pref-set "Key: a b" text "say \"hi\"" # note)", &err);
+  auto t = kinwell::app::Tokenize(R"(pref-set "Key: a b" text "say \"hi\"" # note)");
   ASSERT_TRUE(t);
   ASSERT_EQ(t->size(), 4u);
   EXPECT_EQ((*t)[1].text, "Key: a b");
   EXPECT_EQ((*t)[3].text, "say \"hi\"");
   EXPECT_TRUE((*t)[3].quoted);
-  auto empty = kinwell::app::Tokenize(R"(pref-set K text "")", &err);
+  auto empty = kinwell::app::Tokenize(R"(pref-set K text "")");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->back().text, "");
-  EXPECT_FALSE(kinwell::app::Tokenize(R"(pref "open)", &err));
+  EXPECT_FALSE(kinwell::app::Tokenize(R"(pref "open)"));
 }

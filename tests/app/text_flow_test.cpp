@@ -26,7 +26,7 @@ void TypeInto(Session& s, kinwell::engine::GameObject* field, const std::string&
   ASSERT_NE(field, nullptr);
   kinwell::engine::UserInput in(kinwell::engine::InputKind::Type);
   in.text = text;
-  s.Act("type", [&] { EXPECT_EQ(kinwell::engine::ApplyInput(*field, in), ""); });
+  s.Act("type", [&] { EXPECT_EQ(kinwell::engine::ApplyInput(*field, in).error(), ""); });
 }
 
 std::string Repeat(const std::string& s, int n) {

@@ -1,10 +1,11 @@
 // Starts `kinwell serve` on a free port with a fresh data folder, and a headless browser.
 import {spawn, execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import {chromium} from 'playwright-core';
+
+import {freePort} from './free_port.mjs';
 
 export const artifacts = process.env.KINWELL_ARTIFACTS || path.join(os.tmpdir(), 'kinwell-artifacts');
 fs.mkdirSync(artifacts, {recursive: true});
@@ -16,17 +17,6 @@ function findChromium() {
     } catch { /* next */ }
   }
   throw new Error('no chromium on PATH');
-}
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const {port} = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
 }
 
 // `seed(binary, data)`, when given, fills the data directory before the app starts.

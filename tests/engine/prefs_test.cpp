@@ -34,7 +34,6 @@ using kinwell::engine::PrefStore;
 using kinwell::engine::Runtime;
 using kinwell::engine::RuntimeScope;
 using kinwell::engine::SaveError;
-using kinwell::engine::SaveResult;
 
 namespace {
 
@@ -547,8 +546,8 @@ TEST_F(PrefsSqlite, BrokenStoredTextIsRepairedAtReadAndRollbacksRestoreTheCache)
   store->SetString("seed", "changed");
   store->SetString("fresh", "new key");
   store->FailAction("thrown");
-  const SaveResult r = store->EndAction();
-  EXPECT_EQ(r.error, SaveError::Thrown);
+  const kinwell::engine::Result<> r = store->EndAction();
+  EXPECT_EQ(kinwell::engine::SaveErrorOf(r), SaveError::Thrown);
   EXPECT_EQ(store->GetString("seed", ""), "x");
   EXPECT_FALSE(store->HasKey("fresh"));
   EXPECT_EQ(Open()->GetString("seed", ""), "x");

@@ -91,7 +91,7 @@ TEST(Scene, TemplatesAreCopiedAsLastChildWithTheirOwnBindings) {
   // Each copy's names resolve inside itself first.
   EXPECT_EQ(pa->label, a->Find("CardText"));
   EXPECT_EQ(pb->label, b->Find("CardText"));
-  EXPECT_EQ(ApplyInput(*b->Find("CardButton"), UserInput(InputKind::Tap)), "");
+  EXPECT_EQ(ApplyInput(*b->Find("CardButton"), UserInput(InputKind::Tap)).error(), "");
   EXPECT_EQ(pb->calls.back(), "hit");
   EXPECT_EQ(pa->calls.back(), "start");
   b->SetAsFirstSibling();
@@ -138,7 +138,7 @@ TEST(Scene, DestructionWaitsForTheEndOfTheFrame) {
   // Tapped from inside a frame: the card is still there for the rest of that frame.
   bool seenDuring = false;
   f.t.loop.Post([&] {
-    ApplyInput(*card->Find("CardClose"), UserInput(InputKind::Tap));
+    (void)ApplyInput(*card->Find("CardClose"), UserInput(InputKind::Tap));
     seenDuring = f.Find("List")->children.size() == 1 && card->markedForDestroy;
   });
   f.Frames(1);
@@ -180,26 +180,26 @@ TEST(Scene, WidgetEventsPassTheirValueAndSilentSetsRaiseNothing) {
   f.Open(kScene);
   auto* root = f.Find("Root")->GetComponent<Probe>();
   root->calls.clear();
-  EXPECT_EQ(ApplyInput(*f.Find("Go"), UserInput(InputKind::Tap)), "");
+  EXPECT_EQ(ApplyInput(*f.Find("Go"), UserInput(InputKind::Tap)).error(), "");
   UserInput slide(InputKind::Slide);
   slide.value = 7.4;  // whole numbers: 7
-  EXPECT_EQ(ApplyInput(*f.Find("Amount"), slide), "");
+  EXPECT_EQ(ApplyInput(*f.Find("Amount"), slide).error(), "");
   UserInput on(InputKind::Toggle);
   on.on = true;
-  EXPECT_EQ(ApplyInput(*f.Find("Switch"), on), "");
+  EXPECT_EQ(ApplyInput(*f.Find("Switch"), on).error(), "");
   UserInput typed(InputKind::Type);
   typed.text = "grandmother";  // cut at the field's limit
-  EXPECT_EQ(ApplyInput(*f.Find("Field"), typed), "");
+  EXPECT_EQ(ApplyInput(*f.Find("Field"), typed).error(), "");
   f.Find("Switch")->toggle->SetIsOnWithoutNotify(false);
   f.Find("Amount")->slider->SetValueWithoutNotify(2);
   f.Find("Field")->input->SetTextWithoutNotify("x");
   EXPECT_EQ(root->calls,
             (std::vector<std::string>{"hit", "say hi", "amount 7", "on", "say grand"}));
   // Input the layout does not bind is refused.
-  EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Tap)), "");
-  EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Type)), "");
+  EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Tap)).error(), "");
+  EXPECT_NE(ApplyInput(*f.Find("Title"), UserInput(InputKind::Type)).error(), "");
   f.Find("Go")->active = false;
-  EXPECT_NE(ApplyInput(*f.Find("Go"), UserInput(InputKind::Tap)), "");
+  EXPECT_NE(ApplyInput(*f.Find("Go"), UserInput(InputKind::Tap)).error(), "");
   EXPECT_EQ(root->calls.size(), 5u);
 }
 
@@ -229,7 +229,7 @@ TEST(Scene, OnlyBlockersDrawnAfterANodeCoverItAndNodesAreFoundByIdWhileInTheScen
                                          {"Overlay", "'Target' is covered by 'Overlay'"}}) {
     for (const char* name : {"Beside", "Later", "Overlay"})
       f.Find(name)->active = std::string(name) == c.shown;
-    EXPECT_EQ(ApplyInput(*target, UserInput(InputKind::Tap)), c.want) << c.shown;
+    EXPECT_EQ(ApplyInput(*target, UserInput(InputKind::Tap)).error(), c.want) << c.shown;
   }
   EXPECT_EQ(f.scene->FindById(target->id), target);
   GameObject loose("Loose");  // in no scene
@@ -456,10 +456,11 @@ TEST(Animation, OnlyWhatMovesHoldsInput) {
   EXPECT_EQ(held("CardB"), "-");    // above it
   EXPECT_EQ(held("Dim"), "Dim");    // a backdrop still fading in
   UserInput typing(InputKind::Type);
-  EXPECT_EQ(ApplyInput(*f.Find("Low"), typing).find("moves"), std::string::npos);
-  EXPECT_NE(
-      ApplyInput(*f.Find("Low"), UserInput(InputKind::Tap)).find("'Low' waits while 'Sheet' moves"),
-      std::string::npos);
+  EXPECT_EQ(ApplyInput(*f.Find("Low"), typing).error().find("moves"), std::string::npos);
+  EXPECT_NE(ApplyInput(*f.Find("Low"), UserInput(InputKind::Tap))
+                .error()
+                .find("'Low' waits while 'Sheet' moves"),
+            std::string::npos);
 
   f.Seconds(0.4);
   for (const char* name : {"HeartA", "CardB", "Low", "Dim", "SheetButton"})

@@ -56,8 +56,8 @@ class NotifFixture : public ::testing::Test {
   void Launch(const std::string& from = "") {
     Scheduler().OnQuit();
     if (!from.empty()) {
-      std::string error;
-      ASSERT_TRUE(Scheduler().OpenFrom(from, &error)) << error;
+      auto opened = Scheduler().OpenFrom(from);
+      ASSERT_TRUE(opened.ok()) << opened.error();
     }
     Scheduler().OnLaunch();
     manager = std::make_unique<NotificationsManager>();

@@ -72,8 +72,8 @@ TEST_F(Android, CancelFollowsTheStatus) {
   const int32_t scheduled = adapter.CreateNotification("a", "a", rt.Now() + TimeSpan(0, 5, 0, 0));
   const int32_t delivered = adapter.CreateNotification("b", "b", rt.Now() + TimeSpan(0, 1, 0, 0));
   const int32_t forgotten = adapter.CreateNotification("c", "c", rt.Now() + TimeSpan(0, 1, 0, 0));
-  std::string error;
-  ASSERT_TRUE(Scheduler().Apply("forget", {std::to_string(forgotten)}, &error)) << error;
+  auto forget = Scheduler().Apply("forget", {std::to_string(forgotten)});
+  ASSERT_TRUE(forget.ok()) << forget.error();
   Later(2);
   rt.Logs();
   Scheduler().DrainReceived();
@@ -141,7 +141,7 @@ TEST_F(Android, LaunchRewardComesFromTheOpeningNotification) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scheduler().Apply("forget", {"all"}, nullptr);
+    (void)Scheduler().Apply("forget", {"all"});
     rt.prefs.SetInt(MM::strCoins, 300);
     NewPhoneScheduler();  // each case on a fresh scheduler: its first id is 1
     Scheduler().Send({"t", "x", rt.Now() + TimeSpan(0, 0, 0, 7), "small_icon_1", "", "", c.intent},

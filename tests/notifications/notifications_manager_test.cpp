@@ -115,7 +115,7 @@ TEST_F(MissYou, StoredListsAreRepairedToFiveSlotsInLevelOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    Scheduler().Apply("forget", {"all"}, nullptr);
+    (void)Scheduler().Apply("forget", {"all"});
     rt.prefs.SetString(MM::strMissYouNotifIndex, c.stored);
     Scheduler().DrainReceived();
     rt.Logs();

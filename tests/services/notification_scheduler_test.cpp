@@ -32,8 +32,7 @@ TEST_F(Scheduler, IdsArePositiveAndNeverReusedAcrossRestarts) {
   EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), 1);
   EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), 2);
   S().Cancel(2);
-  std::string error;
-  ASSERT_TRUE(S().Apply("forget", {"all"}, &error));
+  ASSERT_TRUE(S().Apply("forget", {"all"}).ok());
   RestartScheduler();
   EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), 3);
 }
@@ -106,44 +105,46 @@ TEST_F(Scheduler, OpeningFromANotification) {
   const int32_t a = SendIn(TimeSpan(0, 2, 0, 0), "A");
   const int32_t b = SendIn(TimeSpan(0, 1, 0, 0), "B");
   const int32_t c = SendIn(TimeSpan(0, 9, 0, 0), "C");
-  std::string error;
-  EXPECT_FALSE(S().OpenFrom("latest", &error));
-  EXPECT_EQ(error, "no notification has been delivered");
+  auto opened = S().OpenFrom("latest");
+  EXPECT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), "no notification has been delivered");
 
   rt.SetNow(rt.Now() + TimeSpan(0, 1, 30, 0));
   S().DeliverDue();  // B
   rt.SetNow(rt.Now() + TimeSpan(0, 1, 0, 0));
   S().DeliverDue();  // A, delivered last although issued first
 
-  EXPECT_FALSE(S().OpenFrom(std::to_string(c), &error));
-  EXPECT_EQ(error, "notification 3 is scheduled, not delivered");
-  EXPECT_FALSE(S().OpenFrom("77", &error));
-  EXPECT_EQ(error, "no notification 77");
-  EXPECT_FALSE(S().OpenFrom("x1", &error));
+  opened = S().OpenFrom(std::to_string(c));
+  EXPECT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), "notification 3 is scheduled, not delivered");
+  opened = S().OpenFrom("77");
+  EXPECT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), "no notification 77");
+  EXPECT_FALSE(S().OpenFrom("x1").ok());
 
-  ASSERT_TRUE(S().OpenFrom("latest", &error));
+  ASSERT_TRUE(S().OpenFrom("latest").ok());
   S().OnLaunch();
   EXPECT_EQ(S().LastNotificationIntent()->id, a);
   S().OnQuit();
   S().OnLaunch();
   EXPECT_FALSE(S().LastNotificationIntent());  // a plain launch
 
-  ASSERT_TRUE(S().OpenFrom(std::to_string(b), &error));
+  ASSERT_TRUE(S().OpenFrom(std::to_string(b)).ok());
   S().OnLaunch();
   EXPECT_EQ(S().LastNotificationIntent()->content.title, "B");
 }
 
 TEST_F(Scheduler, OutcomeSettings) {
-  std::string error;
-  ASSERT_TRUE(S().Apply("available", {"off"}, &error));
+  ASSERT_TRUE(S().Apply("available", {"off"}).ok());
   EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), -1);
   EXPECT_EQ(S().Status(1), NotificationStatus::Unavailable);
-  ASSERT_TRUE(S().Apply("available", {"on"}, &error));
+  ASSERT_TRUE(S().Apply("available", {"on"}).ok());
   EXPECT_EQ(SendIn(TimeSpan(0, 1, 0, 0)), 1);
-  EXPECT_FALSE(S().Apply("available", {"maybe"}, &error));
-  EXPECT_EQ(error, "expected available on|off");
-  EXPECT_FALSE(S().Apply("forget", {}, &error));
-  EXPECT_FALSE(S().Apply("colour", {"red"}, &error));
+  auto applied = S().Apply("available", {"maybe"});
+  EXPECT_FALSE(applied.ok());
+  EXPECT_EQ(applied.error(), "expected available on|off");
+  EXPECT_FALSE(S().Apply("forget", {}).ok());
+  EXPECT_FALSE(S().Apply("colour", {"red"}).ok());
   EXPECT_EQ(S().SettingsHelp().size(), 2u);
 }
 

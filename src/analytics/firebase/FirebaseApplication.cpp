@@ -58,11 +58,11 @@ void FirebaseApplication::Initialize() {
   const bool started =
       sdk && sdk->CheckAndFixDependenciesAsync([run](kinwell::services::DependencyStatus s) {
         if (run != _run) return;
-        std::string error;
         auto* now = Sdk();
-        if (!now || !now->DefaultInstance(&error)) {
-          eng::Log().Error(
-              fmt::format("Firebase app: {}", error.empty() ? "not available" : error));
+        kinwell::engine::Result<> instance =
+            now ? now->DefaultInstance() : kinwell::engine::Fail("not available");
+        if (!instance) {
+          eng::Log().Error(fmt::format("Firebase app: {}", instance.error()));
         } else {
           _collectionWanted = true;
           if (AnalyticsConsent::Granted()) EnableCollection(true);

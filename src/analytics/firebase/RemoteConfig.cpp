@@ -147,9 +147,9 @@ void RemoteConfig::FetchNext(std::function<void()> done) {
   // The config asset outlives the pass: FirebaseApplication keeps it for the run.
   svc->FetchAsync(0.0,
                   [this, svc, fetchFailed, done = std::move(done)](bool ok, std::string error) {
-                    std::string activateError;
                     if (!ok) fetchFailed(error);
-                    else if (!svc->ActivateFetched(&activateError)) fetchFailed(activateError);
+                    else if (auto activated = svc->ActivateFetched(); !activated)
+                      fetchFailed(activated.error());
                     Refill();
                     done();
                   });

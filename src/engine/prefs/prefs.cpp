@@ -29,8 +29,8 @@ std::string PrefStore::GetString(const std::string& key, const std::string& def)
   return Typed(values_, key, def);
 }
 
-std::string SaveFailureMessage(const SaveResult& r) {
-  switch (r.error) {
+std::string SaveFailureMessage(const Result<>& r) {
+  switch (SaveErrorOf(r)) {
     case SaveError::None:
       return "";
     case SaveError::Thrown:
@@ -53,11 +53,11 @@ void PrefStore::Set(const std::string& key, PrefValue v) {
     // A lone write is an action of its own: it lands whole or not at all.
     BeginAction();
     Set(key, std::move(v));
-    EndAction();
+    (void)EndAction();  // a lone write that fails was logged by the store
     return;
   }
   if (!ReadyToWrite()) return;
-  SaveResult r = Persist(key, v);
+  Result<> r = Persist(key, v);
   if (!r.ok()) {
     failure_ = std::move(r);
     return;
@@ -71,7 +71,7 @@ bool PrefStore::ReadyToWrite() {
   if (!failure_.ok()) return false;  // the action is lost already; nothing more may land
   if (!batchOpen_) {
     // The transaction opens at the first write, so an action that writes nothing costs nothing.
-    SaveResult begun = BeginBatch();
+    Result<> begun = BeginBatch();
     if (!begun.ok()) {
       failure_ = std::move(begun);
       return false;
@@ -86,11 +86,11 @@ void PrefStore::WriteLog(Write write) {
   if (depth_ == 0) {
     BeginAction();
     WriteLog(write);
-    EndAction();
+    (void)EndAction();  // likewise
     return;
   }
   if (!ReadyToWrite()) return;
-  SaveResult r = write();
+  Result<> r = write();
   if (!r.ok()) failure_ = std::move(r);
 }
 
@@ -100,7 +100,7 @@ int64_t PrefStore::AppendHug(const HugLogRow& row) {
   const bool lone = depth_ == 0;
   if (lone) BeginAction();
   WriteLog([&] {
-    SaveResult r = PersistHug(row, &id);
+    Result<> r = PersistHug(row, &id);
     landed = r.ok();
     return r;
   });
@@ -116,7 +116,7 @@ void PrefStore::ClearHugLog() {
   WriteLog([&] { return PersistHugClear(); });
 }
 
-SaveResult MemoryPrefStore::PersistHug(const HugLogRow& row, int64_t* id) {
+Result<> MemoryPrefStore::PersistHug(const HugLogRow& row, int64_t* id) {
   log_.push_back(row);
   // A restored row keeps its id; a new one (id 0) gets the next.
   if (row.id > 0) nextId_ = std::max(nextId_, row.id + 1);
@@ -124,7 +124,7 @@ SaveResult MemoryPrefStore::PersistHug(const HugLogRow& row, int64_t* id) {
   return {};
 }
 
-SaveResult MemoryPrefStore::PersistHugRemoval(int64_t id) {
+Result<> MemoryPrefStore::PersistHugRemoval(int64_t id) {
   std::erase_if(log_, [id](const HugLogRow& r) { return r.id == id; });
   return {};
 }
@@ -168,10 +168,10 @@ std::map<std::string, PrefValue> PrefStore::Sorted() const {
 
 void PrefStore::BeginAction() { ++depth_; }
 
-SaveResult PrefStore::ReplaceAll(std::map<std::string, PrefValue> values,
-                                 const std::vector<HugLogRow>& hugs) {
-  if (depth_ > 0) return {SaveError::Thrown, "a restore cannot run inside an action"};
-  SaveResult r = BeginBatch();
+Result<> PrefStore::ReplaceAll(std::map<std::string, PrefValue> values,
+                               const std::vector<HugLogRow>& hugs) {
+  if (depth_ > 0) return SaveFailed(SaveError::Thrown, "a restore cannot run inside an action");
+  Result<> r = BeginBatch();
   if (r.ok()) r = EraseAllInBatch();
   if (r.ok()) r = PersistHugClear();
   for (auto it = values.begin(); r.ok() && it != values.end(); ++it)
@@ -188,12 +188,12 @@ SaveResult PrefStore::ReplaceAll(std::map<std::string, PrefValue> values,
   return {};
 }
 
-SaveResult PrefStore::BeginActionNow() {
+Result<> PrefStore::BeginActionNow() {
   if (depth_ > 0) {
     ++depth_;
     return {};
   }
-  SaveResult r = BeginBatch();
+  Result<> r = BeginBatch();
   if (!r.ok()) {
     RollbackBatch();
     return r;
@@ -204,7 +204,7 @@ SaveResult PrefStore::BeginActionNow() {
 }
 
 void PrefStore::FailAction(const std::string& reason) {
-  if (depth_ > 0 && failure_.ok()) failure_ = {SaveError::Thrown, reason};
+  if (depth_ > 0 && failure_.ok()) failure_ = SaveFailed(SaveError::Thrown, reason);
 }
 
 void PrefStore::Undo() {
@@ -217,9 +217,9 @@ void PrefStore::Undo() {
   }
 }
 
-SaveResult PrefStore::EndAction() {
+Result<> PrefStore::EndAction() {
   if (depth_ == 0 || --depth_ > 0) return {};
-  SaveResult r = std::exchange(failure_, SaveResult{});
+  Result<> r = std::exchange(failure_, Result<>{});
   if (r.ok() && batchOpen_) r = CommitBatch();
   if (!r.ok()) {
     if (batchOpen_) RollbackBatch();

@@ -13,6 +13,7 @@
 #include "engine/action_end.h"
 #include "engine/prefs/hug_log.h"
 #include "engine/prefs/pref_cache.h"
+#include "engine/result.h"
 
 namespace kinwell::engine {
 
@@ -25,14 +26,17 @@ class PrefsOpenError : public std::runtime_error {
 // Why an action's writes did not land.
 enum class SaveError { None, Thrown, Full, Locked, IoError, Damaged };
 
-struct SaveResult {
-  SaveError error = SaveError::None;
-  std::string detail;  // for the log
-  bool ok() const { return error == SaveError::None; }
-};
+// A store's write, begin or commit that failed: the failure's message is the detail for the
+// log, its kind a SaveError.
+inline Failure SaveFailed(SaveError error, std::string detail) {
+  return Fail(std::move(detail), static_cast<int>(error));
+}
+inline SaveError SaveErrorOf(const Result<>& result) {
+  return result.ok() ? SaveError::None : static_cast<SaveError>(result.failure().kind);
+}
 
 // The short text the user is shown for a failed action.
-std::string SaveFailureMessage(const SaveResult& result);
+std::string SaveFailureMessage(const Result<>& result);
 
 class PrefStore {
  public:
@@ -58,10 +62,10 @@ class PrefStore {
   void BeginAction();
   // Opens an outermost action with its transaction at once, so that a store another program
   // holds is found before anything runs: on failure no action is open.
-  SaveResult BeginActionNow();
+  Result<> BeginActionNow();
   // The outermost end commits; when that fails, or the action failed, every write of the
   // action is undone in the store and in the cache. Inner ends return success.
-  SaveResult EndAction();
+  Result<> EndAction();
   // Marks the open action as failed: its end rolls it back. The first reason is kept.
   void FailAction(const std::string& reason);
   bool InAction() const { return depth_ > 0; }
@@ -82,20 +86,19 @@ class PrefStore {
   virtual bool WaitWritable(double /*seconds*/) { return true; }
   // Replaces every key with `values` and the hug log with `hugs` (ids kept) in one
   // transaction (a restore); not inside an action. On failure nothing changed.
-  SaveResult ReplaceAll(std::map<std::string, PrefValue> values,
-                        const std::vector<HugLogRow>& hugs);
+  Result<> ReplaceAll(std::map<std::string, PrefValue> values, const std::vector<HugLogRow>& hugs);
 
  protected:
   // Backend hooks: the cache above is updated only after Persist succeeds.
-  virtual SaveResult Persist(const std::string& key, const PrefValue& v) = 0;
-  virtual SaveResult BeginBatch() = 0;
-  virtual SaveResult CommitBatch() = 0;
+  virtual Result<> Persist(const std::string& key, const PrefValue& v) = 0;
+  virtual Result<> BeginBatch() = 0;
+  virtual Result<> CommitBatch() = 0;
   virtual void RollbackBatch() = 0;
   // Deletes every stored key inside the open batch.
-  virtual SaveResult EraseAllInBatch() = 0;
-  virtual SaveResult PersistHug(const HugLogRow& row, int64_t* id) = 0;
-  virtual SaveResult PersistHugRemoval(int64_t id) = 0;
-  virtual SaveResult PersistHugClear() = 0;
+  virtual Result<> EraseAllInBatch() = 0;
+  virtual Result<> PersistHug(const HugLogRow& row, int64_t* id) = 0;
+  virtual Result<> PersistHugRemoval(int64_t id) = 0;
+  virtual Result<> PersistHugClear() = 0;
 
   PrefCache values_;
 
@@ -108,7 +111,7 @@ class PrefStore {
 
   int depth_ = 0;
   bool batchOpen_ = false;
-  SaveResult failure_;  // the open action's first failure
+  Result<> failure_;  // the open action's first failure
   // The open action's writes with the values they replaced (none: the key was new).
   std::vector<std::pair<std::string, std::optional<PrefValue>>> undo_;
 };
@@ -122,21 +125,21 @@ class MemoryPrefStore final : public PrefStore {
   std::vector<HugLogRow> AllHugs() override { return log_; }
 
  protected:
-  SaveResult Persist(const std::string&, const PrefValue&) override { return {}; }
-  SaveResult BeginBatch() override {
+  Result<> Persist(const std::string&, const PrefValue&) override { return {}; }
+  Result<> BeginBatch() override {
     savedLog_ = log_;
     savedNextId_ = nextId_;
     return {};
   }
-  SaveResult CommitBatch() override { return {}; }
+  Result<> CommitBatch() override { return {}; }
   void RollbackBatch() override {
     log_ = std::move(savedLog_);
     nextId_ = savedNextId_;
   }
-  SaveResult EraseAllInBatch() override { return {}; }
-  SaveResult PersistHug(const HugLogRow& row, int64_t* id) override;
-  SaveResult PersistHugRemoval(int64_t id) override;
-  SaveResult PersistHugClear() override {
+  Result<> EraseAllInBatch() override { return {}; }
+  Result<> PersistHug(const HugLogRow& row, int64_t* id) override;
+  Result<> PersistHugRemoval(int64_t id) override;
+  Result<> PersistHugClear() override {
     log_.clear();
     return {};
   }
@@ -162,7 +165,7 @@ class PrefsAction {
   ~PrefsAction() {
     if (store_) {
       if (std::uncaught_exceptions() > exceptions_) store_->FailAction("an exception ended it");
-      store_->EndAction();
+      (void)store_->EndAction();  // a failed end was logged; the scope has no one to tell
     }
     ActionClosed();  // then the stand-ins' files, once each
   }

@@ -279,7 +279,7 @@ class SqlitePrefStore final : public PrefStore {
   }
 
  protected:
-  SaveResult Persist(const std::string& key, const PrefValue& v) override {
+  Result<> Persist(const std::string& key, const PrefValue& v) override {
     sqlite3_stmt* s = upsert_;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (auto* i = std::get_if<int32_t>(&v)) {
@@ -296,29 +296,29 @@ class SqlitePrefStore final : public PrefStore {
     const bool ok = Step(s);
     sqlite3_clear_bindings(s);
     if (ok) return {};
-    return Failure("cannot save '" + Printable(key) + "'");
+    return Failed("cannot save '" + Printable(key) + "'");
   }
 
-  SaveResult BeginBatch() override {
+  Result<> BeginBatch() override {
     if (Step(begin_)) return {};
-    return Failure("cannot start a transaction");
+    return Failed("cannot start a transaction");
   }
 
-  SaveResult CommitBatch() override {
+  Result<> CommitBatch() override {
     if (Step(commit_)) return {};
-    return Failure("cannot commit an action");
+    return Failed("cannot commit an action");
   }
 
   void RollbackBatch() override {
     if (!sqlite3_get_autocommit(db_)) Step(rollback_);
   }
 
-  SaveResult EraseAllInBatch() override {
+  Result<> EraseAllInBatch() override {
     if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) == SQLITE_OK) return {};
-    return Failure("cannot clear the store");
+    return Failed("cannot clear the store");
   }
 
-  SaveResult PersistHug(const HugLogRow& row, int64_t* id) override {
+  Result<> PersistHug(const HugLogRow& row, int64_t* id) override {
     sqlite3_stmt* s = insertHug_;
     sqlite3_bind_int64(s, 1, row.atMs);
     sqlite3_bind_int(s, 2, row.taskId);
@@ -340,20 +340,20 @@ class SqlitePrefStore final : public PrefStore {
     }
     const bool ok = Step(s);
     sqlite3_clear_bindings(s);
-    if (!ok) return Failure("cannot log a hug");
+    if (!ok) return Failed("cannot log a hug");
     *id = sqlite3_last_insert_rowid(db_);
     return {};
   }
 
-  SaveResult PersistHugRemoval(int64_t id) override {
+  Result<> PersistHugRemoval(int64_t id) override {
     sqlite3_bind_int64(deleteHug_, 1, id);
     if (Step(deleteHug_)) return {};
-    return Failure("cannot remove a hug from the log");
+    return Failed("cannot remove a hug from the log");
   }
 
-  SaveResult PersistHugClear() override {
+  Result<> PersistHugClear() override {
     if (Step(clearHugs_)) return {};
-    return Failure("cannot clear the hug log");
+    return Failed("cannot clear the hug log");
   }
 
  private:
@@ -361,7 +361,7 @@ class SqlitePrefStore final : public PrefStore {
   std::string OpenName() const { return path_.rfind("file:", 0) == 0 ? "./" + path_ : path_; }
 
   // Logs the last error of the main connection and says what kind of failure it was.
-  SaveResult Failure(const std::string& what) const {
+  Result<> Failed(const std::string& what) const {
     const std::string reason = DbReason(db_);
     LogError(what + ": " + reason);
     const int code = sqlite3_errcode(db_) & 0xff;
@@ -374,7 +374,7 @@ class SqlitePrefStore final : public PrefStore {
     } else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
       kind = SaveError::Damaged;
     }
-    return {kind, what + ": " + reason};
+    return SaveFailed(kind, what + ": " + reason);
   }
 
   void LogError(const std::string& what) const {

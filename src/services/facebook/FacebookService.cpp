@@ -35,24 +35,20 @@ std::vector<std::string> FacebookService::SettingsHelp() const {
   };
 }
 
-bool FacebookService::Apply(const std::string& key, const std::vector<std::string>& v,
-                            std::string* error) {
+engine::Result<> FacebookService::Apply(const std::string& key, const std::vector<std::string>& v) {
   if (v.size() != 1) {
-    *error = key + " takes one value";
-    return false;
+    return engine::Fail(key + " takes one value");
   }
   if (key == "init") {
     if (v[0] != "ok" && v[0] != "fail") {
-      *error = "init takes ok or fail";
-      return false;
+      return engine::Fail("init takes ok or fail");
     }
     S()["init"] = v[0];
   } else if (key == "delay") {
     double d = 0;
     auto [end, ec] = std::from_chars(v[0].data(), v[0].data() + v[0].size(), d);
     if (ec != std::errc() || end != v[0].data() + v[0].size() || d < 0) {
-      *error = "delay takes a number of seconds";
-      return false;
+      return engine::Fail("delay takes a number of seconds");
     }
     S()["delay"] = d;
   } else if (key == "deferred-link") {
@@ -60,16 +56,15 @@ bool FacebookService::Apply(const std::string& key, const std::vector<std::strin
     else S()["deferredLink"] = v[0];
   } else if (key == "sdk-screen") {
     if (v[0] != "shown" && v[0] != "hidden") {
-      *error = "sdk-screen takes shown or hidden";
-      return false;
+      return engine::Fail("sdk-screen takes shown or hidden");
     }
     if (onHide_) onHide_(v[0] == "hidden");
-    return true;
+    return {};
   } else {
-    return Service::Apply(key, v, error);
+    return Service::Apply(key, v);
   }
   SaveJsonFile(SettingsPath(), S());
-  return true;
+  return {};
 }
 
 void FacebookService::OnQuit() {

@@ -22,8 +22,7 @@ class FacebookService : public Service {
  public:
   explicit FacebookService(ServiceContext ctx) : ctx_(std::move(ctx)) {}
   std::string Name() const override { return "facebook"; }
-  bool Apply(const std::string& key, const std::vector<std::string>& values,
-             std::string* error) override;
+  engine::Result<> Apply(const std::string& key, const std::vector<std::string>& values) override;
   std::vector<std::string> SettingsHelp() const override;
   void OnQuit() override;
 

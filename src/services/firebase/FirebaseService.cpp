@@ -94,78 +94,70 @@ std::vector<std::string> FirebaseService::SettingsHelp() const {
   };
 }
 
-bool FirebaseService::Apply(const std::string& key, const std::vector<std::string>& v,
-                            std::string* error) {
-  auto one = [&](std::initializer_list<const char*> allowed) -> bool {
+engine::Result<> FirebaseService::Apply(const std::string& key, const std::vector<std::string>& v) {
+  auto one = [&](std::initializer_list<const char*> allowed) -> engine::Result<> {
     if (v.size() != 1) {
-      *error = key + " takes one value";
-      return false;
+      return engine::Fail(key + " takes one value");
     }
     for (const char* a : allowed)
-      if (v[0] == a) return true;
-    *error = fmt::format("{}: unknown value '{}'", key, v[0]);
-    return false;
+      if (v[0] == a) return {};
+    return engine::Fail(fmt::format("{}: unknown value '{}'", key, v[0]));
   };
   if (key == "dependencies") {
-    if (!one({"available", "unavailable", "error"})) return false;
+    if (auto r = one({"available", "unavailable", "error"}); !r) return r;
     S()["dependencies"] = v[0];
     SaveSettings();
-    return true;
+    return {};
   }
   if (key == "permission") {
-    if (!one({"granted", "denied", "error"})) return false;
+    if (auto r = one({"granted", "denied", "error"}); !r) return r;
     S()["permission"] = v[0];
     SaveSettings();
-    return true;
+    return {};
   }
   if (key == "delay") {
     auto s = v.size() == 1 ? ParseSeconds(v[0]) : std::nullopt;
     if (!s) {
-      *error = "delay takes a number of seconds";
-      return false;
+      return engine::Fail("delay takes a number of seconds");
     }
     S()["delay"] = *s;
     SaveSettings();
-    return true;
+    return {};
   }
   if (key == "remote") {
     if (v.size() != 2) {
-      *error = "remote takes KEY VALUE";
-      return false;
+      return engine::Fail("remote takes KEY VALUE");
     }
     auto j = LoadJsonFile(RemotePath());
     j[v[0]] = v[1];
     if (!SaveJsonFile(RemotePath(), j)) {
-      *error = "cannot write " + RemotePath();
-      return false;
+      return engine::Fail("cannot write " + RemotePath());
     }
-    return true;
+    return {};
   }
   if (key == "remote-clear") {
     std::error_code ec;
     fs::remove(RemotePath(), ec);
-    return true;
+    return {};
   }
   if (key == "message") {
     if (v.size() != 2) {
-      *error = "message takes FROM TEXT";
-      return false;
+      return engine::Fail("message takes FROM TEXT");
     }
     FirebaseMessage m{v[0], v[1]};
     if (onMessage_) onMessage_(m);
     else pendingMessages_.push_back(m);
-    return true;
+    return {};
   }
   if (key == "dynamic-link") {
     if (v.size() != 1) {
-      *error = "dynamic-link takes URL";
-      return false;
+      return engine::Fail("dynamic-link takes URL");
     }
     if (onLink_) onLink_(v[0]);
     else pendingLinks_.push_back(v[0]);
-    return true;
+    return {};
   }
-  return Service::Apply(key, v, error);
+  return Service::Apply(key, v);
 }
 
 void FirebaseService::OnQuit() {
@@ -187,12 +179,11 @@ bool FirebaseService::CheckAndFixDependenciesAsync(std::function<void(Dependency
   return true;
 }
 
-bool FirebaseService::DefaultInstance(std::string* error) {
+engine::Result<> FirebaseService::DefaultInstance() {
   if (S().value("dependencies", "available") != "available") {
-    *error = "Firebase app is not available";
-    return false;
+    return engine::Fail("Firebase app is not available");
   }
-  return true;
+  return {};
 }
 
 void FirebaseService::SetAnalyticsCollectionEnabled(bool on) {
@@ -262,9 +253,8 @@ std::string FirebaseService::Token() {
   std::string t;
   for (int i = 0; i < 64; ++i) t += hex[rd() % 16];
   // Made with its private mode, so the token is never readable by others, not even briefly.
-  std::string error;
-  if (!WriteFileDurably(path.string(), t + "\n", &error, 0600))
-    engine::Log().Warning("firebase: " + error);
+  if (auto written = WriteFileDurably(path.string(), t + "\n", 0600); !written)
+    engine::Log().Warning("firebase: " + written.error());
   return t;
 }
 
@@ -318,13 +308,12 @@ void FirebaseService::FetchAsync(double, std::function<void(bool, std::string)> 
   });
 }
 
-bool FirebaseService::ActivateFetched(std::string* error) {
+engine::Result<> FirebaseService::ActivateFetched() {
   if (!fetched_) {
-    *error = "nothing fetched to activate";
-    return false;
+    return engine::Fail("nothing fetched to activate");
   }
   active_ = fetched_;
-  return true;
+  return {};
 }
 
 RemoteConfigValue FirebaseService::GetValue(const std::string& key) const {

@@ -76,15 +76,14 @@ class FirebaseService : public Service {
  public:
   explicit FirebaseService(ServiceContext ctx);
   std::string Name() const override { return "firebase"; }
-  bool Apply(const std::string& key, const std::vector<std::string>& values,
-             std::string* error) override;
+  engine::Result<> Apply(const std::string& key, const std::vector<std::string>& values) override;
   std::vector<std::string> SettingsHelp() const override;
   void OnQuit() override;
 
   // App and analytics.
   // False when the check cannot be started; else `done` runs on the main thread later.
   bool CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
-  bool DefaultInstance(std::string* error);
+  engine::Result<> DefaultInstance();
   // Recorded: turning collection on lets the SDK send its own usage data.
   void SetAnalyticsCollectionEnabled(bool on);
   bool AnalyticsCollectionEnabled() const { return collection_; }
@@ -109,7 +108,7 @@ class FirebaseService : public Service {
 
   // Remote config.
   void FetchAsync(double cacheExpirationSeconds, std::function<void(bool, std::string)> done);
-  bool ActivateFetched(std::string* error);
+  engine::Result<> ActivateFetched();
   RemoteConfigValue GetValue(const std::string& key) const;
   std::vector<std::string> Keys() const;
 

@@ -177,22 +177,24 @@ sqlite3_stmt* NotificationScheduler::Prepared(const char* sql) {
   return s;
 }
 
-bool NotificationScheduler::Exec(const char* sql, std::string* error) {
+engine::Result<> NotificationScheduler::Run(const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-  const std::string why = message ? message : sqlite3_errmsg(db_);
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return {};
+  std::string why = message ? message : sqlite3_errmsg(db_);
   sqlite3_free(message);
-  if (error) *error = why;
-  else Warn(fmt::format("{}: {}", path_, why));
-  return false;
+  return engine::Fail(std::move(why));
 }
 
-bool NotificationScheduler::OpenFile(std::string* error) {
+bool NotificationScheduler::Exec(const char* sql) {
+  auto r = Run(sql);
+  if (!r) Warn(fmt::format("{}: {}", path_, r.error()));
+  return r.ok();
+}
+
+engine::Result<> NotificationScheduler::OpenFile() {
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    *error = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    return false;
-  }
+      SQLITE_OK)
+    return engine::Fail(db_ ? sqlite3_errmsg(db_) : "out of memory");
   sqlite3_busy_timeout(db_, 1000);
   // One fsync per commit, of the log. The log stays when the file closes and is folded back
   // into the file only when it reaches 64 pages: a log made anew at each open would cost a
@@ -201,25 +203,26 @@ bool NotificationScheduler::OpenFile(std::string* error) {
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // The first read of the header: a file that is not a database fails here.
-  return Exec("SELECT count(*) FROM sqlite_master", error) &&
-         Exec("PRAGMA journal_mode = WAL", error) && Exec("PRAGMA synchronous = FULL", error) &&
-         Exec("PRAGMA wal_autocheckpoint = 64", error);
+  for (const char* sql : {"SELECT count(*) FROM sqlite_master", "PRAGMA journal_mode = WAL",
+                          "PRAGMA synchronous = FULL", "PRAGMA wal_autocheckpoint = 64"})
+    if (auto r = Run(sql); !r) return r;
+  return {};
 }
 
 void NotificationScheduler::Open() {
-  std::string error;
-  if (!OpenFile(&error)) {
+  if (auto opened = OpenFile(); !opened) {
     // Keep the damaged file for a look and start empty rather than refuse to run.
     sqlite3_close(db_);
     db_ = nullptr;
     std::error_code ec;
     fs::rename(path_, path_ + ".damaged", ec);
     for (const char* side : {"-wal", "-shm"}) fs::remove(path_ + side, ec);
-    Warn(fmt::format("{} could not be read ({}); kept as {}.damaged, starting empty", path_, error,
-                     path_));
-    if (!OpenFile(&error)) {
+    Warn(fmt::format("{} could not be read ({}); kept as {}.damaged, starting empty", path_,
+                     opened.error(), path_));
+    if (auto created = OpenFile(); !created) {
       // Nothing can be stored here: the notifications of this run live in memory.
-      Warn(fmt::format("{} cannot be created ({}); notifications are not kept", path_, error));
+      Warn(fmt::format("{} cannot be created ({}); notifications are not kept", path_,
+                       created.error()));
       sqlite3_close(db_);
       sqlite3_open(":memory:", &db_);
     }
@@ -353,9 +356,8 @@ void NotificationScheduler::Commit() {
   PutMeta("deliveredCount", deliveredCount_);
   PutMeta("available", available_ ? 1 : 0);
   inTransaction_ = false;
-  std::string error;
-  if (!Exec("COMMIT", &error)) {
-    Warn(fmt::format("{}: cannot commit ({})", path_, error));
+  if (auto r = Run("COMMIT"); !r) {
+    Warn(fmt::format("{}: cannot commit ({})", path_, r.error()));
     Exec("ROLLBACK");
   }
 }
@@ -564,7 +566,7 @@ std::vector<std::string> NotificationScheduler::DrainReceived() {
   return std::exchange(received_, {});
 }
 
-bool NotificationScheduler::OpenFrom(const std::string& which, std::string* error) {
+engine::Result<> NotificationScheduler::OpenFrom(const std::string& which) {
   std::lock_guard lock(mu_);
   DeliverDueLocked();
   std::optional<ScheduledNotification> target;
@@ -574,27 +576,24 @@ bool NotificationScheduler::OpenFrom(const std::string& which, std::string* erro
                          "'delivered' ORDER BY delivered_order DESC LIMIT 1");
     if (!latest.empty()) target = std::move(latest.front());
     if (!target) {
-      *error = "no notification has been delivered";
-      return false;
+      return engine::Fail("no notification has been delivered");
     }
   } else {
     const auto id = engine::ParseDecimal(which);
     if (!id) {
-      *error = fmt::format("'{}' is not a notification id (a number or latest)", which);
-      return false;
+      return engine::Fail(fmt::format("'{}' is not a notification id (a number or latest)", which));
     }
     target = FindLocked(*id);
     if (!target) {
-      *error = fmt::format("no notification {}", *id);
-      return false;
+      return engine::Fail(fmt::format("no notification {}", *id));
     }
     if (target->state != NotificationState::Delivered) {
-      *error = fmt::format("notification {} is {}, not delivered", *id, StateName(target->state));
-      return false;
+      return engine::Fail(
+          fmt::format("notification {} is {}, not delivered", *id, StateName(target->state)));
     }
   }
   pendingOpen_ = target->id;
-  return true;
+  return {};
 }
 
 void NotificationScheduler::OnLaunch() {
@@ -608,18 +607,17 @@ void NotificationScheduler::OnQuit() {
   openedFrom_.reset();
 }
 
-bool NotificationScheduler::Apply(const std::string& key, const std::vector<std::string>& values,
-                                  std::string* error) {
+engine::Result<> NotificationScheduler::Apply(const std::string& key,
+                                              const std::vector<std::string>& values) {
   std::lock_guard lock(mu_);
   if (key == "available") {
     if (values.size() == 1 && (values[0] == "on" || values[0] == "off")) {
       available_ = values[0] == "on";
       Begin();
       Save();
-      return true;
+      return {};
     }
-    *error = "expected available on|off";
-    return false;
+    return engine::Fail("expected available on|off");
   }
   if (key == "forget") {
     // The phone lost track of notifications (a reboot, cleared data): their status is unknown.
@@ -627,21 +625,19 @@ bool NotificationScheduler::Apply(const std::string& key, const std::vector<std:
       Begin();
       Exec("DELETE FROM notifications");
       Save();
-      return true;
+      return {};
     }
     const auto id = values.size() == 1 ? engine::ParseDecimal(values[0]) : std::nullopt;
     if (!id) {
-      *error = "expected forget ID|all";
-      return false;
+      return engine::Fail("expected forget ID|all");
     }
     Begin();
     Stmt forget(*this, "DELETE FROM notifications WHERE id = ?1");
     forget.Bind(1, *id).Run();
     Save();
-    return true;
+    return {};
   }
-  *error = fmt::format("unknown setting '{}' (available, forget)", key);
-  return false;
+  return engine::Fail(fmt::format("unknown setting '{}' (available, forget)", key));
 }
 
 std::vector<std::string> NotificationScheduler::SettingsHelp() const {

@@ -62,8 +62,7 @@ class NotificationScheduler : public Service {
   ~NotificationScheduler() override;
 
   std::string Name() const override { return kName; }
-  bool Apply(const std::string& key, const std::vector<std::string>& values,
-             std::string* error) override;
+  engine::Result<> Apply(const std::string& key, const std::vector<std::string>& values) override;
   std::vector<std::string> SettingsHelp() const override;
   void OnLaunch() override;
   void OnQuit() override;
@@ -91,8 +90,8 @@ class NotificationScheduler : public Service {
   std::vector<std::string> DrainReceived();
 
   // Marks a delivered notification (an id, or "latest" for the one delivered last) as the
-  // one the next launch is opened from. False with `error` set for an unknown or undelivered one.
-  bool OpenFrom(const std::string& which, std::string* error);
+  // one the next launch is opened from. Refused for an unknown or undelivered one.
+  engine::Result<> OpenFrom(const std::string& which);
 
   // Delivers every scheduled notification whose fire time is not after the local now.
   void DeliverDue();
@@ -106,7 +105,7 @@ class NotificationScheduler : public Service {
   std::optional<ScheduledNotification> FindLocked(int32_t id);
   std::vector<ScheduledNotification> Select(const char* sql, int64_t arg = 0);
   void Open();
-  bool OpenFile(std::string* error);
+  engine::Result<> OpenFile();
   void CreateSchema();
   void Load();
   void MigrateJson(const std::string& jsonPath);
@@ -119,7 +118,10 @@ class NotificationScheduler : public Service {
   // Marks the state changed: committed at the end of the current action, or now outside one.
   void Save();
   void Commit();
-  bool Exec(const char* sql, std::string* error = nullptr);
+  // Runs `sql`; a failure's message is SQLite's.
+  engine::Result<> Run(const char* sql);
+  // Runs `sql`, warning when it fails; true when it ran.
+  bool Exec(const char* sql);
   sqlite3_stmt* Prepared(const char* sql);
   void Warn(const std::string& message);
   void Note(std::string op);

@@ -52,9 +52,8 @@ json ReadJsonFile(const fs::path& path) {
 void WriteJsonFile(const fs::path& path, const json& j) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  std::string error;
-  if (!WriteFileDurably(path.string(), engine::DumpJson(j, 2) + "\n", &error))
-    Warn("playgames: " + error);
+  if (auto written = WriteFileDurably(path.string(), engine::DumpJson(j, 2) + "\n"); !written)
+    Warn("playgames: " + written.error());
 }
 
 std::string NewDeviceId() {
@@ -62,13 +61,12 @@ std::string NewDeviceId() {
   return fmt::format("{:08x}{:08x}", rd(), rd());
 }
 
-bool ParseOkFail(const std::vector<std::string>& values, bool* out, std::string* error) {
+engine::Result<> ParseOkFail(const std::vector<std::string>& values, bool* out) {
   if (values.size() == 1 && (values[0] == "ok" || values[0] == "fail")) {
     *out = values[0] == "ok";
-    return true;
+    return {};
   }
-  *error = "expected ok or fail";
-  return false;
+  return engine::Fail("expected ok or fail");
 }
 
 }  // namespace
@@ -140,21 +138,20 @@ class PlayGamesService::Resolver : public ConflictResolver {
 
 PlayGamesService::PlayGamesService(const ServiceContext& ctx) : ctx_(ctx) { ReadDevice(); }
 
-bool PlayGamesService::Apply(const std::string& key, const std::vector<std::string>& values,
-                             std::string* error) {
-  if (key == "signin") return ParseOkFail(values, &signinOk, error);
-  if (key == "load") return ParseOkFail(values, &loadOk, error);
-  if (key == "report") return ParseOkFail(values, &reportOk, error);
-  if (key == "increment") return ParseOkFail(values, &incrementOk, error);
+engine::Result<> PlayGamesService::Apply(const std::string& key,
+                                         const std::vector<std::string>& values) {
+  if (key == "signin") return ParseOkFail(values, &signinOk);
+  if (key == "load") return ParseOkFail(values, &loadOk);
+  if (key == "report") return ParseOkFail(values, &reportOk);
+  if (key == "increment") return ParseOkFail(values, &incrementOk);
   if (key == "open" || key == "read" || key == "commit") {
     auto status = values.size() == 1 ? ParseStatus(values[0]) : std::nullopt;
     if (!status) {
-      *error =
-          "expected Success, TimeoutError, InternalError, AuthenticationError or BadInputError";
-      return false;
+      return engine::Fail(
+          "expected Success, TimeoutError, InternalError, AuthenticationError or BadInputError");
     }
     (key == "open" ? openStatus : key == "read" ? readStatus : commitStatus) = *status;
-    return true;
+    return {};
   }
   if (key == "delay") {
     double v = -1;
@@ -163,14 +160,12 @@ bool PlayGamesService::Apply(const std::string& key, const std::vector<std::stri
       if (!(in >> v) || !in.eof()) v = -1;
     }
     if (v < 0) {
-      *error = "expected a number of seconds, 0 or more";
-      return false;
+      return engine::Fail("expected a number of seconds, 0 or more");
     }
     delaySeconds = v;
-    return true;
+    return {};
   }
-  *error = "unknown setting '" + key + "'";
-  return false;
+  return engine::Fail("unknown setting '" + key + "'");
 }
 
 std::vector<std::string> PlayGamesService::SettingsHelp() const {

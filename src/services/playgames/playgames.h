@@ -76,8 +76,7 @@ class PlayGamesService : public Service {
   explicit PlayGamesService(const ServiceContext& ctx);
 
   std::string Name() const override { return kName; }
-  bool Apply(const std::string& key, const std::vector<std::string>& values,
-             std::string* error) override;
+  engine::Result<> Apply(const std::string& key, const std::vector<std::string>& values) override;
   std::vector<std::string> SettingsHelp() const override;
   void OnLaunch() override;
   void OnQuit() override;
