@@ -931,13 +931,16 @@ int Serve(Session& session, const ServeOptions& options) {
   const bool everywhere = options.host == "0.0.0.0" || options.host == "::";
   fmt::print("Kinwell is running at http://{}:{}/\n", everywhere ? "127.0.0.1" : options.host,
              options.port);
+  std::error_code absError;
+  const auto dataDir = std::filesystem::absolute(session.DataDir(), absError);
+  fmt::print("Data: {} (its log: kinwell.log)\n",
+             absError ? session.DataDir() : dataDir.lexically_normal().string());
   std::fflush(stdout);
 
-  fmt::print("Desktop notifications: {}\n", desktop ? "on (notify-send)"
-                                            : !options.desktopNotifications
-                                                ? "off (--no-desktop-notifications)"
-                                                : "off (no session bus or no notify-send)");
-  std::fflush(stdout);
+  engine::Log().Info(fmt::format("Desktop notifications: {}",
+                                 desktop                         ? "on (notify-send)"
+                                 : !options.desktopNotifications ? "off (--no-desktop-notifications)"
+                                                                 : "off (no session bus or no notify-send)"));
 
   auto last = Clock::now();
   while (!g_stop) {
