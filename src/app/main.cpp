@@ -15,6 +15,7 @@
 #include "app/serve.h"
 #include "app/pairing.h"
 #include "app/session.h"
+#include "kinwell_commit.h"
 
 using kinwell::app::Session;
 using kinwell::app::SessionOptions;
@@ -27,7 +28,7 @@ const kinwell::engine::DateTime kScriptStart(2025, 1, 1, 9, 0, 0);
 // journal's socket as "DEVICE:INODE", and a shell started from a service inherits the variable
 // with another stderr, so it counts only when stderr is that socket.
 bool StderrIsTheJournal() {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(STDERR_FILENO, &st) != 0) return false;
   const char* js = std::getenv("JOURNAL_STREAM");
   unsigned long long dev = 0, ino = 0;
@@ -46,8 +47,10 @@ std::unique_ptr<Session> Open(const SessionOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Kinwell: hug the people you love, one small goal at a time."};
-  app.set_version_flag("--version", std::string("kinwell ") + KINWELL_VERSION);
+  // Named, so that the help (and the manual page made from it) says "kinwell", not argv[0].
+  CLI::App app{"Kinwell: hug the people you love, one small goal at a time.", "kinwell"};
+  app.set_version_flag("--version",
+                       fmt::format("kinwell {} (commit {})", KINWELL_VERSION, KINWELL_COMMIT));
   app.require_subcommand(1);
 
   SessionOptions options;

@@ -937,10 +937,11 @@ int Serve(Session& session, const ServeOptions& options) {
              absError ? session.DataDir() : dataDir.lexically_normal().string());
   std::fflush(stdout);
 
-  engine::Log().Info(fmt::format("Desktop notifications: {}",
-                                 desktop                         ? "on (notify-send)"
-                                 : !options.desktopNotifications ? "off (--no-desktop-notifications)"
-                                                                 : "off (no session bus or no notify-send)"));
+  engine::Log().Info(
+      fmt::format("Desktop notifications: {}", desktop ? "on (notify-send)"
+                                               : !options.desktopNotifications
+                                                   ? "off (--no-desktop-notifications)"
+                                                   : "off (no session bus or no notify-send)"));
 
   auto last = Clock::now();
   while (!g_stop) {

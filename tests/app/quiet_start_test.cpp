@@ -60,15 +60,15 @@ Started Start(const TempDir& tmp, std::vector<std::string> extra, bool journal, 
   r.dataDir = tmp.Sub("data");
   r.port = FreePort();
   const std::string outPath = tmp.Sub("stdout"), errPath = tmp.Sub("stderr");
-  std::vector<std::string> args = {KINWELL_BINARY, "serve", "--data", r.dataDir, "--port",
-                                   std::to_string(r.port)};
+  std::vector<std::string> args = {KINWELL_BINARY, "serve",  "--data",
+                                   r.dataDir,      "--port", std::to_string(r.port)};
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  struct stat st{};
+  struct stat st {};
   ::fstat(errFd, &st);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -144,10 +144,8 @@ TEST(QuietStart, VerboseOrTheJournalGetTheWholeLog) {
     TempDir tmp("kinwell-verbose");
     const Started r = Start(tmp, c.extra, c.journal, c.otherJournal);
     EXPECT_EQ(r.out.size(), 3u) << c.what;  // the address, the data line, the stop
-    if (c.logShown)
-      EXPECT_EQ(r.err, r.log) << c.what;
-    else
-      EXPECT_EQ(r.err, std::vector<std::string>{}) << c.what;
+    if (c.logShown) EXPECT_EQ(r.err, r.log) << c.what;
+    else EXPECT_EQ(r.err, std::vector<std::string>{}) << c.what;
   }
 }
 
