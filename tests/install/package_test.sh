@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build (cpack, no rebuild), checks what it holds, runs
 # lintian on it (an error fails) and starts the program extracted from it.
-# Usage: package_test.sh BUILD_DIR VERSION   (exit 77: skipped, the tools are missing)
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION   (exit 77: skipped, the tools are missing)
 set -uo pipefail
-build="$1"; version="$2"
+build="$1"; src="$2"; version="$3"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -22,8 +22,10 @@ deb="$tmp/out/kinwell_${version}_$(dpkg --print-architecture).deb"
 
 # What it holds, and nothing of the build tree or the sources beyond that.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$tmp/contents"
-for f in /usr/bin/kinwell /usr/share/kinwell/web/index.html /usr/share/kinwell/web/app.js \
-         /usr/share/kinwell/layout/scene.json /usr/share/kinwell/layout/settings.json \
+# Every file of the sources' web and layout folders is under /usr/share/kinwell.
+packaged="$( (cd "$src" && find web layout -type f) | sed 's|^|/usr/share/kinwell/|')"
+[ -n "$packaged" ] || fail "no web or layout files in $src"
+for f in /usr/bin/kinwell $packaged \
          /usr/share/kinwell/systemd/lan.conf /usr/share/systemd/user/kinwell.service \
          /usr/share/man/man1/kinwell.1.gz /usr/share/bash-completion/completions/kinwell \
          /usr/share/doc/kinwell/copyright /usr/share/doc/kinwell/changelog.gz; do
