@@ -10,10 +10,15 @@ want_tests=0
 packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libfmt-dev
           nlohmann-json3-dev libcpp-httplib-dev libcli11-dev libicu-dev
           libqrencode-dev libssl-dev libnotify-bin)
+# The Debian package (cmake --build build --target package): its manual page is made by
+# help2man, its dependencies are found by dpkg-shlibdeps.
+packages+=(help2man dpkg-dev)
 if [ "$want_tests" = 1 ]; then
   # The colour emoji font lets the browser tests draw emoji instead of boxes; the sqlite3
   # shell holds the store locked as another program would.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-color-emoji sqlite3)
+  # The package test checks the .deb with lintian.
+  packages+=(lintian)
   # CI also builds with clang and checks the format.
   packages+=(clang clang-format)
   # A machine may already carry its own Node.js or browser; only add Debian's when absent.

@@ -1,6 +1,11 @@
 // kinwell: the app (serve) and its headless driver (script).
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -10,6 +15,7 @@
 #include "app/serve.h"
 #include "app/pairing.h"
 #include "app/session.h"
+#include "kinwell_commit.h"
 
 using kinwell::app::Session;
 using kinwell::app::SessionOptions;
@@ -17,6 +23,18 @@ using kinwell::app::SessionOptions;
 namespace {
 // The virtual clock of a script starts here unless the script sets it.
 const kinwell::engine::DateTime kScriptStart(2025, 1, 1, 9, 0, 0);
+
+// Run by systemd, whose journal takes stderr: the log belongs there. JOURNAL_STREAM names the
+// journal's socket as "DEVICE:INODE", and a shell started from a service inherits the variable
+// with another stderr, so it counts only when stderr is that socket.
+bool StderrIsTheJournal() {
+  struct stat st {};
+  if (::fstat(STDERR_FILENO, &st) != 0) return false;
+  const char* js = std::getenv("JOURNAL_STREAM");
+  unsigned long long dev = 0, ino = 0;
+  return js && std::sscanf(js, "%llu:%llu", &dev, &ino) == 2 && dev == st.st_dev &&
+         ino == st.st_ino;
+}
 
 std::unique_ptr<Session> Open(const SessionOptions& options) {
   try {
@@ -29,8 +47,10 @@ std::unique_ptr<Session> Open(const SessionOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Kinwell: hug the people you love, one small goal at a time."};
-  app.set_version_flag("--version", std::string("kinwell ") + KINWELL_VERSION);
+  // Named, so that the help (and the manual page made from it) says "kinwell", not argv[0].
+  CLI::App app{"Kinwell: hug the people you love, one small goal at a time.", "kinwell"};
+  app.set_version_flag("--version",
+                       fmt::format("kinwell {} (commit {})", KINWELL_VERSION, KINWELL_COMMIT));
   app.require_subcommand(1);
 
   SessionOptions options;
@@ -88,6 +108,10 @@ int main(int argc, char** argv) {
              "When no page has been visible this long (on the app's clock: 30m, 2h, 1d) and one "
              "is shown again, the app is closed and opened again, as a phone does; a page "
              "visible over midnight gets the day's work; 0 turns this off");
+  bool verbose = false;
+  serve->add_flag("-v,--verbose", verbose,
+                  "Show the app's log on the terminal too (it always goes to <data>/kinwell.log, "
+                  "and to the journal when run by systemd)");
   bool forgetDevices = false;
   serve->add_flag("--forget-devices", forgetDevices,
                   "Forget every paired device (their sessions stop working) and exit");
@@ -199,6 +223,9 @@ int main(int argc, char** argv) {
       }
       options.clockStart = start;
     }
+    // The terminal gets the address, where the data is and what needs the person; the app's
+    // own log lines go to kinwell.log.
+    options.logToStderr = verbose || StderrIsTheJournal();
     auto session = Open(options);
     if (!session) return 1;
     return kinwell::app::Serve(*session, serveOptions);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "app/serve.h"
 #include "app/serve_state.h"
 #include "app/web_api.h"
+#include "engine/log.h"
 #include "engine/text.h"
 
 namespace kinwell::app {
@@ -132,13 +134,17 @@ int Serve(Session& session, const ServeOptions& options) {
   const bool everywhere = options.host == "0.0.0.0" || options.host == "::";
   fmt::print("Kinwell is running at http://{}:{}/\n", everywhere ? "127.0.0.1" : options.host,
              options.port);
+  std::error_code absError;
+  const auto dataDir = std::filesystem::absolute(session.DataDir(), absError);
+  fmt::print("Data: {} (its log: kinwell.log)\n",
+             absError ? session.DataDir() : dataDir.lexically_normal().string());
   std::fflush(stdout);
 
-  fmt::print("Desktop notifications: {}\n", desktop ? "on (notify-send)"
-                                            : !options.desktopNotifications
-                                                ? "off (--no-desktop-notifications)"
-                                                : "off (no session bus or no notify-send)");
-  std::fflush(stdout);
+  engine::Log().Info(
+      fmt::format("Desktop notifications: {}", desktop ? "on (notify-send)"
+                                               : !options.desktopNotifications
+                                                   ? "off (--no-desktop-notifications)"
+                                                   : "off (no session bus or no notify-send)"));
 
   auto last = Clock::now();
   while (!g_stop) {

@@ -88,7 +88,8 @@ std::vector<std::string> FirebaseService::SettingsHelp() const {
       "delay SECONDS — game time before each answer (default 0.2)",
       "permission granted|denied|error — the user's answer to the messaging permission",
       "remote KEY VALUE — a value the remote-config service holds (in the cloud directory)",
-      "remote-clear — remove every remote value: fetches fail",
+      "remote-clear — remove every remote value and leave the service unreachable: fetches fail "
+      "until the next `remote` (by default the service answers, with no values)",
       "message FROM TEXT — an incoming message (delivered once messages are received)",
       "dynamic-link URL — a dynamic link opened (delivered once links are received)",
   };
@@ -133,11 +134,17 @@ engine::Result<> FirebaseService::Apply(const std::string& key, const std::vecto
     if (!SaveJsonFile(RemotePath(), j)) {
       return engine::Fail("cannot write " + RemotePath());
     }
+    if (S().contains("remoteUnreachable")) {
+      S().erase("remoteUnreachable");
+      SaveSettings();
+    }
     return {};
   }
   if (key == "remote-clear") {
     std::error_code ec;
     fs::remove(RemotePath(), ec);
+    S()["remoteUnreachable"] = true;
+    SaveSettings();
     return {};
   }
   if (key == "message") {
@@ -291,9 +298,16 @@ void FirebaseService::UnsubscribeDynamicLinks() { onLink_ = nullptr; }
 
 void FirebaseService::FetchAsync(double, std::function<void(bool, std::string)> done) {
   Later([this, done = std::move(done)] {
+    if (S().value("remoteUnreachable", false)) {
+      done(false, "Remote Config fetch failed: no answer from the service");
+      return;
+    }
+    // A service that holds no values for this app answers with none: a healthy device's
+    // first start, not a failure.
     std::ifstream in(RemotePath());
     if (!in) {
-      done(false, "Remote Config fetch failed: no answer from the service");
+      fetched_.emplace();
+      done(true, {});
       return;
     }
     auto j = nlohmann::json::parse(in, nullptr, false);
