@@ -708,7 +708,8 @@ TEST(Backup, AnAppOnADamagedStoreIsToldWhichCopyIsTheLatestGoodOne) {
     s.Frame(Session::kFrame);
   }
   ASSERT_TRUE(fs::exists(fs::path(dir.Data()) / "backups" / "prefs-2025-01-06.sqlite3"));
-  ASSERT_FALSE(fs::exists(Store(dir) + "-wal"));  // a clean stop: no check at the next open
+  // A clean stop: the log holds no page, so the next open does not check the store.
+  ASSERT_EQ(ReadFile(Store(dir) + "-wal").substr(0, 32), std::string(32, '\0'));
   Scribble(Store(dir), 2 * 4096);
   auto options = test::HeadlessOptions(dir);
   options.clockStart = engine::DateTime(2025, 1, 7, 9, 0, 0);

@@ -235,19 +235,58 @@ TEST_F(PrefsSqlite, AnActionStillOpenAtCloseIsRolledBack) {
 }
 
 // The check at open runs only when a write-ahead log is left over: a clean close removes it.
-TEST_F(PrefsSqlite, OnlyARunThatDidNotCloseLeavesTheLogBehind) {
+// The log stays from one run to the next, so the first commits of a run overwrite its blocks
+// instead of growing it; a clean close leaves it holding no page (only a crash leaves pages to
+// replay and a store to check), and a log grown by a large action is cut back.
+TEST_F(PrefsSqlite, TheLogIsKeptAcrossRunsAndOnlyACrashLeavesPagesInIt) {
+  constexpr auto kKeep = kinwell::engine::LogAtClose::Keep;
   const fs::path wal = path_ + "-wal";
+  auto header = [&] { return kinwell::test::ReadFile(wal.string()).substr(0, 32); };
   {
+    // A store closed by an earlier build (or opened once by an export): no log beside it.
     auto store = OpenSqlitePrefStore(path_);
     store->SetInt("a", 1);
-    EXPECT_TRUE(fs::exists(wal));  // a crash now would leave it
+  }
+  fs::remove(wal);
+  {
+    auto store = OpenSqlitePrefStore(path_, kKeep);
+    EXPECT_EQ(store->GetInt("a", 0), 1);
+    store->SetInt("a", 2);
+    EXPECT_NE(header(), std::string(32, '\0'));  // a crash now would leave it
     fs::copy_file(path_, path_ + ".crash");
     fs::copy_file(wal, path_ + ".crash-wal");
   }
+  ASSERT_TRUE(fs::exists(wal));
+  const auto kept = fs::file_size(wal);
+  EXPECT_GT(kept, 4096u);
+  EXPECT_EQ(header(), std::string(32, '\0'));
+  // The crash image opens with the write in it; the cleanly closed store reads its own file.
+  EXPECT_EQ(OpenSqlitePrefStore(path_ + ".crash", kKeep)->GetInt("a", 0), 2);
+  EXPECT_EQ(OpenSqlitePrefStore(path_, kKeep)->GetInt("a", 0), 2);
+  EXPECT_EQ(fs::file_size(wal), kept);
+
+  // Another store put in its place (a copy taken back by hand) is not changed by the old log.
+  {
+    auto other = OpenSqlitePrefStore(path_ + ".other");
+    other->SetInt("a", 7);
+  }
+  fs::remove(path_ + ".other-wal");
+  fs::copy_file(path_ + ".other", path_, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(OpenSqlitePrefStore(path_, kKeep)->GetInt("a", 0), 7);
+
+  // One large action grows the log past what is kept; the close cuts it back.
+  {
+    auto store = OpenSqlitePrefStore(path_, kKeep);
+    PrefsAction action(store.get());
+    for (int i = 0; i < 2000; ++i)
+      store->SetString("big" + std::to_string(i), std::string(1000, 'x'));
+  }
+  EXPECT_LE(fs::file_size(wal), 1u << 20);
+  EXPECT_EQ(header(), std::string(32, '\0'));
+  EXPECT_EQ(OpenSqlitePrefStore(path_, kKeep)->GetString("big1999", "").size(), 1000u);
+  // Opened once by another command, the store is left with no log again.
+  OpenSqlitePrefStore(path_)->SetInt("a", 8);
   EXPECT_FALSE(fs::exists(wal));
-  // The crash image opens (after its check) with the write in it.
-  EXPECT_EQ(OpenSqlitePrefStore(path_ + ".crash")->GetInt("a", 0), 1);
-  EXPECT_EQ(OpenSqlitePrefStore(path_)->GetInt("a", 0), 1);
 }
 
 // A refused store stays refused: closing the refused connection used to checkpoint the

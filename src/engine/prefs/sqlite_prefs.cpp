@@ -5,13 +5,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -98,9 +101,244 @@ std::string Printable(const std::string& s) {
   return out;
 }
 
+// The write-ahead log is kept from one run to the next: a log made anew at each start grows
+// page by page until its first checkpoint, and each commit that grows the file pays a journal
+// commit of the new size on top of its fdatasync. SQLite empties a kept log at a clean close
+// (once everything in it is in the database) by truncating it to nothing; this layer keeps its
+// blocks instead and wipes only its header, so that no page of it is ever read again (not onto
+// this database, nor onto another file put in its place) and the next run's first commits
+// overwrite blocks the file already has.
+constexpr sqlite3_int64 kKeptLogBytes = 1 << 20;  // a log grown past this (a restore) is cut back
+constexpr int kLogHeaderBytes = 32;
+
+struct KeptLogFile {
+  sqlite3_file base;
+  sqlite3_file* real;  // the default file object, stored right after this one
+};
+
+sqlite3_file* RealFile(sqlite3_file* f) { return reinterpret_cast<KeptLogFile*>(f)->real; }
+
+int LogTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  sqlite3_file* real = RealFile(f);
+  const sqlite3_io_methods* m = real->pMethods;
+  if (size != 0) return m->xTruncate(real, size);
+  sqlite3_int64 now = 0;
+  int rc = m->xFileSize(real, &now);
+  if (rc == SQLITE_OK && now > kKeptLogBytes) rc = m->xTruncate(real, kKeptLogBytes);
+  if (rc == SQLITE_OK && now >= kLogHeaderBytes) {
+    static const char kZeros[kLogHeaderBytes] = {};
+    rc = m->xWrite(real, kZeros, kLogHeaderBytes, 0);
+    if (rc == SQLITE_OK) rc = m->xSync(real, SQLITE_SYNC_NORMAL);
+  }
+  // Wiping failed: emptying it the ordinary way is as safe, only slower at the next start.
+  return rc == SQLITE_OK ? rc : m->xTruncate(real, 0);
+}
+
+int LogClose(sqlite3_file* f) {
+  sqlite3_file* real = RealFile(f);
+  const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+  f->pMethods = nullptr;
+  return rc;
+}
+int LogRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
+  return RealFile(f)->pMethods->xRead(RealFile(f), buf, n, at);
+}
+int LogWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 at) {
+  return RealFile(f)->pMethods->xWrite(RealFile(f), buf, n, at);
+}
+int LogSync(sqlite3_file* f, int flags) { return RealFile(f)->pMethods->xSync(RealFile(f), flags); }
+int LogFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return RealFile(f)->pMethods->xFileSize(RealFile(f), size);
+}
+int LogLock(sqlite3_file* f, int lock) { return RealFile(f)->pMethods->xLock(RealFile(f), lock); }
+int LogUnlock(sqlite3_file* f, int lock) {
+  return RealFile(f)->pMethods->xUnlock(RealFile(f), lock);
+}
+int LogCheckReservedLock(sqlite3_file* f, int* out) {
+  return RealFile(f)->pMethods->xCheckReservedLock(RealFile(f), out);
+}
+int LogFileControl(sqlite3_file* f, int op, void* arg) {
+  return RealFile(f)->pMethods->xFileControl(RealFile(f), op, arg);
+}
+int LogSectorSize(sqlite3_file* f) { return RealFile(f)->pMethods->xSectorSize(RealFile(f)); }
+int LogDeviceCharacteristics(sqlite3_file* f) {
+  return RealFile(f)->pMethods->xDeviceCharacteristics(RealFile(f));
+}
+
+// Version 1: a log file is never mapped nor used for shared memory.
+const sqlite3_io_methods kKeptLogMethods = {1,
+                                            LogClose,
+                                            LogRead,
+                                            LogWrite,
+                                            LogTruncate,
+                                            LogSync,
+                                            LogFileSize,
+                                            LogLock,
+                                            LogUnlock,
+                                            LogCheckReservedLock,
+                                            LogFileControl,
+                                            LogSectorSize,
+                                            LogDeviceCharacteristics,
+                                            nullptr,
+                                            nullptr,
+                                            nullptr,
+                                            nullptr,
+                                            nullptr,
+                                            nullptr};
+
+sqlite3_vfs* BaseVfs(sqlite3_vfs* v) { return static_cast<sqlite3_vfs*>(v->pAppData); }
+
+int KeptLogOpen(sqlite3_vfs* v, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  sqlite3_vfs* base = BaseVfs(v);
+  if (!(flags & SQLITE_OPEN_WAL)) return base->xOpen(base, name, f, flags, outFlags);
+  auto* kept = reinterpret_cast<KeptLogFile*>(f);
+  kept->real = reinterpret_cast<sqlite3_file*>(kept + 1);
+  kept->real->pMethods = nullptr;
+  const int rc = base->xOpen(base, name, kept->real, flags, outFlags);
+  f->pMethods = kept->real->pMethods ? &kKeptLogMethods : nullptr;
+  return rc;
+}
+int KeptLogDelete(sqlite3_vfs* v, const char* name, int syncDir) {
+  return BaseVfs(v)->xDelete(BaseVfs(v), name, syncDir);
+}
+int KeptLogAccess(sqlite3_vfs* v, const char* name, int flags, int* out) {
+  return BaseVfs(v)->xAccess(BaseVfs(v), name, flags, out);
+}
+int KeptLogFullPathname(sqlite3_vfs* v, const char* name, int n, char* out) {
+  return BaseVfs(v)->xFullPathname(BaseVfs(v), name, n, out);
+}
+void* KeptLogDlOpen(sqlite3_vfs* v, const char* name) {
+  return BaseVfs(v)->xDlOpen(BaseVfs(v), name);
+}
+void KeptLogDlError(sqlite3_vfs* v, int n, char* out) { BaseVfs(v)->xDlError(BaseVfs(v), n, out); }
+void (*KeptLogDlSym(sqlite3_vfs* v, void* lib, const char* sym))(void) {
+  return BaseVfs(v)->xDlSym(BaseVfs(v), lib, sym);
+}
+void KeptLogDlClose(sqlite3_vfs* v, void* lib) { BaseVfs(v)->xDlClose(BaseVfs(v), lib); }
+int KeptLogRandomness(sqlite3_vfs* v, int n, char* out) {
+  return BaseVfs(v)->xRandomness(BaseVfs(v), n, out);
+}
+int KeptLogSleep(sqlite3_vfs* v, int us) { return BaseVfs(v)->xSleep(BaseVfs(v), us); }
+int KeptLogCurrentTime(sqlite3_vfs* v, double* out) {
+  return BaseVfs(v)->xCurrentTime(BaseVfs(v), out);
+}
+int KeptLogGetLastError(sqlite3_vfs* v, int n, char* out) {
+  return BaseVfs(v)->xGetLastError ? BaseVfs(v)->xGetLastError(BaseVfs(v), n, out) : 0;
+}
+int KeptLogCurrentTimeInt64(sqlite3_vfs* v, sqlite3_int64* out) {
+  return BaseVfs(v)->xCurrentTimeInt64(BaseVfs(v), out);
+}
+
+constexpr const char* kKeptLogVfs = "kinwell-kept-log";
+
+// Registered once, over the default file system layer.
+const char* KeptLogVfsName() {
+  static const bool registered = [] {
+    sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+    if (!base || base->iVersion < 2) return false;
+    static sqlite3_vfs vfs{};
+    vfs.iVersion = 2;
+    vfs.szOsFile = static_cast<int>(sizeof(KeptLogFile)) + base->szOsFile;
+    vfs.mxPathname = base->mxPathname;
+    vfs.zName = kKeptLogVfs;
+    vfs.pAppData = base;
+    vfs.xOpen = KeptLogOpen;
+    vfs.xDelete = KeptLogDelete;
+    vfs.xAccess = KeptLogAccess;
+    vfs.xFullPathname = KeptLogFullPathname;
+    vfs.xDlOpen = KeptLogDlOpen;
+    vfs.xDlError = KeptLogDlError;
+    vfs.xDlSym = KeptLogDlSym;
+    vfs.xDlClose = KeptLogDlClose;
+    vfs.xRandomness = KeptLogRandomness;
+    vfs.xSleep = KeptLogSleep;
+    vfs.xCurrentTime = KeptLogCurrentTime;
+    vfs.xGetLastError = KeptLogGetLastError;
+    vfs.xCurrentTimeInt64 = KeptLogCurrentTimeInt64;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+  }();
+  return registered ? kKeptLogVfs : nullptr;
+}
+
+// Whether the log beside a store says the run before did not close it: any log but none at
+// all or one this store wiped at a clean close (a crash leaves one with a header, or one cut
+// short while it was being made).
+bool LogLeftByACrash(const std::string& logPath) {
+  std::error_code ec;
+  if (!std::filesystem::exists(logPath, ec)) return false;
+  std::ifstream in(logPath, std::ios::binary);
+  char header[kLogHeaderBytes] = {};
+  if (!in.read(header, sizeof header)) return true;
+  return std::any_of(std::begin(header), std::end(header), [](char c) { return c != 0; });
+}
+
+// Folds the kept log back into the database on a thread of its own, on a connection of its
+// own, so that no commit waits for it: inline, the commit that crossed the threshold also
+// copied the log's pages into the database and synced it. It never blocks a writer (a passive
+// checkpoint), and the commit after a complete one starts the log again from its start.
+class Checkpointer {
+ public:
+  Checkpointer(std::string name, const char* vfs) : name_(std::move(name)), vfs_(vfs) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  void Ask() {
+    {
+      std::lock_guard lock(mu_);
+      asked_ = true;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void Run() {
+    sqlite3* db = nullptr;
+    std::unique_lock lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [&] { return stop_ || asked_; });
+      if (stop_) break;
+      asked_ = false;
+      lock.unlock();
+      if (!db && sqlite3_open_v2(name_.c_str(), &db, SQLITE_OPEN_READWRITE, vfs_) != SQLITE_OK) {
+        sqlite3_close(db);
+        db = nullptr;
+      }
+      // Busy or failed, the next commit past the threshold asks again.
+      if (db) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+    lock.unlock();
+    // Never the last connection: the store's own closes after this one.
+    sqlite3_close(db);
+  }
+
+  std::string name_;
+  const char* vfs_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool asked_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// Pages in the log past which the checkpointer is asked to fold it back; past the second
+// number (it has fallen behind, or cannot finish) the commit does it itself.
+constexpr int kCheckpointPages = 200;
+constexpr int kInlineCheckpointPages = 1000;
+
 class SqlitePrefStore final : public PrefStore {
  public:
-  explicit SqlitePrefStore(std::string path) : path_(std::move(path)) {}
+  SqlitePrefStore(std::string path, LogAtClose log) : path_(std::move(path)), log_(log) {}
 
   ~SqlitePrefStore() override {
     // An action still open here never ended, so none of it may land.
@@ -109,15 +347,16 @@ class SqlitePrefStore final : public PrefStore {
          {upsert_, begin_, commit_, rollback_, insertHug_, deleteHug_, clearHugs_, nextLabel_,
           nextRelationship_, latestHug_, hugDays_, findHug_, allHugs_})
       sqlite3_finalize(s);
-    if (db_ && sqlite3_close(db_) != SQLITE_OK) LogError("cannot close: " + DbReason(db_));
+    // The main connection closes last: the last one to close empties the log.
+    checkpointer_.reset();
     if (probe_) sqlite3_close(probe_);
+    if (db_ && sqlite3_close(db_) != SQLITE_OK) LogError("cannot close: " + DbReason(db_));
   }
 
   bool WaitWritable(double seconds) override {
     std::lock_guard lock(probeMu_);
     if (!probe_) {
-      if (sqlite3_open_v2(OpenName().c_str(), &probe_, SQLITE_OPEN_READWRITE, nullptr) !=
-          SQLITE_OK) {
+      if (sqlite3_open_v2(OpenName().c_str(), &probe_, SQLITE_OPEN_READWRITE, Vfs()) != SQLITE_OK) {
         sqlite3_close(probe_);
         probe_ = nullptr;
         return true;  // the main connection will say what is wrong
@@ -136,12 +375,12 @@ class SqlitePrefStore final : public PrefStore {
   void Open() {
     if (path_.empty()) throw OpenFailure("no file name");
     const std::string name = OpenName();
-    // The last connection to close removes the write-ahead log: one found here means the run
-    // before did not close the store (a crash, a power cut), and only then is it checked.
-    std::error_code ec;
-    const bool closedCleanly = !std::filesystem::exists(name + "-wal", ec);
+    // The last connection to close empties the write-ahead log: one that still holds pages
+    // means the run before did not close the store (a crash, a power cut), and only then is
+    // it checked.
+    const bool closedCleanly = !LogLeftByACrash(name + "-wal");
     const int rc =
-        sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Vfs());
     if (rc != SQLITE_OK) throw OpenFailure(DbReason(db_));
     // Until the store is accepted, closing it must not checkpoint: that would fold a crash's
     // log into a damaged file and delete it, and the next start would skip the check.
@@ -196,6 +435,15 @@ class SqlitePrefStore final : public PrefStore {
     // blocks the file already has: growing the file costs a journal commit of its size on
     // every fdatasync, which made a commit over twice the bare fdatasync.
     Exec("PRAGMA wal_autocheckpoint = 64");
+    if (log_ == LogAtClose::Keep) {
+      // The log stays when the store closes, holding no page (see KeptLogOpen); a log that a
+      // large action grew is cut back to this size when it is next rewritten from its start.
+      int keep = 1;
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+      Exec(("PRAGMA journal_size_limit = " + std::to_string(kKeptLogBytes)).c_str());
+      checkpointer_ = std::make_unique<Checkpointer>(name, Vfs());
+      sqlite3_wal_hook(db_, &SqlitePrefStore::AfterCommit, this);
+    }
     Migrate(hasTable, version);
 
     upsert_ = Prepare(
@@ -357,6 +605,18 @@ class SqlitePrefStore final : public PrefStore {
   }
 
  private:
+  static int AfterCommit(void* self, sqlite3* db, const char*, int pages) {
+    auto* store = static_cast<SqlitePrefStore*>(self);
+    if (pages >= kInlineCheckpointPages) {
+      sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (pages >= kCheckpointPages) {
+      store->checkpointer_->Ask();
+    }
+    return SQLITE_OK;
+  }
+
+  const char* Vfs() const { return log_ == LogAtClose::Keep ? KeptLogVfsName() : nullptr; }
+
   // With URI names on, a relative "file:..." path would be parsed as a URI.
   std::string OpenName() const { return path_.rfind("file:", 0) == 0 ? "./" + path_ : path_; }
 
@@ -532,6 +792,7 @@ class SqlitePrefStore final : public PrefStore {
   }
 
   std::string path_;
+  LogAtClose log_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
@@ -546,14 +807,15 @@ class SqlitePrefStore final : public PrefStore {
   sqlite3_stmt* hugDays_ = nullptr;
   sqlite3_stmt* findHug_ = nullptr;
   sqlite3_stmt* allHugs_ = nullptr;
+  std::unique_ptr<Checkpointer> checkpointer_;  // only for a kept log
   std::mutex probeMu_;
   sqlite3* probe_ = nullptr;  // another connection, only for WaitWritable
 };
 
 }  // namespace
 
-std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path) {
-  auto store = std::make_unique<SqlitePrefStore>(path);
+std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path, LogAtClose log) {
+  auto store = std::make_unique<SqlitePrefStore>(path, log);
   try {
     store->Open();
   } catch (const OpenFailure& f) {
