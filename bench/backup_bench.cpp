@@ -1,7 +1,8 @@
 // A backup of a long-time user's data beside SQLite's own text dump of the same store, both as
 // whole programs in one run: `kinwell export` against `sqlite3 prefs.sqlite3 .dump`, then the
-// time `kinwell import` takes to read that backup back. The store holds 10,000 simple tasks
-// (and 1,000 complex ones) and the given number of logged hugs. Needs the sqlite3 shell.
+// time `kinwell import` takes to read that backup back. `ratio` is export over dump. The store
+// holds 10,000 simple tasks (and 1,000 complex ones) and the given number of logged hugs. Needs the
+// sqlite3 shell.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -68,15 +69,24 @@ void BM_ExportAgainstDump(benchmark::State& state) {
   fs::remove_all(dir);
   fs::create_directories(dir / "data");
   FillStore((dir / "data" / "prefs.sqlite3").string(), 10'000, state.range(0));
-  const std::string exportCmd = fmt::format("'{}' export --data '{}' '{}' 2>/dev/null", Kinwell(),
-                                            (dir / "data").string(), (dir / "backup.json").string());
-  const std::string dumpCmd = fmt::format("sqlite3 '{}' .dump > '{}'",
-                                          (dir / "data" / "prefs.sqlite3").string(),
-                                          (dir / "dump.sql").string());
-  const std::string importCmd = fmt::format("'{}' import --data '{}' '{}' 2>/dev/null", Kinwell(),
-                                            (dir / "into").string(), (dir / "backup.json").string());
-  double exported = 0, dumped = 0, imported = 0;
+  const std::string exportCmd =
+      fmt::format("'{}' export --data '{}' '{}' 2>/dev/null", Kinwell(), (dir / "data").string(),
+                  (dir / "backup.json").string());
+  const std::string dumpCmd =
+      fmt::format("sqlite3 '{}' .dump > '{}'", (dir / "data" / "prefs.sqlite3").string(),
+                  (dir / "dump.sql").string());
+  const std::string importCmd =
+      fmt::format("'{}' import --data '{}' '{}' 2>/dev/null", Kinwell(), (dir / "into").string(),
+                  (dir / "backup.json").string());
+  // KINWELL_BENCH_OTHER=PATH: another build's kinwell exports the same store in the same run.
+  const char* other = std::getenv("KINWELL_BENCH_OTHER");
+  const std::string otherCmd =
+      other ? fmt::format("'{}' export --data '{}' '{}' 2>/dev/null", other,
+                          (dir / "data").string(), (dir / "other.json").string())
+            : "";
+  double exported = 0, dumped = 0, imported = 0, otherExported = 0;
   for (auto _ : state) {
+    if (other) otherExported += Seconds(otherCmd);
     const double e = Seconds(exportCmd);
     const double d = Seconds(dumpCmd);
     fs::remove_all(dir / "into");
@@ -94,10 +104,12 @@ void BM_ExportAgainstDump(benchmark::State& state) {
   state.counters["dump_s"] = dumped / n;
   state.counters["import_s"] = imported / n;
   state.counters["ratio"] = exported / dumped;
+  if (other) state.counters["other_ratio"] = otherExported / dumped;
   std::error_code ec;
   state.counters["backup_MB"] = static_cast<double>(fs::file_size(dir / "backup.json", ec)) / 1e6;
   state.counters["dump_MB"] = static_cast<double>(fs::file_size(dir / "dump.sql", ec)) / 1e6;
-  fs::remove_all(dir);
+  // KINWELL_BENCH_KEEP=1 keeps the data (to profile an export of it).
+  if (!std::getenv("KINWELL_BENCH_KEEP")) fs::remove_all(dir);
 }
 BENCHMARK(BM_ExportAgainstDump)
     ->Arg(100'000)

@@ -73,11 +73,6 @@ std::string Shown(const std::string& s) {
   return out;
 }
 
-// "YYYY-MM-DD HH:MM:SS.mmm" local time: readable, and exact to the millisecond the log keeps.
-std::string DateText(int64_t atMs) {
-  return fmt::format("{}.{:03}", engine::DateTime(atMs * 10'000).ToLogString(), atMs % 1000);
-}
-
 std::optional<int64_t> ParseDateText(const std::string& t) {
   if (t.size() != 23 || t[10] != ' ' || t[19] != '.') return std::nullopt;
   const auto when = ParseClock(t.substr(0, 10), t.substr(11, 8));
@@ -449,6 +444,49 @@ Contents Collect(engine::PrefStore& store) { return {store.Sorted(), store.AllHu
 
 namespace {
 
+void AppendInt(std::string& out, int64_t v) {
+  const fmt::format_int text(v);
+  out.append(text.data(), text.size());
+}
+
+// Digits of `v` in `width` places, written by hand: an export writes millions of them.
+void AppendDigits(std::string& out, int v, int width) {
+  char buf[8];
+  for (int i = width - 1; i >= 0; --i, v /= 10) buf[i] = static_cast<char>('0' + v % 10);
+  out.append(buf, static_cast<size_t>(width));
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" local time as a JSON string: readable, and exact to the
+// millisecond the log keeps. Hugs come in time order, so a day's date is worked out once.
+void AppendDateJson(std::string& out, int64_t atMs) {
+  static thread_local int64_t lastDay = -1;
+  static thread_local char date[10];
+  const int64_t day = atMs / 86'400'000;
+  if (day != lastDay) {
+    std::string d;
+    const engine::DateTime when(day * 86'400'000 * 10'000);
+    AppendDigits(d, when.Year(), 4);
+    d += '-';
+    AppendDigits(d, when.Month(), 2);
+    d += '-';
+    AppendDigits(d, when.Day(), 2);
+    std::copy(d.begin(), d.end(), date);
+    lastDay = day;
+  }
+  const int64_t inDay = atMs % 86'400'000;
+  out += '"';
+  out.append(date, sizeof date);
+  out += ' ';
+  AppendDigits(out, static_cast<int>(inDay / 3'600'000), 2);
+  out += ':';
+  AppendDigits(out, static_cast<int>(inDay / 60'000 % 60), 2);
+  out += ':';
+  AppendDigits(out, static_cast<int>(inDay / 1000 % 60), 2);
+  out += '.';
+  AppendDigits(out, static_cast<int>(inDay % 1000), 3);
+  out += '"';
+}
+
 // A JSON string of valid UTF-8 (anything else is repaired first, as the store repairs it).
 void AppendJsonText(std::string& out, std::string_view text) {
   if (!engine::IsValidUtf8(text)) {
@@ -507,9 +545,11 @@ std::string Serialize(const Contents& contents, const std::string& exportedAt) {
     sep = ",\n  ";
     out += "{\"key\": ";
     AppendJsonText(out, key);
-    fmt::format_to(std::back_inserter(out), ", \"type\": \"{}\", \"value\": ", TypeName(value));
+    out += ", \"type\": \"";
+    out += TypeName(value);
+    out += "\", \"value\": ";
     if (auto* i = std::get_if<int32_t>(&value)) {
-      fmt::format_to(std::back_inserter(out), "{}", *i);
+      AppendInt(out, *i);
     } else if (auto* f = std::get_if<float>(&value)) {
       out += FloatJson(*f).dump();
     } else {
@@ -522,9 +562,13 @@ std::string Serialize(const Contents& contents, const std::string& exportedAt) {
   for (const auto& h : contents.hugs) {
     out += sep;
     sep = ",\n  ";
-    fmt::format_to(std::back_inserter(out), "[{}, ", h.id);
-    AppendJsonText(out, DateText(h.atMs));
-    fmt::format_to(std::back_inserter(out), ", {}, ", h.taskId);
+    out += '[';
+    AppendInt(out, h.id);
+    out += ", ";
+    AppendDateJson(out, h.atMs);
+    out += ", ";
+    AppendInt(out, h.taskId);
+    out += ", ";
     AppendJsonText(out, h.kind);
     out += ", ";
     if (h.parentId) {
@@ -532,9 +576,13 @@ std::string Serialize(const Contents& contents, const std::string& exportedAt) {
     } else {
       out += "null";
     }
-    fmt::format_to(std::back_inserter(out), ", {}, ", h.relationship);
+    out += ", ";
+    AppendInt(out, h.relationship);
+    out += ", ";
     AppendJsonText(out, h.label);
-    fmt::format_to(std::back_inserter(out), ", {}]", h.avatar);
+    out += ", ";
+    AppendInt(out, h.avatar);
+    out += ']';
   }
   out += contents.hugs.empty() ? "]\n}\n" : "\n ]\n}\n";
   return out;
