@@ -711,19 +711,86 @@ TEST_F(PrefsSqlite, OlderStoresMigrateAtOpenAndNewerOnesAreRefused) {
   }
   {
     RawDb raw(path_);
-    EXPECT_EQ(raw.Number("PRAGMA user_version"), 1);
+    EXPECT_EQ(raw.Number("PRAGMA user_version"), 2);
     EXPECT_EQ(raw.Number("SELECT count(*) FROM sqlite_master WHERE name = 'hug_log_person'"), 1);
+    EXPECT_EQ(raw.Number("SELECT count(*) FROM sqlite_master WHERE name = 'prefs_parts'"), 1);
   }
   EXPECT_EQ(Open()->AllHugs().size(), 1u);  // a second open migrates nothing again
 
-  { RawDb(path_).Exec("PRAGMA user_version = 2"); }
+  { RawDb(path_).Exec("PRAGMA user_version = 3"); }
   const std::string before = kinwell::test::ReadFile(path_);
   try {
     Open();
-    ADD_FAILURE() << "a store of schema 2 opened";
+    ADD_FAILURE() << "a store of schema 3 opened";
   } catch (const PrefsOpenError& e) {
-    EXPECT_NE(std::string(e.what()).find("newer version of the app (schema 2"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("newer version of the app (schema 3"), std::string::npos)
         << e.what();
   }
   EXPECT_EQ(kinwell::test::ReadFile(path_), before);
+}
+
+// A long text (the id list of 100,000 tasks) is kept in parts, and a write of it rewrites only
+// the parts from its first change on: adding an id at its end is a few pages whatever its
+// length. Every way it can change reads back whole, across a reopen and a rollback.
+TEST_F(PrefsSqlite, LongTextsAreWrittenFromTheirFirstChangeOn) {
+  std::string list;
+  for (int id = 1; id <= 100'000; ++id) list += (list.empty() ? "" : ",") + std::to_string(id);
+  {
+    // A store of the version before: the whole list in its row.
+    auto store = Open();
+    store->SetString("TasksStored", "1");
+    RawDb raw(path_);
+    ASSERT_EQ(raw.Exec("DROP TABLE prefs_parts; PRAGMA user_version = 1"), SQLITE_OK);
+    ASSERT_EQ(raw.Exec("UPDATE prefs SET value = '" + list + "' WHERE key = 'TasksStored'"),
+              SQLITE_OK);
+  }
+  auto store = Open();
+  EXPECT_EQ(store->GetString("TasksStored", ""), list);
+  struct Step {
+    const char* name;
+    std::function<void(std::string&)> change;
+  };
+  const std::vector<Step> steps = {
+      {"into parts", [](std::string& t) { t += ",100001"; }},
+      {"one id more", [](std::string& t) { t += ",100002"; }},
+      {"an id from the middle", [](std::string& t) { t.erase(t.find(",5000,"), 5); }},
+      {"a shorter long text", [](std::string& t) { t.resize(t.size() / 3); }},
+      {"short", [](std::string& t) { t = "1,2"; }},
+      {"long again", [&](std::string& t) { t = list; }},
+      {"emoji across a part's end", [](std::string& t) { t.insert(2999, "👵🏽"); }},
+  };
+  std::string want = list;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(want);
+    store->SetString("TasksStored", want);
+    EXPECT_EQ(store->GetString("TasksStored", ""), want);
+    store.reset();
+    store = Open();
+    EXPECT_EQ(store->GetString("TasksStored", ""), want);
+  }
+  {
+    // A rolled back change leaves the parts as they were.
+    PrefsAction action(store.get());
+    store->SetString("TasksStored", want + ",7");
+    store->SetString("TasksStored", "x" + want);
+    store->FailAction("test");
+  }
+  store.reset();
+  store = Open();
+  EXPECT_EQ(store->GetString("TasksStored", ""), want);
+
+  // One id more at the end of the list: a few pages in the log, not the list's 150.
+  RawDb raw(path_);
+  ASSERT_EQ(raw.Exec("PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+  ASSERT_EQ(fs::file_size(path_ + "-wal"), 0u);
+  store->SetString("TasksStored", want + ",100003");
+  const auto frames = (fs::file_size(path_ + "-wal") - 32) / (4096 + 24);
+  EXPECT_LE(frames, 3u);
+
+  // A restore replaces a long text with another in one go.
+  std::map<std::string, kinwell::engine::PrefValue> restored = {{"TasksStored", list}};
+  ASSERT_TRUE(store->ReplaceAll(restored, {}).ok());
+  store.reset();
+  EXPECT_EQ(Open()->GetString("TasksStored", ""), list);
 }

@@ -13,8 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -27,7 +29,15 @@ namespace kinwell::engine {
 namespace {
 
 // Stored in the `kind` column; the numbers are on disk, so never renumber them.
-enum Kind : int { kInt = 0, kFloat = 1, kText = 2 };
+enum Kind : int { kInt = 0, kFloat = 1, kText = 2, kPartedText = 3 };
+
+// A text longer than this is kept in parts of this size (kPartedText, the value holding how
+// many) in `prefs_parts`, so that a write of it rewrites only the parts from its first change
+// on: adding an id at the end of a list of 100,000 tasks writes one part, not the whole list.
+// A part fills a page beside a key of up to about 40 bytes, with no overflow pages.
+constexpr size_t kPartBytes = 4000;
+
+size_t PartsOf(size_t bytes) { return (bytes + kPartBytes - 1) / kPartBytes; }
 
 // Floats are kept as their 32-bit pattern in an INTEGER: that is exact by construction,
 // where a REAL would turn a NaN into NULL.
@@ -50,8 +60,9 @@ float FloatFromBits(int64_t stored) {
 constexpr int kBusyTimeoutMs = 10;
 
 // The schema version in `PRAGMA user_version`: 0 is a store with only the prefs table, 1 adds
-// the hug log. A store from a later version is refused rather than half understood.
-constexpr int kSchemaVersion = 1;
+// the hug log, 2 the parts of long texts. A store from a later version is refused rather than
+// half understood.
+constexpr int kSchemaVersion = 2;
 
 class OpenFailure {
  public:
@@ -344,8 +355,8 @@ class SqlitePrefStore final : public PrefStore {
     // An action still open here never ended, so none of it may land.
     if (rollback_ && !sqlite3_get_autocommit(db_)) Step(rollback_);
     for (sqlite3_stmt* s :
-         {upsert_, begin_, commit_, rollback_, insertHug_, deleteHug_, clearHugs_, nextLabel_,
-          nextRelationship_, latestHug_, hugDays_, findHug_, allHugs_})
+         {upsert_, upsertPart_, dropParts_, begin_, commit_, rollback_, insertHug_, deleteHug_,
+          clearHugs_, nextLabel_, nextRelationship_, latestHug_, hugDays_, findHug_, allHugs_})
       sqlite3_finalize(s);
     // The main connection closes last: the last one to close empties the log.
     checkpointer_.reset();
@@ -449,6 +460,10 @@ class SqlitePrefStore final : public PrefStore {
     upsert_ = Prepare(
         "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
         "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+    upsertPart_ = Prepare(
+        "INSERT INTO prefs_parts(key, part, bytes) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(key, part) DO UPDATE SET bytes = excluded.bytes");
+    dropParts_ = Prepare("DELETE FROM prefs_parts WHERE key = ?1 AND part >= ?2");
     begin_ = Prepare("BEGIN IMMEDIATE");
     commit_ = Prepare("COMMIT");
     rollback_ = Prepare("ROLLBACK");
@@ -528,23 +543,60 @@ class SqlitePrefStore final : public PrefStore {
 
  protected:
   SaveResult Persist(const std::string& key, const PrefValue& v) override {
-    sqlite3_stmt* s = upsert_;
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (auto* i = std::get_if<int32_t>(&v)) {
-      sqlite3_bind_int(s, 2, kInt);
-      sqlite3_bind_int(s, 3, *i);
-    } else if (auto* f = std::get_if<float>(&v)) {
-      sqlite3_bind_int(s, 2, kFloat);
-      sqlite3_bind_int64(s, 3, FloatBits(*f));
-    } else {
-      const auto& t = std::get<std::string>(v);
-      sqlite3_bind_int(s, 2, kText);
-      sqlite3_bind_text(s, 3, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    // What the key holds now (the cache is written after this, and rolled back with the
+    // store): a long text keeps the parts before its first change.
+    const PrefValue* old = erased_ ? nullptr : values_.Find(key);
+    const std::string* oldText = old ? std::get_if<std::string>(old) : nullptr;
+    const size_t oldParts = oldText && oldText->size() > kPartBytes ? PartsOf(oldText->size()) : 0;
+    const auto* text = std::get_if<std::string>(&v);
+    if (text && text->size() > kPartBytes) {
+      size_t first = 0;
+      if (repairedParted_.erase(key)) {
+        // What is stored is not what was read: every part is written again.
+        if (!DropParts(key, 0)) return Failure("cannot save '" + Printable(key) + "'");
+        return WriteParts(key, *text, 0, SIZE_MAX);
+      }
+      if (oldParts) {
+        const size_t same =
+            std::mismatch(text->begin(), text->end(), oldText->begin(), oldText->end()).first -
+            text->begin();
+        first = same / kPartBytes;
+      }
+      return WriteParts(key, *text, first, oldParts);
     }
-    const bool ok = Step(s);
-    sqlite3_clear_bindings(s);
-    if (ok) return {};
-    return Failure("cannot save '" + Printable(key) + "'");
+    if (repairedParted_.erase(key) || oldParts) {
+      if (!DropParts(key, 0)) return Failure("cannot save '" + Printable(key) + "'");
+    }
+    if (auto* i = std::get_if<int32_t>(&v))
+      return Upsert(key, kInt, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, *i); });
+    if (auto* f = std::get_if<float>(&v))
+      return Upsert(key, kFloat, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 3, FloatBits(*f)); });
+    return Upsert(key, kText, [&](sqlite3_stmt* s) {
+      sqlite3_bind_text(s, 3, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    });
+  }
+
+  // Writes the parts of a long text from `first` on, drops those past its end, and names how
+  // many there are in its row (unless `oldParts`, what the row says now, is already right).
+  SaveResult WriteParts(const std::string& key, const std::string& text, size_t first,
+                        size_t oldParts) {
+    const size_t parts = PartsOf(text.size());
+    for (size_t i = first; i < parts; ++i) {
+      const size_t at = i * kPartBytes;
+      const size_t n = std::min(kPartBytes, text.size() - at);
+      sqlite3_bind_text(upsertPart_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(upsertPart_, 2, static_cast<int64_t>(i));
+      sqlite3_bind_blob(upsertPart_, 3, text.data() + at, static_cast<int>(n), SQLITE_STATIC);
+      const bool ok = Step(upsertPart_);
+      sqlite3_clear_bindings(upsertPart_);
+      if (!ok) return Failure("cannot save '" + Printable(key) + "'");
+    }
+    if (oldParts != SIZE_MAX && oldParts > parts && !DropParts(key, parts))
+      return Failure("cannot save '" + Printable(key) + "'");
+    // The row names how many parts there are; unchanged, it is not written again.
+    if (oldParts == parts) return {};
+    return Upsert(key, kPartedText,
+                  [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 3, static_cast<int64_t>(parts)); });
   }
 
   SaveResult BeginBatch() override {
@@ -553,16 +605,22 @@ class SqlitePrefStore final : public PrefStore {
   }
 
   SaveResult CommitBatch() override {
+    erased_ = false;
     if (Step(commit_)) return {};
     return Failure("cannot commit an action");
   }
 
   void RollbackBatch() override {
+    erased_ = false;
     if (!sqlite3_get_autocommit(db_)) Step(rollback_);
   }
 
   SaveResult EraseAllInBatch() override {
-    if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) == SQLITE_OK) return {};
+    repairedParted_.clear();
+    erased_ = true;  // until the batch ends, no key holds what the cache says
+    if (sqlite3_exec(db_, "DELETE FROM prefs; DELETE FROM prefs_parts", nullptr, nullptr,
+                     nullptr) == SQLITE_OK)
+      return {};
     return Failure("cannot clear the store");
   }
 
@@ -605,6 +663,26 @@ class SqlitePrefStore final : public PrefStore {
   }
 
  private:
+  template <class BindValue>
+  SaveResult Upsert(const std::string& key, Kind kind, BindValue bindValue) {
+    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(upsert_, 2, kind);
+    bindValue(upsert_);
+    const bool ok = Step(upsert_);
+    sqlite3_clear_bindings(upsert_);
+    if (ok) return {};
+    return Failure("cannot save '" + Printable(key) + "'");
+  }
+
+  // Removes the parts of `key` from `from` on.
+  bool DropParts(const std::string& key, size_t from) {
+    sqlite3_bind_text(dropParts_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(dropParts_, 2, static_cast<int64_t>(from));
+    const bool ok = Step(dropParts_);
+    sqlite3_clear_bindings(dropParts_);
+    return ok;
+  }
+
   static int AfterCommit(void* self, sqlite3* db, const char*, int pages) {
     auto* store = static_cast<SqlitePrefStore*>(self);
     if (pages >= kInlineCheckpointPages) {
@@ -698,6 +776,12 @@ class SqlitePrefStore final : public PrefStore {
             "CREATE INDEX IF NOT EXISTS hug_log_person "
             "ON hug_log(relationship, label, at_ms, avatar)");
       }
+      if (version < 2) {
+        Exec(
+            "CREATE TABLE IF NOT EXISTS prefs_parts(key TEXT NOT NULL, part INTEGER NOT NULL, "
+            "bytes BLOB NOT NULL, PRIMARY KEY(key, part))");
+        SplitLongTexts();
+      }
       Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
       Exec("COMMIT");
     } catch (...) {
@@ -765,6 +849,22 @@ class SqlitePrefStore final : public PrefStore {
   }
 
   void Load() {
+    // The parts of long texts, joined, with where each part ends; checked against their rows
+    // below (parts past what a row names are left over from a failed write and not read).
+    struct Joined {
+      std::string text;
+      std::vector<size_t> ends;
+    };
+    std::unordered_map<std::string, Joined> parted;
+    if (HasTable("prefs_parts")) {
+      Query("SELECT key, part, bytes FROM prefs_parts ORDER BY key, part", [&](sqlite3_stmt* s) {
+        Joined& j = parted[Text(s, 0)];
+        if (sqlite3_column_int64(s, 1) != static_cast<int64_t>(j.ends.size())) return;
+        j.text.append(static_cast<const char*>(sqlite3_column_blob(s, 2)),
+                      static_cast<size_t>(sqlite3_column_bytes(s, 2)));
+        j.ends.push_back(j.text.size());
+      });
+    }
     Query("SELECT key, kind, value FROM prefs", [&](sqlite3_stmt* s) {
       if (sqlite3_column_type(s, 0) != SQLITE_TEXT) throw OpenFailure("a key is not text");
       std::string key = Text(s, 0);
@@ -777,13 +877,27 @@ class SqlitePrefStore final : public PrefStore {
       } else if (kind == kFloat && type == SQLITE_INTEGER && n >= 0 &&
                  n <= std::numeric_limits<uint32_t>::max()) {
         values_.Put(std::move(key), FloatFromBits(n));
-      } else if (kind == kText && type == SQLITE_TEXT) {
+      } else if ((kind == kText && type == SQLITE_TEXT) ||
+                 (kind == kPartedText && type == SQLITE_INTEGER)) {
+        std::string text;
+        if (kind == kText) {
+          text = Text(s, 2);
+        } else {
+          auto it = parted.find(key);
+          if (it == parted.end() || n < 2 || static_cast<int64_t>(it->second.ends.size()) < n)
+            throw OpenFailure("key '" + Printable(key) + "' holds a malformed value");
+          text = std::move(it->second.text);
+          text.resize(it->second.ends[static_cast<size_t>(n - 1)]);
+          if (text.size() <= kPartBytes || PartsOf(text.size()) != static_cast<size_t>(n))
+            throw OpenFailure("key '" + Printable(key) + "' holds a malformed value");
+        }
         // Repaired here so that no broken text reaches a screen, a log or a writer; the
         // stored bytes stay until the key is written again. The key is named only for a
         // broken one: building that name for every key was a tenth of opening a large store.
-        std::string text = Text(s, 2);
-        if (!IsValidUtf8(text))
+        if (!IsValidUtf8(text)) {
           text = CleanText(text, "the stored key '" + Printable(RepairUtf8(key)) + "'");
+          repairedParted_.insert(key);
+        }
         values_.Put(std::move(key), std::move(text));
       } else {
         throw OpenFailure("key '" + Printable(key) + "' holds a malformed value");
@@ -791,10 +905,49 @@ class SqlitePrefStore final : public PrefStore {
     });
   }
 
+  // A store of an earlier version keeps a long text whole in its row: it is put in parts as
+  // this version writes it, from the bytes stored (Persist relies on every long text being in
+  // parts).
+  void SplitLongTexts() {
+    std::vector<std::pair<std::string, std::string>> whole;
+    const std::string sql =
+        "SELECT key, CAST(value AS BLOB) FROM prefs WHERE kind = " + std::to_string(kText) +
+        " AND length(CAST(value AS BLOB)) > " + std::to_string(kPartBytes);
+    Query(sql.c_str(), [&](sqlite3_stmt* s) { whole.emplace_back(Text(s, 0), Text(s, 1)); });
+    if (whole.empty()) return;
+    upsert_ = Prepare(
+        "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+    upsertPart_ = Prepare(
+        "INSERT INTO prefs_parts(key, part, bytes) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(key, part) DO UPDATE SET bytes = excluded.bytes");
+    for (const auto& [key, text] : whole)
+      if (!WriteParts(key, text, 0, 0).ok()) throw OpenFailure(DbReason(db_));
+    sqlite3_finalize(upsert_);
+    sqlite3_finalize(upsertPart_);
+    upsert_ = upsertPart_ = nullptr;
+  }
+
+  bool HasTable(const char* name) {
+    bool found = false;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> s(
+        Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"),
+        sqlite3_finalize);
+    sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
+    found = sqlite3_step(s.get()) == SQLITE_ROW;
+    return found;
+  }
+
   std::string path_;
   LogAtClose log_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* upsertPart_ = nullptr;
+  sqlite3_stmt* dropParts_ = nullptr;
+  // Long texts repaired at load: their stored parts differ from what is read, so the next
+  // write of one rewrites all of them.
+  std::set<std::string> repairedParted_;
+  bool erased_ = false;  // the open batch removed every key
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
