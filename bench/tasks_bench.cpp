@@ -124,7 +124,10 @@ void BM_FirstHugsAfterLaunch(benchmark::State& state) {
   const auto atClose =
       state.range(1) ? kinwell::engine::LogAtClose::Keep : kinwell::engine::LogAtClose::Remove;
   BenchStore store("first_hugs");
-  store.Fill(static_cast<int>(state.range(0)));
+  {
+    kinwell::engine::PrefsAction action(store.prefs.get());
+    FillTasksDirect(static_cast<int>(state.range(0)));
+  }
   const fs::path bare = store.dir / "bare.bin";
   const int fd = ::open(bare.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
   std::string block(4096, 'k');
