@@ -78,7 +78,8 @@ void BM_ExportAgainstDump(benchmark::State& state) {
   const std::string importCmd =
       fmt::format("'{}' import --data '{}' '{}' 2>/dev/null", Kinwell(), (dir / "into").string(),
                   (dir / "backup.json").string());
-  // KINWELL_BENCH_OTHER=PATH: another build's kinwell exports the same store in the same run.
+  // KINWELL_BENCH_OTHER=PATH: another build's kinwell exports the same store in the same run
+  // (a build before the parts of long texts cannot open a store of this one).
   const char* other = std::getenv("KINWELL_BENCH_OTHER");
   const std::string otherCmd =
       other ? fmt::format("'{}' export --data '{}' '{}' 2>/dev/null", other,
@@ -86,7 +87,11 @@ void BM_ExportAgainstDump(benchmark::State& state) {
             : "";
   double exported = 0, dumped = 0, imported = 0, otherExported = 0;
   for (auto _ : state) {
-    if (other) otherExported += Seconds(otherCmd);
+    if (other) {
+      // An older build refuses a store of a newer schema: then it has no figure.
+      const double o = Seconds(otherCmd);
+      otherExported = o < 0 || otherExported < 0 ? -1 : otherExported + o;
+    }
     const double e = Seconds(exportCmd);
     const double d = Seconds(dumpCmd);
     fs::remove_all(dir / "into");
@@ -104,7 +109,7 @@ void BM_ExportAgainstDump(benchmark::State& state) {
   state.counters["dump_s"] = dumped / n;
   state.counters["import_s"] = imported / n;
   state.counters["ratio"] = exported / dumped;
-  if (other) state.counters["other_ratio"] = otherExported / dumped;
+  if (other && otherExported >= 0) state.counters["other_ratio"] = otherExported / dumped;
   std::error_code ec;
   state.counters["backup_MB"] = static_cast<double>(fs::file_size(dir / "backup.json", ec)) / 1e6;
   state.counters["dump_MB"] = static_cast<double>(fs::file_size(dir / "dump.sql", ec)) / 1e6;
