@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "engine/runtime.h"
 #include "engine/time.h"
 #include "model/MemoryManager_Core.h"
 
@@ -30,6 +31,27 @@ inline void FillTasks(int simple) {
     std::snprintf(id, sizeof id, "CTask_%05d", c);
     MM::SaveComplexTask(ComplexTask(id, "01/01/2025 09:00:00", deadline, subs, "Family"));
   }
+}
+
+// `simple` running simple tasks written key by key, with the id list written once (creating
+// them one by one through the task store costs the square of their number). Runs inside the
+// caller's PrefsAction with a runtime installed.
+inline void FillTasksDirect(int simple) {
+  auto& p = kinwell::engine::Prefs();
+  const std::string deadline = kinwell::engine::DateTime(2025, 1, 20, 23, 59, 0).ToStored();
+  std::string ids;
+  for (int i = 1; i <= simple; ++i) {
+    const std::string k = std::to_string(i) + "-";
+    p.SetString(k + MM::strHugPersonRaw, "Mom|Anna|3");
+    p.SetString(k + MM::strTaskStartTime, "01/01/2025 09:00:00");
+    p.SetString(k + MM::strTaskExpirationTime, deadline);
+    p.SetString(k + MM::strTaskName, "Hug");
+    p.SetInt(k + MM::strTaskCurrProgress, 1);
+    p.SetInt(k + MM::strTaskTotalReqProgress, 5);
+    p.SetString(k + MM::strTaskNotifID, "7|8");
+    ids += (ids.empty() ? "" : ",") + std::to_string(i);
+  }
+  MM::SetTasks(ids);
 }
 
 // A launched app on a fresh data directory, with `simple` tasks (and a tenth as many complex

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,9 +45,9 @@ struct BenchStore {
   }
 
   // Closes and opens the store again, as a launch does: its cache is rebuilt from the file.
-  void Reopen() {
+  void Reopen(kinwell::engine::LogAtClose atClose = kinwell::engine::LogAtClose::Remove) {
     prefs.reset();
-    prefs = kinwell::engine::OpenSqlitePrefStore((dir / "prefs.sqlite3").string());
+    prefs = kinwell::engine::OpenSqlitePrefStore((dir / "prefs.sqlite3").string(), atClose);
     rt.prefs = prefs.get();
   }
 
@@ -111,6 +112,111 @@ void BM_HugComplexTask(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HugComplexTask)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The first hugs after a launch against the floor, side by side in one run: the store is closed
+// and opened again as a launch does (with the log kept as the app keeps it, or, with the second
+// argument 0, removed at close as before) and the launch's own write lands, then each of the
+// first 21 hugs is followed by a bare 4 KiB write + fdatasync in the same directory. `ratio` is
+// the hugs' time over the floor's; `first_ratio` the same for the first hug alone.
+void BM_FirstHugsAfterLaunch(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kHugs = 21;
+  const auto atClose =
+      state.range(1) ? kinwell::engine::LogAtClose::Keep : kinwell::engine::LogAtClose::Remove;
+  BenchStore store("first_hugs");
+  {
+    kinwell::engine::PrefsAction action(store.prefs.get());
+    FillTasksDirect(static_cast<int>(state.range(0)));
+  }
+  const fs::path bare = store.dir / "bare.bin";
+  const int fd = ::open(bare.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
+  std::string block(4096, 'k');
+  if (::pwrite(fd, block.data(), block.size(), 0) < 0 || ::fsync(fd) != 0)
+    state.SkipWithError("cannot write the floor's file");
+  double hugs = 0, floor = 0, first = 0, firstFloor = 0, each[5] = {};
+  int32_t launches = 0;
+  for (auto _ : state) {
+    store.Reopen(atClose);
+    {
+      // A launch writes before the first hug can come (the launch time, the daily refresh).
+      kinwell::engine::PrefsAction launch(store.prefs.get());
+      // The clock stands still here, so the launch time alone would write nothing new.
+      store.prefs->SetInt("BenchLaunches", ++launches);
+      MM::SetLastTimeLaunched();
+      MM::UpdateAllTasks();
+    }
+    TaskToDo& task = *MM::tasks[0];
+    double spent = 0;
+    for (int i = 0; i < kHugs; ++i) {
+      const auto t0 = Clock::now();
+      {
+        kinwell::engine::PrefsAction action(store.prefs.get());
+        task.currentProgress = task.currentProgress % 4 + 1;
+        MM::UpdateExistingTask(task);
+        history::RecordHug(task);
+      }
+      const auto t1 = Clock::now();
+      ++block[0];
+      if (::pwrite(fd, block.data(), block.size(), 0) < 0) state.SkipWithError("write failed");
+      ::fdatasync(fd);
+      const auto t2 = Clock::now();
+      const double hug = std::chrono::duration<double>(t1 - t0).count();
+      const double bareSync = std::chrono::duration<double>(t2 - t1).count();
+      spent += hug;
+      floor += bareSync;
+      if (i == 0) {
+        first += hug;
+        firstFloor += bareSync;
+      }
+      if (std::getenv("KINWELL_BENCH_EACH") && i < 5) each[i] += hug;
+    }
+    hugs += spent;
+    state.SetIterationTime(spent / kHugs);
+  }
+  ::close(fd);
+  state.counters["bare_us"] = floor / (state.iterations() * kHugs) * 1e6;
+  state.counters["ratio"] = hugs / floor;
+  state.counters["first_ratio"] = first / firstFloor;
+  if (std::getenv("KINWELL_BENCH_EACH"))
+    for (int i = 0; i < 5; ++i)
+      state.counters["hug" + std::to_string(i) + "_us"] = each[i] / state.iterations() * 1e6;
+}
+BENCHMARK(BM_FirstHugsAfterLaunch)
+    ->ArgsProduct({{10, 1000, 10000}, {0, 1}})
+    ->ArgNames({"tasks", "keep"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Creating one task at N running tasks, as the creation screen does: a new id, the task saved
+// (its fields and the id list) in one action; `with_reload` also reloads the lists afterwards,
+// as the screen then does. `per_task_us` is the time of one create; compare the arguments'
+// figures with one another (the same at 1,000 and 100,000 is O(1) in the tasks stored).
+void BM_CreateTask(benchmark::State& state) {
+  BenchStore store("create");
+  {
+    kinwell::engine::PrefsAction action(store.prefs.get());
+    FillTasksDirect(static_cast<int>(state.range(0)));
+  }
+  store.Reopen();
+  MM::UpdateAllTasks();
+  const std::string deadline = DateTime(2025, 1, 20, 23, 59, 0).ToStored();
+  std::vector<int32_t> made;
+  for (auto _ : state) {
+    kinwell::engine::PrefsAction action(store.prefs.get());
+    const int32_t id = MM::GetUniqueTaskID(true);
+    MM::SaveTask(TaskToDo(id, "Mom|Anna|3", "01/06/2025 09:00:00", deadline, "Hug", 0, 5, "7|8"));
+    if (state.range(1)) MM::UpdateAllTasks();
+    made.push_back(id);
+  }
+  // Back to N tasks, so that every iteration ran at about N.
+  state.counters["tasks"] = static_cast<double>(MM::tasksAvailableIDs.size());
+}
+BENCHMARK(BM_CreateTask)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"tasks", "with_reload"})
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // What the history screen reads when it opens: everyone in the log, then the first person's
 // figures. 100,000 hugs over five years, most of them for one person.

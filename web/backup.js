@@ -5,7 +5,7 @@ import {registerPageAction} from './input.js';
 import {refreshSide} from './panel.js';
 
 export function startBackup() {
-  const MAX_BYTES = 50 * 1024 * 1024;
+  const MAX_BYTES = 128 * 1024 * 1024;
   const picker = document.getElementById('restore-file');
   const dialog = document.getElementById('restore-dialog');
   const message = document.getElementById('restore-message');
@@ -49,7 +49,7 @@ export function startBackup() {
     const file = picker.files[0];
     if (!file) return;
     chosen = null;
-    if (file.size > MAX_BYTES) { ask('This file cannot be restored: the file is larger than 50 MB', false); return; }
+    if (file.size > MAX_BYTES) { ask('This file cannot be restored: the file is larger than 128 MB', false); return; }
     const r = await upload('/api/restore/check', file);
     if (!r.ok) { ask(r.error, false); return; }
     chosen = file;

@@ -73,11 +73,6 @@ std::string Shown(const std::string& s) {
   return out;
 }
 
-// "YYYY-MM-DD HH:MM:SS.mmm" local time: readable, and exact to the millisecond the log keeps.
-std::string DateText(int64_t atMs) {
-  return fmt::format("{}.{:03}", engine::DateTime(atMs * 10'000).ToLogString(), atMs % 1000);
-}
-
 std::optional<int64_t> ParseDateText(const std::string& t) {
   if (t.size() != 23 || t[10] != ' ' || t[19] != '.') return std::nullopt;
   const auto when = ParseClock(t.substr(0, 10), t.substr(11, 8));
@@ -181,6 +176,18 @@ HugLogRow ParseHug(const json& entry, const std::string& where) {
   return row;
 }
 
+// A version 2 hug, the list of its values, as the object of named fields version 1 wrote.
+json HugFromRow(const json& row, const std::string& where) {
+  constexpr size_t kColumns = std::size(kHugColumns);
+  if (row.size() != kColumns)
+    Fail(fmt::format("{}has {} values, not {} ({})", where, row.size(), kColumns,
+                     fmt::join(kHugColumns, ", ")));
+  json hug = json::object();
+  for (size_t c = 0; c < kColumns; ++c)
+    if (!row[c].is_null()) hug[kHugColumns[c]] = row[c];
+  return hug;
+}
+
 // A backup nests three deep (the document, its lists, their entries); a file nesting much
 // deeper is no backup, and is refused before its depth costs anything.
 constexpr int kMaxDepth = 8;
@@ -236,9 +243,15 @@ class BackupReader {
     OnlyFields(head_, {"format", "version", "app", "exportedAt", "prefs", "hugLog"}, "the backup ");
     const json& version = Field(head_, "version", "the backup ");
     if (!version.is_number_integer()) Fail("the backup's 'version' is not a whole number");
-    if (version != kVersion)
-      Fail(fmt::format("backup version {} is not supported (this kinwell reads version {})",
+    if (version != 1 && version != kVersion)
+      Fail(fmt::format("backup version {} is not supported (this kinwell reads versions 1 to {})",
                        version.dump(), kVersion));
+    // Each version writes its hugs in one shape.
+    const bool rows = version == kVersion;
+    if (hugShapes_[rows ? 0 : 1] != SIZE_MAX)
+      Fail(fmt::format("hugLog[{}] is {} (a version {} backup writes each hug as {})",
+                       hugShapes_[rows ? 0 : 1], rows ? "an object" : "a list", version.dump(),
+                       rows ? "a list of its values" : "an object"));
     if (auto app = head_.find("app"); app != head_.end()) Text(*app, "'app'", 200);
     const json& exported = Field(head_, "exportedAt", "the backup ");
     if (!exported.is_string() || !ParseDateText(exported.get<std::string>() + ".000"))
@@ -280,7 +293,11 @@ class BackupReader {
         Entry(std::move(v));
         return true;
       default:
-        entry_[member_] = std::move(v);
+        if (entry_.is_array()) {
+          entry_.push_back(std::move(v));
+        } else {
+          entry_[member_] = std::move(v);
+        }
         return true;
     }
   }
@@ -304,14 +321,19 @@ class BackupReader {
       case 3:
         entry_ = std::move(empty);
         entryProblem_.reset();
-        if (!entry_.is_object()) {
+        // A hug is an object (version 1) or the list of its values (version 2).
+        if (!entry_.is_object() && !(section_ == kHugs && entry_.is_array())) {
           Entry(std::move(entry_));
           skipFrom_ = depth_;
         }
         return true;
       default:
         // A list or object inside an entry is the wrong type for any of its fields.
-        entry_[member_] = std::move(empty);
+        if (entry_.is_array()) {
+          entry_.push_back(std::move(empty));
+        } else {
+          entry_[member_] = std::move(empty);
+        }
         skipFrom_ = depth_;
         return true;
     }
@@ -342,7 +364,14 @@ class BackupReader {
         if (!out_.prefs.emplace(key, std::move(v)).second)
           Fail(fmt::format("prefs[{}] repeats the key '{}'", i, Shown(key)));
       } else {
-        out_.hugs.push_back(ParseHug(entry, fmt::format("hugLog[{}] ", i)));
+        const std::string where = fmt::format("hugLog[{}] ", i);
+        if (entry.is_array()) {
+          if (hugShapes_[1] == SIZE_MAX) hugShapes_[1] = i;
+          out_.hugs.push_back(ParseHug(HugFromRow(entry, where), where));
+        } else {
+          if (entry.is_object() && hugShapes_[0] == SIZE_MAX) hugShapes_[0] = i;
+          out_.hugs.push_back(ParseHug(entry, where));
+        }
       }
     } catch (const Problem& p) {
       problems_[section_] = p.line;
@@ -372,11 +401,12 @@ class BackupReader {
   std::optional<std::string> entryProblem_;
   std::string problems_[2];
   size_t problemAt_[2] = {SIZE_MAX, SIZE_MAX};
+  size_t hugShapes_[2] = {SIZE_MAX, SIZE_MAX};  // the first hug written as an object, as a list
   Contents out_;
 };
 
 Contents ParseDocument(std::string_view text) {
-  if (text.size() > kMaxBytes) throw Problem{"the file is larger than 50 MB", true};
+  if (text.size() > kMaxBytes) throw Problem{"the file is larger than 128 MB", true};
   BackupReader reader(text.size());
   json::sax_parse(text, &reader);
   Contents out = reader.Finish();
@@ -406,37 +436,150 @@ std::string NowText() { return engine::RealClock().Now().ToLogString(); }
 
 Contents Collect(engine::PrefStore& store) { return {store.Sorted(), store.AllHugs()}; }
 
-std::string Serialize(const Contents& contents, const std::string& exportedAt) {
-  json prefs = json::array();
-  for (const auto& [key, value] : contents.prefs) {
-    json v;
-    if (auto* i = std::get_if<int32_t>(&value)) {
-      v = *i;
-    } else if (auto* f = std::get_if<float>(&value)) {
-      v = FloatJson(*f);
-    } else {
-      v = std::get<std::string>(value);
+namespace {
+
+void AppendInt(std::string& out, int64_t v) {
+  const fmt::format_int text(v);
+  out.append(text.data(), text.size());
+}
+
+// Digits of `v` in `width` places, written by hand: an export writes millions of them.
+void AppendDigits(std::string& out, int v, int width) {
+  char buf[8];
+  for (int i = width - 1; i >= 0; --i, v /= 10) buf[i] = static_cast<char>('0' + v % 10);
+  out.append(buf, static_cast<size_t>(width));
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" local time as a JSON string: readable, and exact to the
+// millisecond the log keeps. Hugs come in time order, so a day's date is worked out once.
+void AppendDateJson(std::string& out, int64_t atMs) {
+  static thread_local int64_t lastDay = -1;
+  static thread_local char date[10];
+  const int64_t day = atMs / 86'400'000;
+  if (day != lastDay) {
+    std::string d;
+    const engine::DateTime when(day * 86'400'000 * 10'000);
+    AppendDigits(d, when.Year(), 4);
+    d += '-';
+    AppendDigits(d, when.Month(), 2);
+    d += '-';
+    AppendDigits(d, when.Day(), 2);
+    std::copy(d.begin(), d.end(), date);
+    lastDay = day;
+  }
+  const int64_t inDay = atMs % 86'400'000;
+  out += '"';
+  out.append(date, sizeof date);
+  out += ' ';
+  AppendDigits(out, static_cast<int>(inDay / 3'600'000), 2);
+  out += ':';
+  AppendDigits(out, static_cast<int>(inDay / 60'000 % 60), 2);
+  out += ':';
+  AppendDigits(out, static_cast<int>(inDay / 1000 % 60), 2);
+  out += '.';
+  AppendDigits(out, static_cast<int>(inDay % 1000), 3);
+  out += '"';
+}
+
+// A JSON string of valid UTF-8 (anything else is repaired first, as the store repairs it).
+void AppendJsonText(std::string& out, std::string_view text) {
+  if (!engine::IsValidUtf8(text)) {
+    const std::string repaired = engine::RepairUtf8(std::string(text));
+    AppendJsonText(out, repaired);
+    return;
+  }
+  out += '"';
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        fmt::format_to(std::back_inserter(out), "\\u{:04x}", c);
     }
-    prefs.push_back({{"key", key}, {"type", TypeName(value)}, {"value", std::move(v)}});
   }
-  json hugs = json::array();
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
+
+}  // namespace
+
+std::string Serialize(const Contents& contents, const std::string& exportedAt) {
+  // Written out directly, one entry a line: building the document as a tree first took most
+  // of an export's time and several times its size in memory.
+  std::string out;
+  out.reserve(64 * contents.prefs.size() + 72 * contents.hugs.size() + 256);
+  out += "{\n \"format\": ";
+  AppendJsonText(out, kFormat);
+  fmt::format_to(std::back_inserter(out), ",\n \"version\": {},\n \"app\": ", kVersion);
+  AppendJsonText(out, std::string("kinwell ") + KINWELL_VERSION);
+  out += ",\n \"exportedAt\": ";
+  AppendJsonText(out, exportedAt);
+  out += ",\n \"prefs\": [";
+  const char* sep = "\n  ";
+  for (const auto& [key, value] : contents.prefs) {
+    out += sep;
+    sep = ",\n  ";
+    out += "{\"key\": ";
+    AppendJsonText(out, key);
+    out += ", \"type\": \"";
+    out += TypeName(value);
+    out += "\", \"value\": ";
+    if (auto* i = std::get_if<int32_t>(&value)) {
+      AppendInt(out, *i);
+    } else if (auto* f = std::get_if<float>(&value)) {
+      out += FloatJson(*f).dump();
+    } else {
+      AppendJsonText(out, std::get<std::string>(value));
+    }
+    out += '}';
+  }
+  out += contents.prefs.empty() ? "],\n \"hugLog\": [" : "\n ],\n \"hugLog\": [";
+  sep = "\n  ";
   for (const auto& h : contents.hugs) {
-    hugs.push_back({{"id", h.id},
-                    {"at", DateText(h.atMs)},
-                    {"taskId", h.taskId},
-                    {"kind", h.kind},
-                    {"parentId", h.parentId ? json(*h.parentId) : json()},
-                    {"relationship", h.relationship},
-                    {"label", h.label},
-                    {"avatar", h.avatar}});
+    out += sep;
+    sep = ",\n  ";
+    out += '[';
+    AppendInt(out, h.id);
+    out += ", ";
+    AppendDateJson(out, h.atMs);
+    out += ", ";
+    AppendInt(out, h.taskId);
+    out += ", ";
+    AppendJsonText(out, h.kind);
+    out += ", ";
+    if (h.parentId) {
+      AppendJsonText(out, *h.parentId);
+    } else {
+      out += "null";
+    }
+    out += ", ";
+    AppendInt(out, h.relationship);
+    out += ", ";
+    AppendJsonText(out, h.label);
+    out += ", ";
+    AppendInt(out, h.avatar);
+    out += ']';
   }
-  json doc = {{"format", kFormat},
-              {"version", kVersion},
-              {"app", std::string("kinwell ") + KINWELL_VERSION},
-              {"exportedAt", exportedAt},
-              {"prefs", std::move(prefs)},
-              {"hugLog", std::move(hugs)}};
-  return engine::DumpJson(doc, 1) + "\n";
+  out += contents.hugs.empty() ? "]\n}\n" : "\n ]\n}\n";
+  return out;
 }
 
 engine::Result<Contents> Parse(std::string_view text) {

@@ -16,8 +16,12 @@
 
 namespace kinwell::app::backup {
 
-inline constexpr int kVersion = 1;
-inline constexpr size_t kMaxBytes = 50u * 1024 * 1024;
+// Version 2 writes each logged hug as one list of its values in `kHugColumns` order (version 1,
+// still read, wrote an object of named fields per hug: three times the bytes).
+inline constexpr int kVersion = 2;
+inline constexpr size_t kMaxBytes = 128u * 1024 * 1024;
+inline constexpr const char* kHugColumns[] = {"id",       "at",           "taskId", "kind",
+                                              "parentId", "relationship", "label",  "avatar"};
 
 struct Contents {
   std::map<std::string, engine::PrefValue> prefs;

@@ -147,7 +147,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   engine::Runtime::Install(&rt_);
 
   try {
-    prefs_ = engine::OpenSqlitePrefStore(StorePath());
+    prefs_ = engine::OpenSqlitePrefStore(StorePath(), engine::LogAtClose::Keep);
   } catch (const engine::PrefsOpenError& e) {
     engine::Runtime::Install(previous_);
     throw StartupError(e.what());
@@ -366,7 +366,7 @@ engine::Result<> Session::SwapStore(const std::function<engine::Result<>()>& swa
   prefs_.reset();
   engine::Result<> swapped = swap();
   try {
-    prefs_ = engine::OpenSqlitePrefStore(StorePath());
+    prefs_ = engine::OpenSqlitePrefStore(StorePath(), engine::LogAtClose::Keep);
   } catch (const engine::PrefsOpenError& e) {
     // Nothing can run without a store; the person is told what it is, as at a start.
     throw StartupError(e.what());

@@ -18,8 +18,8 @@ struct GuardOptions {
       : host(std::move(hostIn)), port(portIn) {}
   std::string host;  // the address the server listens on
   int port;
-  size_t maxBody = 64 * 1024;           // bytes of a request body
-  size_t maxUpload = 51 * 1024 * 1024;  // bytes of an uploaded backup (/api/restore...)
+  size_t maxBody = 64 * 1024;            // bytes of a request body
+  size_t maxUpload = 129 * 1024 * 1024;  // bytes of an uploaded backup (/api/restore...)
   // Peer addresses that count as this machine; empty: any loopback address.
   std::vector<std::string> localPeers;
   // Where paired devices' session hashes are kept; empty: no pairing (loopback only).

@@ -49,8 +49,24 @@ std::unordered_set<int32_t> IdsInUse(const std::vector<std::shared_ptr<TaskToDo>
   return used;
 }
 
+// The id list as last written, and the ids it was made from: a task added at the end is one
+// id more on the text, not the whole list joined again (100,000 ids are 600 kB of text).
+std::vector<int32_t> joinedIds;
+std::string joinedText;
+
 void WriteTaskIds() {
-  std::string raw = Join(MM::tasksAvailableIDs, ",", [](int32_t v) { return std::to_string(v); });
+  const auto& ids = MM::tasksAvailableIDs;
+  if (joinedIds.size() + 1 == ids.size() &&
+      std::equal(joinedIds.begin(), joinedIds.end(), ids.begin())) {
+    if (!joinedText.empty()) joinedText += ',';
+    joinedText += std::to_string(ids.back());
+    joinedIds.push_back(ids.back());
+  } else if (joinedIds != ids) {
+    joinedText = Join(ids, ",", [](int32_t v) { return std::to_string(v); });
+    joinedIds = ids;
+  }
+  if (unreadableTaskParts.empty()) return MM::SetTasks(joinedText);
+  std::string raw = joinedText;
   for (const auto& part : unreadableTaskParts) raw += (raw.empty() ? "" : ",") + part;
   MM::SetTasks(raw);
 }
@@ -101,14 +117,22 @@ int32_t MemoryManager_Core::GetUniqueTaskID(
   if (forSimpleTask) {
     int32_t largest = 0;
     for (int32_t id : tasksAvailableIDs) largest = std::max(largest, id);
-    // A sub-task may already own the next number's keys; step past it. Past the largest
-    // 32-bit id the search starts again from 1, taking the first id no task uses.
-    const auto used = IdsInUse({});
+    // A sub-task may already own the next number's keys; step past it (no running simple
+    // task is above the largest, so only sub-tasks are looked at). Past the largest 32-bit id
+    // the search starts again from 1, taking the first id no task uses.
+    auto subTaskHas = [](int64_t id) {
+      for (const auto& ct : complexTasks)
+        for (const auto& sub : ct->components)
+          if (sub->taskID == id) return true;
+      return false;
+    };
     int64_t id = static_cast<int64_t>(largest) + 1;
-    while (id <= std::numeric_limits<int32_t>::max() && used.count(static_cast<int32_t>(id))) ++id;
-    if (id > std::numeric_limits<int32_t>::max())
+    while (id <= std::numeric_limits<int32_t>::max() && subTaskHas(id)) ++id;
+    if (id > std::numeric_limits<int32_t>::max()) {
+      const auto used = IdsInUse({});
       for (id = 1; used.count(static_cast<int32_t>(id)); ++id) {
       }
+    }
     return static_cast<int32_t>(id);
   }
   const auto used = IdsInUse(pendingComponents);

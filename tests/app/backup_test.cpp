@@ -78,6 +78,17 @@ void Fill(engine::PrefStore& s) {
 
 std::string Document(engine::PrefStore& s) { return Serialize(Collect(s), "2025-01-06 10:00:00"); }
 
+// The same document as version 1 wrote it: each hug an object of named fields.
+json AsVersion1(json doc) {
+  doc["version"] = 1;
+  for (auto& hug : doc["hugLog"]) {
+    json named = json::object();
+    for (size_t c = 0; c < std::size(kHugColumns); ++c) named[kHugColumns[c]] = hug[c];
+    hug = std::move(named);
+  }
+  return doc;
+}
+
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
@@ -120,11 +131,13 @@ TEST(Backup, ExportThenImportGivesTheSameStoreAndLog) {
 
 TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
   test::HeadlessDir dir;
-  json good;
+  json good, rows;
   {
     auto s = OpenStore(dir);
     Fill(*s);
-    good = json::parse(Document(*s));
+    rows = json::parse(Document(*s));
+    // Most cases edit a version 1 file, which is still read; the last few a version 2 one.
+    good = AsVersion1(rows);
   }
   const std::string before = Document(*OpenStore(dir));
   auto with = [&](auto change) {
@@ -133,6 +146,12 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
     return j.dump();
   };
   const std::string text = good.dump();
+  // A version 1 file imports as its version 2 export does.
+  {
+    auto fromOld = Parse(text);
+    ASSERT_TRUE(fromOld) << fromOld.error();
+    EXPECT_EQ(json::parse(Serialize(*fromOld, "2025-01-06 10:00:00")), rows);
+  }
   auto replaced = [&](const std::string& from, const std::string& to) {
     std::string t = text;
     const size_t at = t.find(from);
@@ -176,8 +195,10 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
       {"cut short", text.substr(0, text.size() / 2), "the file is cut short"},
       {"not json", "hello", "not valid JSON"},
       {"other json", "[1, 2]", "this is not a Kinwell backup"},
-      {"newer version", with([](json& j) { j["version"] = 2; }),
-       "backup version 2 is not supported"},
+      {"newer version", with([](json& j) { j["version"] = 3; }),
+       "backup version 3 is not supported (this kinwell reads versions 1 to 2)"},
+      {"version 1 with hugs as lists", with([](json& j) { j["hugLog"][1] = {1}; }),
+       "hugLog[1] is a list (a version 1 backup writes each hug as an object)"},
       {"unknown field", with([](json& j) { j["extra"] = 1; }), "unknown field 'extra'"},
       {"no prefs", with([](json& j) { j.erase("prefs"); }), "has no 'prefs'"},
       {"bad export date", with([](json& j) { j["exportedAt"] = "2025-02-30 10:00:00"; }),
@@ -204,7 +225,7 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
       {"repeated hug id", with([](json& j) { j["hugLog"][1]["id"] = j["hugLog"][0]["id"]; }),
        "hugLog[1] repeats the id"},
       {"unknown kind", with([](json& j) { j["hugLog"][0]["kind"] = "kiss"; }), "'kind' is neither"},
-      {"over 50 MB", std::string(kMaxBytes + 1, ' '), "larger than 50 MB"},
+      {"over 128 MB", std::string(kMaxBytes + 1, ' '), "larger than 128 MB"},
       // What a well-formed file may still get wrong.
       {"number past a double", replaced("\"version\":1}", "\"version\":1e400}"),
        "a number too large to read (at byte"},
@@ -252,7 +273,32 @@ TEST(Backup, BadFilesAreRefusedWithOneLineAndChangeNothing) {
     const bool tooLarge = !parsed && parsed.failure().kind == kTooLarge;
     EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << c.name;
-    EXPECT_EQ(tooLarge, c.name == "over 50 MB") << c.name;
+    EXPECT_EQ(tooLarge, c.name == "over 128 MB") << c.name;
+  }
+  // Version 2: a hug is the list of its values, checked as the fields they stand for.
+  auto withRow = [&](auto change) {
+    json j = rows;
+    change(j["hugLog"]);
+    return j.dump();
+  };
+  const std::vector<Case> rowCases = {
+      {"a value short", withRow([](json& h) { h[0].erase(7); }),
+       "hugLog[0] has 7 values, not 8 (id, at, taskId, kind, parentId, relationship, label, "
+       "avatar)"},
+      {"bad date", withRow([](json& h) { h[0][1] = "yesterday"; }), "hugLog[0] 'at' is not a date"},
+      {"sub without parent", withRow([](json& h) { h[1][4] = nullptr; }), "without 'parentId'"},
+      {"repeated id", withRow([](json& h) { h[1][0] = h[0][0]; }), "hugLog[1] repeats the id"},
+      {"a list for a label", withRow([](json& h) { h[0][6] = {1}; }), "'label' is not text"},
+      {"an object among lists", withRow([](json& h) {
+         h[1] = {{"id", 9}};
+       }),
+       "hugLog[1] is an object (a version 2 backup writes each hug as a list of its values)"},
+  };
+  for (const auto& c : rowCases) {
+    auto parsed = Parse(c.file);
+    EXPECT_FALSE(parsed) << c.name;
+    EXPECT_NE(parsed.error().find(c.problem), std::string::npos)
+        << c.name << ": " << parsed.error();
   }
   // The tasks above, whole and in range, are a good backup.
   auto whole = Parse(withTask([](json&) {}));
@@ -364,12 +410,13 @@ std::vector<Hostile> HostileFiles() {
     if (!sep.empty() && start.back() == sep.back()) start.pop_back();
     return start + end;
   };
-  std::string hugs = head + R"("prefs":[],"hugLog":[)";
-  hugs.reserve(kSize);
-  for (int64_t id = 1; hugs.size() < kSize - 200; ++id)
-    hugs += fmt::format(
-        R"({{"id":{},"at":"2025-01-06 10:00:00.000","taskId":1,"kind":"simple","relationship":1,"label":"","avatar":1}},)",
-        id);
+  // A life of hugs: a version 2 backup of as many as a backup may hold (about 60 MB).
+  std::string hugs = R"({"format":"kinwell-backup","version":2,"exportedAt":"2025-01-06 10:00:00",)"
+                     R"("prefs":[],"hugLog":[)";
+  hugs.reserve(64u * kMaxHugs);
+  for (size_t id = 1; id <= kMaxHugs; ++id)
+    fmt::format_to(std::back_inserter(hugs),
+                   R"([{},"2025-01-06 10:00:00.000",{},"simple",null,1,"Mom",1],)", id, id % 997);
   hugs.back() = ']';
   hugs += '}';
   return {{"nested lists", std::string(kSize, '['), "this is not a Kinwell backup"},
@@ -411,7 +458,7 @@ TEST(Backup, HostileFilesAreReadWithinAMemoryBoundByImport) {
     }
   }
   auto s = OpenStore(dir);
-  EXPECT_GT(s->AllHugs().size(), 400'000u);  // the good one was taken whole
+  EXPECT_EQ(s->AllHugs().size(), kMaxHugs);  // the good one was taken whole
 }
 
 // The same files uploaded to a running app whose address space is held to what it uses
@@ -708,7 +755,8 @@ TEST(Backup, AnAppOnADamagedStoreIsToldWhichCopyIsTheLatestGoodOne) {
     s.Frame(Session::kFrame);
   }
   ASSERT_TRUE(fs::exists(fs::path(dir.Data()) / "backups" / "prefs-2025-01-06.sqlite3"));
-  ASSERT_FALSE(fs::exists(Store(dir) + "-wal"));  // a clean stop: no check at the next open
+  // A clean stop: the log holds no page, so the next open does not check the store.
+  ASSERT_EQ(ReadFile(Store(dir) + "-wal").substr(0, 32), std::string(32, '\0'));
   Scribble(Store(dir), 2 * 4096);
   auto options = test::HeadlessOptions(dir);
   options.clockStart = engine::DateTime(2025, 1, 7, 9, 0, 0);

@@ -37,7 +37,7 @@ test('the profile page backs the data up to a file and restores it after a confi
   await (await download).saveAs(file);
   const doc = JSON.parse(fs.readFileSync(file, 'utf8'));
   assert.equal(doc.format, 'kinwell-backup');
-  assert.equal(doc.version, 1);
+  assert.equal(doc.version, 2);
   assert.ok(doc.prefs.length > 0);
   assert.match((await download).suggestedFilename(), /^kinwell-backup-\d{4}-\d\d-\d\d\.json$/);
 
@@ -53,8 +53,8 @@ test('the profile page backs the data up to a file and restores it after a confi
   // A file from a newer app: refused with the reason, nothing changes, nothing restarts.
   const launchBefore = await launchNumber(page);
   await pickRestoreFile(page, {name: 'newer.json', mimeType: 'application/json',
-    buffer: Buffer.from(JSON.stringify({...doc, version: 2}))});
-  assert.match(await page.locator('#restore-message').innerText(), /backup version 2 is not supported/);
+    buffer: Buffer.from(JSON.stringify({...doc, version: 3}))});
+  assert.match(await page.locator('#restore-message').innerText(), /backup version 3 is not supported/);
   assert.equal(await page.locator('#restore-confirm').isVisible(), false);
   await shot(page, 'backup-02-refused-file');
   await page.locator('#restore-cancel').click();

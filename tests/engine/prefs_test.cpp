@@ -234,19 +234,58 @@ TEST_F(PrefsSqlite, AnActionStillOpenAtCloseIsRolledBack) {
 }
 
 // The check at open runs only when a write-ahead log is left over: a clean close removes it.
-TEST_F(PrefsSqlite, OnlyARunThatDidNotCloseLeavesTheLogBehind) {
+// The log stays from one run to the next, so the first commits of a run overwrite its blocks
+// instead of growing it; a clean close leaves it holding no page (only a crash leaves pages to
+// replay and a store to check), and a log grown by a large action is cut back.
+TEST_F(PrefsSqlite, TheLogIsKeptAcrossRunsAndOnlyACrashLeavesPagesInIt) {
+  constexpr auto kKeep = kinwell::engine::LogAtClose::Keep;
   const fs::path wal = path_ + "-wal";
+  auto header = [&] { return kinwell::test::ReadFile(wal.string()).substr(0, 32); };
   {
+    // A store closed by an earlier build (or opened once by an export): no log beside it.
     auto store = OpenSqlitePrefStore(path_);
     store->SetInt("a", 1);
-    EXPECT_TRUE(fs::exists(wal));  // a crash now would leave it
+  }
+  fs::remove(wal);
+  {
+    auto store = OpenSqlitePrefStore(path_, kKeep);
+    EXPECT_EQ(store->GetInt("a", 0), 1);
+    store->SetInt("a", 2);
+    EXPECT_NE(header(), std::string(32, '\0'));  // a crash now would leave it
     fs::copy_file(path_, path_ + ".crash");
     fs::copy_file(wal, path_ + ".crash-wal");
   }
+  ASSERT_TRUE(fs::exists(wal));
+  const auto kept = fs::file_size(wal);
+  EXPECT_GT(kept, 4096u);
+  EXPECT_EQ(header(), std::string(32, '\0'));
+  // The crash image opens with the write in it; the cleanly closed store reads its own file.
+  EXPECT_EQ(OpenSqlitePrefStore(path_ + ".crash", kKeep)->GetInt("a", 0), 2);
+  EXPECT_EQ(OpenSqlitePrefStore(path_, kKeep)->GetInt("a", 0), 2);
+  EXPECT_EQ(fs::file_size(wal), kept);
+
+  // Another store put in its place (a copy taken back by hand) is not changed by the old log.
+  {
+    auto other = OpenSqlitePrefStore(path_ + ".other");
+    other->SetInt("a", 7);
+  }
+  fs::remove(path_ + ".other-wal");
+  fs::copy_file(path_ + ".other", path_, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(OpenSqlitePrefStore(path_, kKeep)->GetInt("a", 0), 7);
+
+  // One large action grows the log past what is kept; the close cuts it back.
+  {
+    auto store = OpenSqlitePrefStore(path_, kKeep);
+    PrefsAction action(store.get());
+    for (int i = 0; i < 2000; ++i)
+      store->SetString("big" + std::to_string(i), std::string(1000, 'x'));
+  }
+  EXPECT_LE(fs::file_size(wal), 1u << 20);
+  EXPECT_EQ(header(), std::string(32, '\0'));
+  EXPECT_EQ(OpenSqlitePrefStore(path_, kKeep)->GetString("big1999", "").size(), 1000u);
+  // Opened once by another command, the store is left with no log again.
+  OpenSqlitePrefStore(path_)->SetInt("a", 8);
   EXPECT_FALSE(fs::exists(wal));
-  // The crash image opens (after its check) with the write in it.
-  EXPECT_EQ(OpenSqlitePrefStore(path_ + ".crash")->GetInt("a", 0), 1);
-  EXPECT_EQ(OpenSqlitePrefStore(path_)->GetInt("a", 0), 1);
 }
 
 // A refused store stays refused: closing the refused connection used to checkpoint the
@@ -671,19 +710,86 @@ TEST_F(PrefsSqlite, OlderStoresMigrateAtOpenAndNewerOnesAreRefused) {
   }
   {
     RawDb raw(path_);
-    EXPECT_EQ(raw.Number("PRAGMA user_version"), 1);
+    EXPECT_EQ(raw.Number("PRAGMA user_version"), 2);
     EXPECT_EQ(raw.Number("SELECT count(*) FROM sqlite_master WHERE name = 'hug_log_person'"), 1);
+    EXPECT_EQ(raw.Number("SELECT count(*) FROM sqlite_master WHERE name = 'prefs_parts'"), 1);
   }
   EXPECT_EQ(Open()->AllHugs().size(), 1u);  // a second open migrates nothing again
 
-  { RawDb(path_).Exec("PRAGMA user_version = 2"); }
+  { RawDb(path_).Exec("PRAGMA user_version = 3"); }
   const std::string before = kinwell::test::ReadFile(path_);
   try {
     Open();
-    ADD_FAILURE() << "a store of schema 2 opened";
+    ADD_FAILURE() << "a store of schema 3 opened";
   } catch (const PrefsOpenError& e) {
-    EXPECT_NE(std::string(e.what()).find("newer version of the app (schema 2"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("newer version of the app (schema 3"), std::string::npos)
         << e.what();
   }
   EXPECT_EQ(kinwell::test::ReadFile(path_), before);
+}
+
+// A long text (the id list of 100,000 tasks) is kept in parts, and a write of it rewrites only
+// the parts from its first change on: adding an id at its end is a few pages whatever its
+// length. Every way it can change reads back whole, across a reopen and a rollback.
+TEST_F(PrefsSqlite, LongTextsAreWrittenFromTheirFirstChangeOn) {
+  std::string list;
+  for (int id = 1; id <= 100'000; ++id) list += (list.empty() ? "" : ",") + std::to_string(id);
+  {
+    // A store of the version before: the whole list in its row.
+    auto store = Open();
+    store->SetString("TasksStored", "1");
+    RawDb raw(path_);
+    ASSERT_EQ(raw.Exec("DROP TABLE prefs_parts; PRAGMA user_version = 1"), SQLITE_OK);
+    ASSERT_EQ(raw.Exec("UPDATE prefs SET value = '" + list + "' WHERE key = 'TasksStored'"),
+              SQLITE_OK);
+  }
+  auto store = Open();
+  EXPECT_EQ(store->GetString("TasksStored", ""), list);
+  struct Step {
+    const char* name;
+    std::function<void(std::string&)> change;
+  };
+  const std::vector<Step> steps = {
+      {"into parts", [](std::string& t) { t += ",100001"; }},
+      {"one id more", [](std::string& t) { t += ",100002"; }},
+      {"an id from the middle", [](std::string& t) { t.erase(t.find(",5000,"), 5); }},
+      {"a shorter long text", [](std::string& t) { t.resize(t.size() / 3); }},
+      {"short", [](std::string& t) { t = "1,2"; }},
+      {"long again", [&](std::string& t) { t = list; }},
+      {"emoji across a part's end", [](std::string& t) { t.insert(2999, "👵🏽"); }},
+  };
+  std::string want = list;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(want);
+    store->SetString("TasksStored", want);
+    EXPECT_EQ(store->GetString("TasksStored", ""), want);
+    store.reset();
+    store = Open();
+    EXPECT_EQ(store->GetString("TasksStored", ""), want);
+  }
+  {
+    // A rolled back change leaves the parts as they were.
+    PrefsAction action(store.get());
+    store->SetString("TasksStored", want + ",7");
+    store->SetString("TasksStored", "x" + want);
+    store->FailAction("test");
+  }
+  store.reset();
+  store = Open();
+  EXPECT_EQ(store->GetString("TasksStored", ""), want);
+
+  // One id more at the end of the list: a few pages in the log, not the list's 150.
+  RawDb raw(path_);
+  ASSERT_EQ(raw.Exec("PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+  ASSERT_EQ(fs::file_size(path_ + "-wal"), 0u);
+  store->SetString("TasksStored", want + ",100003");
+  const auto frames = (fs::file_size(path_ + "-wal") - 32) / (4096 + 24);
+  EXPECT_LE(frames, 3u);
+
+  // A restore replaces a long text with another in one go.
+  std::map<std::string, kinwell::engine::PrefValue> restored = {{"TasksStored", list}};
+  ASSERT_TRUE(store->ReplaceAll(restored, {}).ok());
+  store.reset();
+  EXPECT_EQ(Open()->GetString("TasksStored", ""), list);
 }

@@ -151,8 +151,14 @@ class MemoryPrefStore final : public PrefStore {
   int64_t savedNextId_ = 1;
 };
 
+// What a clean close does with the write-ahead log: removes it, or keeps its blocks (holding
+// no page) for the next open, whose first commits then overwrite instead of growing a file.
+// The running app keeps it; a store opened once (an export, a check) leaves nothing beside it.
+enum class LogAtClose { Remove, Keep };
+
 // SQLite file (WAL, synchronous FULL). Throws PrefsOpenError naming the file and reason.
-std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path);
+std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path,
+                                               LogAtClose log = LogAtClose::Remove);
 
 // Scope of one action: its writes land as one transaction, or none of them when it ends by
 // an exception or its commit fails.
