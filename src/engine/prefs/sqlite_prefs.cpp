@@ -240,35 +240,44 @@ int KeptLogCurrentTimeInt64(sqlite3_vfs* v, sqlite3_int64* out) {
   return BaseVfs(v)->xCurrentTimeInt64(BaseVfs(v), out);
 }
 
-constexpr const char* kKeptLogVfs = "kinwell-kept-log";
-
-// Registered once, over the default file system layer.
+// Over whichever file system layer is the default when a store opens (one layer each, made
+// once): a process that puts a layer of its own in front of the default (the tests' full disk)
+// still has its logs written through it.
 const char* KeptLogVfsName() {
-  static const bool registered = [] {
-    sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
-    if (!base || base->iVersion < 2) return false;
-    static sqlite3_vfs vfs{};
-    vfs.iVersion = 2;
-    vfs.szOsFile = static_cast<int>(sizeof(KeptLogFile)) + base->szOsFile;
-    vfs.mxPathname = base->mxPathname;
-    vfs.zName = kKeptLogVfs;
-    vfs.pAppData = base;
-    vfs.xOpen = KeptLogOpen;
-    vfs.xDelete = KeptLogDelete;
-    vfs.xAccess = KeptLogAccess;
-    vfs.xFullPathname = KeptLogFullPathname;
-    vfs.xDlOpen = KeptLogDlOpen;
-    vfs.xDlError = KeptLogDlError;
-    vfs.xDlSym = KeptLogDlSym;
-    vfs.xDlClose = KeptLogDlClose;
-    vfs.xRandomness = KeptLogRandomness;
-    vfs.xSleep = KeptLogSleep;
-    vfs.xCurrentTime = KeptLogCurrentTime;
-    vfs.xGetLastError = KeptLogGetLastError;
-    vfs.xCurrentTimeInt64 = KeptLogCurrentTimeInt64;
-    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
-  }();
-  return registered ? kKeptLogVfs : nullptr;
+  struct Kept {
+    sqlite3_vfs vfs{};
+    std::string name;
+  };
+  static std::mutex mu;
+  static std::unordered_map<sqlite3_vfs*, std::unique_ptr<Kept>> layers;
+  std::lock_guard lock(mu);
+  sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+  if (!base || base->iVersion < 2) return nullptr;
+  if (auto it = layers.find(base); it != layers.end()) return it->second->name.c_str();
+  auto kept = std::make_unique<Kept>();
+  kept->name =
+      layers.empty() ? "kinwell-kept-log" : "kinwell-kept-log-" + std::to_string(layers.size());
+  sqlite3_vfs& vfs = kept->vfs;
+  vfs.iVersion = 2;
+  vfs.szOsFile = static_cast<int>(sizeof(KeptLogFile)) + base->szOsFile;
+  vfs.mxPathname = base->mxPathname;
+  vfs.zName = kept->name.c_str();
+  vfs.pAppData = base;
+  vfs.xOpen = KeptLogOpen;
+  vfs.xDelete = KeptLogDelete;
+  vfs.xAccess = KeptLogAccess;
+  vfs.xFullPathname = KeptLogFullPathname;
+  vfs.xDlOpen = KeptLogDlOpen;
+  vfs.xDlError = KeptLogDlError;
+  vfs.xDlSym = KeptLogDlSym;
+  vfs.xDlClose = KeptLogDlClose;
+  vfs.xRandomness = KeptLogRandomness;
+  vfs.xSleep = KeptLogSleep;
+  vfs.xCurrentTime = KeptLogCurrentTime;
+  vfs.xGetLastError = KeptLogGetLastError;
+  vfs.xCurrentTimeInt64 = KeptLogCurrentTimeInt64;
+  if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) return nullptr;
+  return layers.emplace(base, std::move(kept)).first->second->name.c_str();
 }
 
 // Whether the log beside a store says the run before did not close it: any log but none at
