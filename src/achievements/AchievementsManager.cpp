@@ -9,15 +9,15 @@
 using kinwell::engine::Log;
 
 namespace {
-kinwell::engine::Ref<AchievementsManager> reporter;
+kinwell::engine::Ref<AchievementsManager> installedReporter;
 
 std::string ObjectName(const AchievementsManager& m) {
   return m.gameObject ? m.gameObject->name : std::string("AchievementsManager");
 }
 }  // namespace
 
-AchievementsManager* AchievementsManager::Reporter() { return reporter.get(); }
-void AchievementsManager::SetReporter(AchievementsManager* manager) { reporter = manager; }
+AchievementsManager* AchievementsManager::Reporter() { return installedReporter.get(); }
+void AchievementsManager::SetReporter(AchievementsManager* manager) { installedReporter = manager; }
 
 void AchievementsManager::SetupAchievements() {
   Log().Warning("AchievementsManager::SetupAchievements");
